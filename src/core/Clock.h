@@ -1,0 +1,22 @@
+#pragma once
+#include <chrono>
+
+// Time as the application sees it. Every pause the application makes goes through a Clock, so
+// tests can run on virtual time.
+class Clock {
+public:
+    using Duration = std::chrono::microseconds;
+
+    virtual ~Clock() = default;
+    // Time since this clock's own epoch; never goes backwards.
+    virtual Duration now() const = 0;
+    // Pauses the calling thread for the given time.
+    virtual void sleepFor(Duration d) = 0;
+};
+
+// The steady clock and real sleeps.
+class RealClock final : public Clock {
+public:
+    Duration now() const override;
+    void sleepFor(Duration d) override;
+};

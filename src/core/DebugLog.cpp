@@ -1,0 +1,80 @@
+#include "core/DebugLog.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "core/ProcessWide.h"
+#include "core/SharedLocks.h"
+#include "core/SystemLog.h"
+
+namespace fs = std::filesystem;
+
+DebugLog::DebugLog(fs::path folder) : folder_(std::move(folder)) {}
+
+fs::path DebugLog::defaultFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    fs::path base;
+    if (data && *data == '/') {
+        base = data;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = fs::path(home && *home ? home : "/tmp") / ".local" / "share";
+    }
+    return base / "OrventConnect";
+}
+
+fs::path DebugLog::logFolder() const { return folder_.empty() ? defaultFolder() : folder_; }
+
+fs::path DebugLog::logFile() const { return logFolder() / "OcDebugLog.txt"; }
+
+void DebugLog::DeleteLogFile() {
+    std::error_code ec;
+    if (!fs::is_directory(logFolder(), ec)) return;
+    fs::remove(logFile(), ec);
+}
+
+void DebugLog::CreateLogFile() {
+    std::error_code ec;
+    const fs::path folder = logFolder();
+    if (!fs::is_directory(folder, ec)) {
+        fs::create_directories(folder, ec);
+        if (ec) sharedSystemLog().write("Error: Create folder failed " + folder.string());
+    }
+    const fs::path file = logFile();
+    if (!fs::exists(file, ec)) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+bool DebugLog::CheckIfLogFileExists() {
+    std::error_code ec;
+    return fs::is_directory(logFolder(), ec) && fs::exists(logFile(), ec);
+}
+
+void DebugLog::WriteToLogFile(std::string_view message) {
+    std::lock_guard lock(mutexWriteToLogFile);
+    if (!CheckIfLogFileExists()) CreateLogFile();
+    std::string line(message);
+    line += '\n';
+    const int fd = ::open(logFile().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return;
+    const char* p = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
+std::shared_ptr<DebugLog> DebugLog::createShared() { return std::make_shared<DebugLog>(); }
+
+DebugLog& sharedDebugLog() { return ProcessWide<DebugLog>::get(); }

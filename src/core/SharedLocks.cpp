@@ -1,0 +1,5 @@
+#include "core/SharedLocks.h"
+
+std::mutex mutexSaveSettings;
+std::mutex mutexWriteToLogFile;
+std::mutex mutexDeviceSync[kMaxLightSlots];
