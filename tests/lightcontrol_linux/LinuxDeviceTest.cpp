@@ -1,5 +1,3 @@
-#include "lightcontrol/hid/linux/LinuxDevice.h"
-
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 
 #include "core/ManualMainLoop.h"
 #include "core/VirtualClock.h"
+#include "lightcontrol/hid/linux/LinuxDevice.h"
 
 namespace {
 
@@ -17,12 +16,13 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A device over one end of a packet socket: the test plays the kernel on the other end.
 class LinuxDeviceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         int fds[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
         peer_ = fds[1];
-        device_ = hid::LinuxDevice::adopt({"/sys/devices/test/hidraw/hidraw7", "/dev/hidraw7", 0x1130, 1, 3}, fds[0]);
+        device_ = hid::LinuxDevice::adopt({"/sys/devices/test/hidraw/hidraw7", "/dev/hidraw7", 0x1130, 1, 3},
+                                          fds[0]);
     }
     void TearDown() override {
         if (device_) device_->stopWatching();
@@ -37,7 +37,9 @@ protected:
         const ssize_t n = ::recv(peer_, buffer.data(), buffer.size(), MSG_DONTWAIT);
         return n > 0 ? Bytes(buffer.begin(), buffer.begin() + n) : Bytes{};
     }
-    void send(const Bytes& report) { ASSERT_EQ(::send(peer_, report.data(), report.size(), 0), ssize_t(report.size())); }
+    void send(const Bytes& report) {
+        ASSERT_EQ(::send(peer_, report.data(), report.size(), 0), ssize_t(report.size()));
+    }
 
     VirtualClock clock_;
     ManualMainLoop loop_{clock_};
@@ -56,7 +58,8 @@ TEST_F(LinuxDeviceTest, OutputReportsGoOutWithTheReportIdInFront) {
 
 TEST_F(LinuxDeviceTest, InputReportsReachTheHandlerAndAHangUpEndsTheDeviceOnce) {
     std::vector<Bytes> reports;
-    device_->setInputReportHandler([&](std::span<const std::uint8_t> r) { reports.emplace_back(r.begin(), r.end()); });
+    device_->setInputReportHandler(
+        [&](std::span<const std::uint8_t> r) { reports.emplace_back(r.begin(), r.end()); });
     int goneCalls = 0;
     device_->startWatching(loop_, [&] { ++goneCalls; });
 

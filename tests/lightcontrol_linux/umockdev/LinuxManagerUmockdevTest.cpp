@@ -81,7 +81,7 @@ gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user)
 }
 
 class LinuxManagerUmockdevTest : public ::testing::Test {
-protected:
+  protected:
     ~LinuxManagerUmockdevTest() override {
         manager_.reset();
         for (auto* base : bases_) g_object_unref(base);
@@ -97,12 +97,11 @@ protected:
         const std::string node = std::string(hid) + "/hidraw/hidraw" + std::to_string(n);
         char hidId[64];
         std::snprintf(hidId, sizeof hidId, "0003:%08X:%08X", vendor, product);
-        const std::string record = "P: " + node + "\nN: hidraw" + std::to_string(n) +
-                                   "\nE: DEVNAME=/dev/hidraw" + std::to_string(n) +
-                                   "\nE: SUBSYSTEM=hidraw\nA: dev=247:" + std::to_string(n) + "\n\n" +
-                                   "P: " + hid + "\nE: SUBSYSTEM=hid\nE: HID_ID=" + hidId +
-                                   "\nH: report_descriptor=" + descriptor + "\n\n" + "P: /devices/usb" +
-                                   std::to_string(bus) + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n";
+        const std::string record =
+            "P: " + node + "\nN: hidraw" + std::to_string(n) + "\nE: DEVNAME=/dev/hidraw" +
+            std::to_string(n) + "\nE: SUBSYSTEM=hidraw\nA: dev=247:" + std::to_string(n) + "\n\n" +
+            "P: " + hid + "\nE: SUBSYSTEM=hid\nE: HID_ID=" + hidId + "\nH: report_descriptor=" + descriptor +
+            "\n\n" + "P: /devices/usb" + std::to_string(bus) + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n";
         GError* error = nullptr;
         EXPECT_TRUE(umockdev_testbed_add_from_string(testbed_, record.c_str(), &error))
             << (error ? error->message : "");
@@ -232,6 +231,38 @@ TEST_F(LinuxManagerUmockdevTest, FeatureReportReturnsTheUniqueIdWithoutTheReport
     EXPECT_EQ(id, 1781000001u);
     std::lock_guard lock(recorders_[0]->mutex);
     EXPECT_EQ(recorders_[0]->featureRequestIds, (std::vector<std::uint8_t>{0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LinuxManagerUmockdevTest, ClosedOrDestroyedManagersAnnounceNothing) {
+    const auto light = addNode(0, 1, kLightVendor, kLightProduct, kLightDescriptor);
+    openManager();
+    manager_->close();
+    EXPECT_TRUE(manager_->copyDevices().empty());
+    loop_.runPending();
+    EXPECT_TRUE(matched_.empty());  // the announcement queued by open is dropped
+
+    // Open again: the light is listed and announced once more; a manager destroyed before the
+    // loop runs leaves nothing behind for it.
+    ASSERT_EQ(manager_->open(), hid::kSuccess);
+    loop_.runPending();
+    ASSERT_EQ(matched_.size(), 1u);
+    EXPECT_EQ(matched_[0]->identity(), light);
+    const auto handedOut = matched_[0];
+
+    manager_->close();
+    ASSERT_EQ(manager_->open(), hid::kSuccess);
+    manager_.reset();
+    loop_.runPending();
+    EXPECT_EQ(matched_.size(), 1u);
+    EXPECT_TRUE(removed_.empty());
+
+    // A device handed out before close keeps its node.
+    const Bytes report(8, 0);
+    EXPECT_EQ(handedOut->setReport(hid::ReportType::Output, 0, report), hid::kSuccess);
 }
 
 }  // namespace

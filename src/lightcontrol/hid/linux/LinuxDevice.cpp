@@ -33,8 +33,7 @@ long retryOnInterrupt(Fn fn) {
 
 LinuxDevice::OpenFile::~OpenFile() { ::close(fd); }
 
-LinuxDevice::LinuxDevice(Info info, int fd, int openError)
-    : info_(std::move(info)), openError_(openError) {
+LinuxDevice::LinuxDevice(Info info, int fd, int openError) : info_(std::move(info)), openError_(openError) {
     if (fd >= 0) file_ = std::make_shared<OpenFile>(fd);
 }
 
@@ -42,8 +41,7 @@ std::shared_ptr<LinuxDevice> LinuxDevice::open(Info info) {
     const int fd = ::open(info.devnode.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     const int error = fd < 0 ? errno : 0;
     if (fd < 0) {
-        sharedDebugLog().WriteToLogFile("HID: cannot open " + info.devnode + ": " +
-                                        std::strerror(error));
+        sharedDebugLog().WriteToLogFile("HID: cannot open " + info.devnode + ": " + std::strerror(error));
     }
     return std::shared_ptr<LinuxDevice>(new LinuxDevice(std::move(info), fd, error));
 }
@@ -68,8 +66,7 @@ std::shared_ptr<LinuxDevice::OpenFile> LinuxDevice::fileForTransfer(Result& fail
     return file_;
 }
 
-Result LinuxDevice::setReport(ReportType type, std::uint8_t reportId,
-                              std::span<const std::uint8_t> bytes) {
+Result LinuxDevice::setReport(ReportType type, std::uint8_t reportId, std::span<const std::uint8_t> bytes) {
     if (type == ReportType::Input) return errnoResult(EOPNOTSUPP);
     if (bytes.size() + 1 > kMaxIoctlSize) return errnoResult(EMSGSIZE);
     Result failure = kSuccess;

@@ -15,7 +15,7 @@ namespace hid {
 // One hidraw node (/dev/hidrawN). Transfers may come from any thread; the input watch, its
 // hang-up handling and markGone belong to the main thread. Always held in a shared_ptr.
 class LinuxDevice final : public Device, public std::enable_shared_from_this<LinuxDevice> {
-public:
+  public:
     struct Info {
         std::string syspath;  // the hidraw node's sysfs path: the device's identity
         std::string devnode;  // /dev/hidrawN
@@ -44,8 +44,8 @@ public:
                                    std::span<const std::uint8_t> bytes) override;
     // Feature (HIDIOCGFEATURE), input or output report; buffer receives the report without the
     // report ID byte the kernel puts in front.
-    [[nodiscard]] Result getReport(ReportType type, std::uint8_t reportId,
-                                   std::span<std::uint8_t> buffer, std::size_t& length) override;
+    [[nodiscard]] Result getReport(ReportType type, std::uint8_t reportId, std::span<std::uint8_t> buffer,
+                                   std::size_t& length) override;
     void setInputReportHandler(InputReportHandler handler) override;
 
     // Main thread. Reads input reports whenever the node is readable and hands them to the input
@@ -59,7 +59,7 @@ public:
     void markGone();
     bool isGone() const { return gone_.load(); }
 
-private:
+  private:
     // The open node, shared with transfers in flight so that it is never closed under them.
     struct OpenFile {
         explicit OpenFile(int f) : fd(f) {}

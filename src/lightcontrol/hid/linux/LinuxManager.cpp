@@ -37,8 +37,8 @@ std::vector<std::uint8_t> readDescriptor(const std::string& path) {
 
 std::string describeForLog(const LinuxDevice::Info& info) {
     char ids[64];
-    std::snprintf(ids, sizeof ids, " vendor 0x%04X product 0x%04X usage 0x%X", info.vendorId,
-                  info.productId, info.primaryUsage);
+    std::snprintf(ids, sizeof ids, " vendor 0x%04X product 0x%04X usage 0x%X", info.vendorId, info.productId,
+                  info.primaryUsage);
     return info.devnode + ids;
 }
 
@@ -75,8 +75,8 @@ std::optional<LinuxDevice::Info> LinuxManager::describe(udev_device* hidraw) {
     if (!id) return std::nullopt;
     LinuxDevice::Info info{syspath, devnode, id->vendorId, id->productId, 0};
     if (const char* hidPath = udev_device_get_syspath(hid)) {
-        info.primaryUsage = primaryUsageOf(readDescriptor(std::string(hidPath) + "/report_descriptor"))
-                                .value_or(0);
+        info.primaryUsage =
+            primaryUsageOf(readDescriptor(std::string(hidPath) + "/report_descriptor")).value_or(0);
     }
     return info;
 }
@@ -163,16 +163,16 @@ Result LinuxManager::open() {
     }
 
     // Devices already attached are announced once the loop runs, like later arrivals.
-    loop_.post([alive = std::weak_ptr<LinuxManager*>(self_), generation = generation_,
-                found = std::move(found)] {
-        for (const auto& device : found) {
-            // A callback may have closed or destroyed the manager.
-            if (alive.expired()) return;
-            LinuxManager* manager = *alive.lock();
-            if (manager->generation_ != generation) return;
-            if (manager->isListed(device)) manager->reportMatched(device);
-        }
-    });
+    loop_.post(
+        [alive = std::weak_ptr<LinuxManager*>(self_), generation = generation_, found = std::move(found)] {
+            for (const auto& device : found) {
+                // A callback may have closed or destroyed the manager.
+                if (alive.expired()) return;
+                LinuxManager* manager = *alive.lock();
+                if (manager->generation_ != generation) return;
+                if (manager->isListed(device)) manager->reportMatched(device);
+            }
+        });
     return kSuccess;
 }
 
