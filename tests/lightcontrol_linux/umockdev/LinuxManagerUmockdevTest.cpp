@@ -20,7 +20,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Vendor page 0xFF00, usage 1, one application collection with an 8-byte output report.
+// Synthetic descriptors. Vendor page 0xFF00, usage 1, one application collection with an 8-byte
+// output report.
 constexpr const char* kLightDescriptor = "0600FF0901A10115002600FF7508950809029102C0";
 // Consumer page, usage 5 (headset).
 constexpr const char* kHeadsetDescriptor = "050C0905A101C0";
