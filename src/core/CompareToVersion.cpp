@@ -25,7 +25,9 @@ std::vector<std::string_view> components(std::string_view version) {
     }
 }
 
-bool isLeadingSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isLeadingSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Reads a component as a decimal number from its start; values past the 64-bit range saturate.
 std::int64_t componentValue(std::string_view part) {
@@ -89,7 +91,8 @@ bool CompareToVersion::isEqualOrNewerThanVersion(Version receiver, Version argum
     return receiver && compareToVersion(receiver, argument) != -1;
 }
 
-std::optional<std::string> CompareToVersion::getMainVersionWithIntegerCount(Version receiver, std::int64_t count) {
+std::optional<std::string> CompareToVersion::getMainVersionWithIntegerCount(Version receiver,
+                                                                            std::int64_t count) {
     if (!receiver || count < 1) return std::nullopt;
     const auto parts = components(*receiver);
     if (static_cast<std::uint64_t>(count) > parts.size()) return std::nullopt;

@@ -1,11 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 // JSON and plain-text helpers. Class-level operations only, no state, callable from any thread.
 //

@@ -1,8 +1,8 @@
-#include "core/AES.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "core/AES.h"
 
 namespace {
 
@@ -10,7 +10,8 @@ using Bytes = AES::Bytes;
 
 Bytes hex(std::string_view h) {
     Bytes out;
-    for (std::size_t i = 0; i + 1 < h.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < h.size(); i += 2)
+        out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16)));
     return out;
 }
 

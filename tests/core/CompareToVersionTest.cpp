@@ -1,9 +1,9 @@
-#include "core/CompareToVersion.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "core/CompareToVersion.h"
 
 namespace {
 
@@ -74,9 +74,15 @@ TEST(VersionComparison, MainVersionKeepsLeadingComponentsUnchanged) {
         std::int64_t count;
         std::optional<std::string> expected;
     } cases[] = {
-        {"4.3.2.1", 1, "4"},        {"4.3.2.1", 2, "4.3"},      {"4.3.2.1", 4, "4.3.2.1"},
-        {"4.3.2.1", 5, std::nullopt}, {"4.3.2.1", 0, std::nullopt}, {"4.3.2.1", -1, std::nullopt},
-        {"", 1, ""},                {"01.2.3", 2, "01.2"},      {"1..3", 2, "1."},
+        {"4.3.2.1", 1, "4"},
+        {"4.3.2.1", 2, "4.3"},
+        {"4.3.2.1", 4, "4.3.2.1"},
+        {"4.3.2.1", 5, std::nullopt},
+        {"4.3.2.1", 0, std::nullopt},
+        {"4.3.2.1", -1, std::nullopt},
+        {"", 1, ""},
+        {"01.2.3", 2, "01.2"},
+        {"1..3", 2, "1."},
         {"1.2", INT64_MAX, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -92,11 +98,18 @@ TEST(VersionComparison, UpdateOnlyWithinTheSameMainVersion) {
         std::int64_t count;
         bool expected;
     } cases[] = {
-        {"1.2.3", "1.2.10", 2, true},  {"1.2.3", "1.2.3", 2, false},  {"1.2.3", "1.2.3.0", 2, false},
-        {"1.2.3", "1.2.1", 2, false},  {"1.2.3", "1.2", 2, false},    {"1.2.3", "1.3.0", 2, false},
-        {"1.2.3", "1.2.10", 0, false}, {"1.2.3", "2.0", 0, false},    {"1.2.3", std::nullopt, 2, false},
+        {"1.2.3", "1.2.10", 2, true},
+        {"1.2.3", "1.2.3", 2, false},
+        {"1.2.3", "1.2.3.0", 2, false},
+        {"1.2.3", "1.2.1", 2, false},
+        {"1.2.3", "1.2", 2, false},
+        {"1.2.3", "1.3.0", 2, false},
+        {"1.2.3", "1.2.10", 0, false},
+        {"1.2.3", "2.0", 0, false},
+        {"1.2.3", std::nullopt, 2, false},
         // The other version has no main version of two components: it counts as all zeros.
-        {"0.0.1", "1", 2, true},       {"1.2.3", "1.2.4", 4, false},
+        {"0.0.1", "1", 2, true},
+        {"1.2.3", "1.2.4", 4, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(V::needsToUpdateToVersion(c.receiver, view(c.other), c.count), c.expected)

@@ -1,5 +1,3 @@
-#include "core/DebugLog.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/DebugLog.h"
 #include "support/RecordingSystemLog.h"
 #include "support/ScopedProcessWide.h"
 #include "support/TempFolder.h"
@@ -80,7 +79,7 @@ TEST_F(DebugLogTest, EveryLaunchStartsAnEmptyOwnerOnlyLog) {
     EXPECT_TRUE(log.CheckIfLogFileExists());
     EXPECT_EQ(contents(log.logFile()), "");
 
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(log.logFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -107,7 +106,8 @@ TEST_F(DebugLogTest, LinesFromManyThreadsNeverInterleave) {
     std::vector<std::thread> writers;
     for (int t = 0; t < kThreads; ++t) {
         writers.emplace_back([&, t] {
-            for (int i = 0; i < kLines; ++i) log.WriteToLogFile("t" + std::to_string(t) + " " + std::to_string(i) + padding);
+            for (int i = 0; i < kLines; ++i)
+                log.WriteToLogFile("t" + std::to_string(t) + " " + std::to_string(i) + padding);
         });
     }
     for (auto& w : writers) w.join();
@@ -137,7 +137,8 @@ TEST_F(DebugLogTest, AFolderThatCannotBeMadeGoesToTheSystemLog) {
     blocked.WriteToLogFile("lost");
     EXPECT_FALSE(blocked.CheckIfLogFileExists());
     ASSERT_EQ(systemLog->lines().size(), 1u);
-    EXPECT_EQ(systemLog->lines()[0], "Error: Create folder failed " + (root / "plain-file" / "OrventConnect").string());
+    EXPECT_EQ(systemLog->lines()[0],
+              "Error: Create folder failed " + (root / "plain-file" / "OrventConnect").string());
 }
 
 TEST_F(DebugLogTest, DeleteLeavesAFolderOfTheSameNameAlone) {
@@ -163,7 +164,8 @@ TEST(DebugLogFolder, FollowsXdgDataHome) {
         EXPECT_EQ(DebugLog().logFile(), fs::path(c.expected)) << (c.xdg ? c.xdg : "<unset>");
     }
     // The shared log of a test program sits in its private data folder.
-    EXPECT_EQ(sharedDebugLog().logFile(), fs::path(std::getenv("XDG_DATA_HOME")) / "OrventConnect" / "OcDebugLog.txt");
+    EXPECT_EQ(sharedDebugLog().logFile(),
+              fs::path(std::getenv("XDG_DATA_HOME")) / "OrventConnect" / "OcDebugLog.txt");
 }
 
 }  // namespace

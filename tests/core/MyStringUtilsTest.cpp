@@ -1,12 +1,10 @@
-#include "core/MyStringUtils.h"
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "core/MyStringUtils.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -35,9 +33,8 @@ TEST(JsonReading, TextsThatAreNotOneJsonValueGiveAbsent) {
         Value(42),  // not a text at all
     };
     for (const auto& in : absentInputs) {
-        EXPECT_EQ(U::toArrayOrNSDictionary(in), std::nullopt) << (in ? in->dump(-1, ' ', false,
-                                                                                Value::error_handler_t::replace)
-                                                                        : "<absent>");
+        EXPECT_EQ(U::toArrayOrNSDictionary(in), std::nullopt)
+            << (in ? in->dump(-1, ' ', false, Value::error_handler_t::replace) : "<absent>");
     }
     EXPECT_EQ(U::toArrayOrNSDictionaryWithData(std::nullopt), std::nullopt);
     EXPECT_EQ(U::toArrayOrNSDictionaryWithData(std::string_view("")), std::nullopt);
@@ -97,18 +94,12 @@ TEST(NullAndKindTests, NullObjectIsNullButEmptyTextIsNot) {
         std::optional<std::string_view> name;
         bool expected;
     } cases[] = {
-        {Value("x"), "Text", true},
-        {Value("x"), "Value", true},
-        {Value("x"), "Number", false},
-        {Value(1.5), "Number", true},
-        {Value(true), "Boolean", true},
-        {Value(true), "Number", false},
-        {Value::array(), "Array", true},
-        {Value::object(), "Dictionary", true},
-        {Value(nullptr), "Null", true},
-        {Value("x"), "", false},
-        {Value("x"), std::nullopt, false},
-        {Value("x"), "NoSuchKind", false},
+        {Value("x"), "Text", true},        {Value("x"), "Value", true},
+        {Value("x"), "Number", false},     {Value(1.5), "Number", true},
+        {Value(true), "Boolean", true},    {Value(true), "Number", false},
+        {Value::array(), "Array", true},   {Value::object(), "Dictionary", true},
+        {Value(nullptr), "Null", true},    {Value("x"), "", false},
+        {Value("x"), std::nullopt, false}, {Value("x"), "NoSuchKind", false},
         {std::nullopt, "Value", false},
     };
     for (const auto& c : cases) {
@@ -170,7 +161,10 @@ TEST(Lines, CutsAtEveryLineBreakCharacter) {
         {"one", L{"one"}},
         {"one\r\ntwo", L{"one", "", "two"}},
         {"a\nb\n", L{"a", "b", ""}},
-        {"a\xC2\x85" "b\xE2\x80\xA9" "c\vd\fe", L{"a", "b", "c", "d", "e"}},
+        {"a\xC2\x85"
+         "b\xE2\x80\xA9"
+         "c\vd\fe",
+         L{"a", "b", "c", "d", "e"}},
     };
     for (const auto& c : cases) EXPECT_EQ(U::getLines(c.in), c.out) << c.in;
     EXPECT_EQ(U::getLines(std::nullopt), std::nullopt);
@@ -178,7 +172,7 @@ TEST(Lines, CutsAtEveryLineBreakCharacter) {
 
 TEST(Ellipsis, ShortensToTheWidthInUtf16Units) {
     const std::string kGrin = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
-    const std::string kE = "\xC3\xA9";              // U+00E9, one unit, two bytes
+    const std::string kE = "\xC3\xA9";             // U+00E9, one unit, two bytes
     const struct {
         std::string in;
         int width;
@@ -199,14 +193,16 @@ TEST(Ellipsis, ShortensToTheWidthInUtf16Units) {
         {"ab", 1, "ab"},
         {"", 0, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(U::formatByEllipsis(c.in, c.width), c.out) << c.in << " @" << c.width;
+    for (const auto& c : cases)
+        EXPECT_EQ(U::formatByEllipsis(c.in, c.width), c.out) << c.in << " @" << c.width;
     EXPECT_EQ(U::formatByEllipsis(std::nullopt, 10), std::nullopt);
 }
 
 TEST(PropertyListFile, SavedTextReadsBack) {
     TempFolder dir;
     const std::string path = (dir / "one.plist").string();
-    const std::string texts[] = {"plain", "", "<a & b> \"q\" 'x'\n\xC3\xA9\xF0\x9F\x98\x80", "  lead and trail  "};
+    const std::string texts[] = {"plain", "", "<a & b> \"q\" 'x'\n\xC3\xA9\xF0\x9F\x98\x80",
+                                 "  lead and trail  "};
     for (const auto& text : texts) {
         U::saveStrToFile(text, path);
         EXPECT_EQ(U::readStrFromFile(path), text);
@@ -230,11 +226,13 @@ TEST(PropertyListFile, NothingToReadGivesEmptyText) {
         std::string expected;
     } files[] = {
         {"garbage", "not a property list", ""},
-        {"dict", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>b</string></dict></plist>",
+        {"dict",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>b</string></dict></plist>",
          ""},
         {"empty-array", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>", ""},
-        {"two", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>first</string><string>last</string>"
-                "</array></plist>",
+        {"two",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>first</string><string>last</string>"
+         "</array></plist>",
          "last"},
         {"last-not-text",
          "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>first</string><integer>3</integer>"
@@ -258,7 +256,8 @@ TEST(PropertyListFile, SaveWithoutTextOrPathWritesNothing) {
 
     // A failed replacement keeps the old file whole.
     U::saveStrToFile("old", path);
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir.path(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     U::saveStrToFile("new", path);
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
     if (::geteuid() != 0) {  // root may write into a read-only folder
@@ -269,8 +268,13 @@ TEST(PropertyListFile, SaveWithoutTextOrPathWritesNothing) {
 TEST(PropertyListFile, InvalidUtf8IsStoredAsReplacementCharacters) {
     TempFolder dir;
     const std::string path = (dir / "bad.plist").string();
-    U::saveStrToFile("a\xFF" "b", path);
-    EXPECT_EQ(U::readStrFromFile(path), "a\xEF\xBF\xBD" "b");
+    U::saveStrToFile(
+        "a\xFF"
+        "b",
+        path);
+    EXPECT_EQ(U::readStrFromFile(path),
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 }  // namespace

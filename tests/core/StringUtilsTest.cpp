@@ -1,9 +1,9 @@
-#include "core/StringUtils.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "core/StringUtils.h"
 
 namespace {
 
@@ -16,24 +16,36 @@ struct ContainsCase {
 TEST(SubstringTest, AnswersForCodeListsAndEdges) {
     const ContainsCase cases[] = {
         // Lists carrying two codes, in either order: exact and case-sensitive.
-        ContainsCase{"SFB,TEAMS", "SFB", true}, ContainsCase{"SFB,TEAMS", "TEAMS", true},
-        ContainsCase{"TEAMS,SFB", "SFB", true}, ContainsCase{"SFB,TEAMS", "CJAB", false},
+        ContainsCase{"SFB,TEAMS", "SFB", true},
+        ContainsCase{"SFB,TEAMS", "TEAMS", true},
+        ContainsCase{"TEAMS,SFB", "SFB", true},
+        ContainsCase{"SFB,TEAMS", "CJAB", false},
         ContainsCase{"SFB,TEAMS", "teams", false},
         // Separator forms used when a code is taken off a list.
-        ContainsCase{"TEAMS,SFB", ",SFB", true}, ContainsCase{"TEAMS,SFB", "SFB,", false},
-        ContainsCase{"SFB,TEAMS", "SFB,", true}, ContainsCase{"SFB,TEAMS", ",SFB", false},
-        ContainsCase{"SFB", ",SFB", false}, ContainsCase{"SFB", "SFB,", false},
+        ContainsCase{"TEAMS,SFB", ",SFB", true},
+        ContainsCase{"TEAMS,SFB", "SFB,", false},
+        ContainsCase{"SFB,TEAMS", "SFB,", true},
+        ContainsCase{"SFB,TEAMS", ",SFB", false},
+        ContainsCase{"SFB", ",SFB", false},
+        ContainsCase{"SFB", "SFB,", false},
         // No code hides inside another or inside NOAPP.
-        ContainsCase{"SFB,TEAMS,CJAB,IVES,ZOOM,MANUAL", "DEXA", false}, ContainsCase{"DEXA", "SFB", false},
-        ContainsCase{"DEXA", "MANUAL", false}, ContainsCase{"NOAPP", "ZOOM", false},
-        ContainsCase{"NOAPP", "TEAMS", false}, ContainsCase{"", "SFB", false},
+        ContainsCase{"SFB,TEAMS,CJAB,IVES,ZOOM,MANUAL", "DEXA", false},
+        ContainsCase{"DEXA", "SFB", false},
+        ContainsCase{"DEXA", "MANUAL", false},
+        ContainsCase{"NOAPP", "ZOOM", false},
+        ContainsCase{"NOAPP", "TEAMS", false},
+        ContainsCase{"", "SFB", false},
         // Absent list carries everything; present text never contains the empty text.
-        ContainsCase{std::nullopt, "SFB", true}, ContainsCase{std::nullopt, "", true},
-        ContainsCase{std::nullopt, std::nullopt, true}, ContainsCase{"SFB", "", false},
-        ContainsCase{"", "", false}, ContainsCase{"SFB", std::nullopt, false},
+        ContainsCase{std::nullopt, "SFB", true},
+        ContainsCase{std::nullopt, "", true},
+        ContainsCase{std::nullopt, std::nullopt, true},
+        ContainsCase{"SFB", "", false},
+        ContainsCase{"", "", false},
+        ContainsCase{"SFB", std::nullopt, false},
         // Marker words inside page URLs, and the localised tone word.
         ContainsCase{"http://localhost/status?presence=available", "presence=", true},
-        ContainsCase{"Tone 3", "Tone", true}, ContainsCase{"No Tone", "Tone", true},
+        ContainsCase{"Tone 3", "Tone", true},
+        ContainsCase{"No Tone", "Tone", true},
         ContainsCase{"Sonnerie é", "é", true},
     };
     for (const auto& c : cases) {
@@ -54,7 +66,7 @@ TEST(Base64Text, EncodesUtf8BytesOnOnePaddedLine) {
         {"fo", "Zm8="},
         {"foo", "Zm9v"},
         {"foobar", "Zm9vYmFy"},
-        {"\xC3\xA9", "w6k="},  // U+00E9 is encoded from its two UTF-8 bytes
+        {"\xC3\xA9", "w6k="},                              // U+00E9 is encoded from its two UTF-8 bytes
         {std::string("\xFF\xFE\x00\x3E", 4), "//4APg=="},  // any bytes, a zero byte included
     };
     for (const auto& c : cases) {
