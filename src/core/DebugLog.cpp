@@ -34,7 +34,10 @@ fs::path DebugLog::logFile() const { return logFolder() / "OcDebugLog.txt"; }
 void DebugLog::DeleteLogFile() {
     std::error_code ec;
     if (!fs::is_directory(logFolder(), ec)) return;
-    fs::remove(logFile(), ec);
+    const fs::path file = logFile();
+    // Only a file (or a stray link) goes; a folder that happens to bear the name stays.
+    if (fs::is_directory(fs::symlink_status(file, ec))) return;
+    fs::remove(file, ec);
 }
 
 void DebugLog::CreateLogFile() {
@@ -46,7 +49,7 @@ void DebugLog::CreateLogFile() {
     }
     const fs::path file = logFile();
     if (!fs::exists(file, ec)) {
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) ::close(fd);
     }
 }
@@ -61,7 +64,7 @@ void DebugLog::WriteToLogFile(std::string_view message) {
     if (!CheckIfLogFileExists()) CreateLogFile();
     std::string line(message);
     line += '\n';
-    const int fd = ::open(logFile().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = ::open(logFile().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return;
     const char* p = line.data();
     std::size_t left = line.size();

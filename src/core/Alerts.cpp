@@ -1,0 +1,27 @@
+#include "core/Alerts.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "core/ProcessWide.h"
+
+namespace {
+// Stands in when no window system was installed (tools, headless runs).
+class ConsoleAlerts final : public Alerts {
+public:
+    int display(std::string_view title, std::string_view message) override {
+        std::lock_guard lock(mutex_);
+        const std::string text = std::string(title) + ": " + std::string(message) + "\n";
+        std::fputs(text.c_str(), stderr);
+        return kResponseOk;
+    }
+
+private:
+    std::mutex mutex_;
+};
+}  // namespace
+
+std::shared_ptr<Alerts> Alerts::createShared() { return std::make_shared<ConsoleAlerts>(); }
+
+Alerts& sharedAlerts() { return ProcessWide<Alerts>::get(); }

@@ -1,0 +1,21 @@
+#pragma once
+#include <memory>
+#include <string_view>
+
+// Modal alerts with one "OK" button. The application's alerts are titled "Signalcast" and carry a
+// localised message. The composition root installs the windowed implementation through
+// ProcessWide<Alerts>; without one, alerts go to standard error and answer OK at once.
+class Alerts {
+public:
+    // The response when the user pressed OK, the only button.
+    static constexpr int kResponseOk = 1000;
+
+    virtual ~Alerts() = default;
+    // Shows the alert on the main thread and returns once it has been closed, with its response.
+    // Callable from any thread; never call it while holding a lock the main thread may need.
+    virtual int display(std::string_view title, std::string_view message) = 0;
+
+    static std::shared_ptr<Alerts> createShared();
+};
+
+Alerts& sharedAlerts();

@@ -1,0 +1,312 @@
+#include "core/MyStringUtils.h"
+
+#include <fcntl.h>
+#include <plist/plist.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+struct CodePoint {
+    char32_t value;
+    std::size_t length;  // bytes taken from the text
+    bool valid;
+};
+
+// Decodes the UTF-8 sequence at pos. A malformed, overlong or surrogate sequence takes one byte
+// and is reported invalid, so callers can walk any byte string.
+CodePoint decodeAt(std::string_view s, std::size_t pos) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(pos);
+    if (lead < 0x80) return {lead, 1, true};
+    std::size_t length;
+    char32_t cp;
+    char32_t minimum;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, cp = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, cp = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, cp = lead & 0x07, minimum = 0x10000;
+    } else {
+        return {0xFFFD, 1, false};
+    }
+    if (pos + length > s.size()) return {0xFFFD, 1, false};
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char next = byte(pos + i);
+        if ((next & 0xC0) != 0x80) return {0xFFFD, 1, false};
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0xFFFD, 1, false};
+    return {cp, length, true};
+}
+
+std::size_t utf16Units(const CodePoint& c) { return c.value >= 0x10000 ? 2 : 1; }
+
+// Tab and the space separators (Unicode general category Zs).
+bool isWhitespace(char32_t c) {
+    return c == 0x09 || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+bool isWhitespaceOrLineBreak(char32_t c) { return isWhitespace(c) || isLineBreak(c); }
+
+template <class InSet>
+std::string trimEnds(std::string_view s, InSet inSet) {
+    std::size_t first = s.size();
+    std::size_t end = 0;
+    for (std::size_t pos = 0; pos < s.size();) {
+        const CodePoint c = decodeAt(s, pos);
+        if (!(c.valid && inSet(c.value))) {
+            first = std::min(first, pos);
+            end = pos + c.length;
+        }
+        pos += c.length;
+    }
+    if (first >= end) return {};
+    return std::string(s.substr(first, end - first));
+}
+
+// Invalid sequences become U+FFFD so the text can stand in an XML document.
+std::string validUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t pos = 0; pos < s.size();) {
+        const CodePoint c = decodeAt(s, pos);
+        if (c.valid) {
+            out.append(s.substr(pos, c.length));
+        } else {
+            out += "\xEF\xBF\xBD";
+        }
+        pos += c.length;
+    }
+    return out;
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Writes data to path so that a reader sees either the old file or the whole new one.
+bool replaceFileAtomically(const std::string& path, std::string_view data) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+struct PlistFree {
+    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+// A property-list file larger than this is not one this code wrote; it is not read.
+constexpr std::uintmax_t kMaxPlistFileBytes = 16u * 1024u * 1024u;
+
+}  // namespace
+
+bool MyStringUtils::isNullString(const OptValue& value) { return !value || value->is_null(); }
+
+bool MyStringUtils::isValidInstance(const OptValue& value) { return !isNullString(value); }
+
+bool MyStringUtils::kindofClass(const OptValue& value, Text className) {
+    if (!value || !className || className->empty()) return false;
+    const std::string_view name = *className;
+    if (name == "Value") return true;
+    switch (value->type()) {
+        case Value::value_t::null:
+            return name == "Null";
+        case Value::value_t::string:
+            return name == "Text";
+        case Value::value_t::number_integer:
+        case Value::value_t::number_unsigned:
+        case Value::value_t::number_float:
+            return name == "Number";
+        case Value::value_t::boolean:
+            return name == "Boolean";
+        case Value::value_t::array:
+            return name == "Array";
+        case Value::value_t::object:
+            return name == "Dictionary";
+        case Value::value_t::binary:
+            return name == "Bytes";
+        case Value::value_t::discarded:
+            return false;
+    }
+    return false;
+}
+
+std::optional<MyStringUtils::Bytes> MyStringUtils::toJSONData(const OptValue& value) {
+    if (!value || value->is_discarded()) return std::nullopt;
+    std::string out = value->dump(2, ' ', false, Value::error_handler_t::replace);
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> MyStringUtils::toJSONString(const OptValue& value) { return toJSONData(value); }
+
+MyStringUtils::OptValue MyStringUtils::toArrayOrNSDictionaryWithData(std::optional<std::string_view> data) {
+    if (!data) return std::nullopt;
+    Value parsed = Value::parse(data->begin(), data->end(), nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded()) return std::nullopt;
+    return parsed;
+}
+
+MyStringUtils::OptValue MyStringUtils::toArrayOrNSDictionary(const OptValue& text) {
+    if (isNullString(text)) return std::nullopt;
+    const auto bytes = stringToNSData(text);
+    if (!bytes) return std::nullopt;
+    return toArrayOrNSDictionaryWithData(*bytes);
+}
+
+std::optional<MyStringUtils::Bytes> MyStringUtils::stringToNSData(const OptValue& text) {
+    if (isNullString(text)) return std::nullopt;
+    const auto* s = text->get_ptr<const std::string*>();
+    if (!s) return std::nullopt;
+    return *s;
+}
+
+std::optional<std::string> MyStringUtils::trimRLSpace(Text text) {
+    if (!text) return std::nullopt;
+    return trimEnds(*text, isWhitespace);
+}
+
+std::optional<std::string> MyStringUtils::trimAllSpaceAndNewLine(Text text) {
+    if (!text) return std::nullopt;
+    return trimEnds(*text, isWhitespaceOrLineBreak);
+}
+
+std::optional<std::string> MyStringUtils::trimAllSpace(Text text) {
+    if (!text) return std::nullopt;
+    const std::string trimmed = trimEnds(*text, isWhitespace);
+    const std::string_view s = trimmed;
+    std::string result;
+    std::size_t pos = 0;
+    for (;;) {
+        while (pos < s.size()) {
+            const CodePoint c = decodeAt(s, pos);
+            if (!(c.valid && isWhitespaceOrLineBreak(c.value))) break;
+            pos += c.length;
+        }
+        if (pos >= s.size()) break;
+        const std::size_t space = s.find(' ', pos);
+        result.append(s.substr(pos, space == std::string_view::npos ? std::string_view::npos : space - pos));
+        if (space == std::string_view::npos) break;
+        pos = space;
+    }
+    return result;
+}
+
+void MyStringUtils::saveStrToFile(Text text, Text path) {
+    if (!text || !path || path->empty()) return;
+    PlistPtr root(plist_new_array());
+    plist_array_append_item(static_cast<plist_t>(root.get()), plist_new_string(validUtf8(*text).c_str()));
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(static_cast<plist_t>(root.get()), &xml, &length);
+    if (!xml) return;
+    const std::string document(xml, length);
+    plist_to_xml_free(xml);
+    (void)replaceFileAtomically(std::string(*path), document);
+}
+
+std::optional<std::string> MyStringUtils::readStrFromFile(Text path) {
+    if (!path) return std::nullopt;
+    std::string result;
+    if (path->empty()) return result;
+    std::ifstream in{std::string(*path), std::ios::binary};
+    if (!in) return result;
+    std::string data;
+    char buffer[8192];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        data.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (data.size() > kMaxPlistFileBytes) return result;
+    }
+    if (data.empty()) return result;
+    plist_t parsed = nullptr;
+    plist_from_memory(data.data(), static_cast<std::uint32_t>(data.size()), &parsed);
+    PlistPtr root(parsed);
+    if (!root || plist_get_node_type(parsed) != PLIST_ARRAY) return result;
+    const std::uint32_t count = plist_array_get_size(parsed);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        plist_t item = plist_array_get_item(parsed, i);
+        result.clear();
+        if (item && plist_get_node_type(item) == PLIST_STRING) {
+            char* value = nullptr;
+            plist_get_string_val(item, &value);
+            if (value) {
+                result = value;
+                std::free(value);
+            }
+        }
+    }
+    return result;
+}
+
+std::optional<std::vector<std::string>> MyStringUtils::getLines(Text text) {
+    if (!text) return std::nullopt;
+    const std::string_view s = *text;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t pos = 0; pos < s.size();) {
+        const CodePoint c = decodeAt(s, pos);
+        if (c.valid && isLineBreak(c.value)) {
+            lines.emplace_back(s.substr(start, pos - start));
+            start = pos + c.length;
+        }
+        pos += c.length;
+    }
+    lines.emplace_back(s.substr(start));
+    return lines;
+}
+
+std::optional<std::string> MyStringUtils::formatByEllipsis(Text text, std::int32_t width) {
+    if (!text) return std::nullopt;
+    const std::string_view s = *text;
+    const std::size_t limit = static_cast<std::size_t>(std::max<std::int32_t>(width, 3));
+    std::size_t units = 0;
+    for (std::size_t pos = 0; pos < s.size() && units <= limit;) {
+        const CodePoint c = decodeAt(s, pos);
+        units += utf16Units(c);
+        pos += c.length;
+    }
+    if (units <= limit) return std::string(s);
+    const std::size_t keep = limit - 3;
+    std::size_t kept = 0;
+    std::size_t end = 0;
+    while (end < s.size()) {
+        const CodePoint c = decodeAt(s, end);
+        if (kept + utf16Units(c) > keep) break;
+        kept += utf16Units(c);
+        end += c.length;
+    }
+    return std::string(s.substr(0, end)) + "...";
+}
