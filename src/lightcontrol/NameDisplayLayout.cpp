@@ -63,7 +63,8 @@ int nameDisplayCharacterWidth(const LcdFonts& font, char character) {
 }
 
 std::string fitNameDisplayText(const LcdFonts& font, std::string_view characters) {
-    const std::string_view text = characters.substr(0, std::min(characters.size(), kNameDisplayMaxCharacters));
+    const std::string_view text =
+        characters.substr(0, std::min(characters.size(), kNameDisplayMaxCharacters));
     std::size_t cut = text.size();
     int sum = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -82,7 +83,8 @@ std::string fitNameDisplayText(const LcdFonts& font, std::string_view characters
 
     // One word: cut three more characters for "...", and more while the dots do not fit.
     std::size_t length = kept.size() - std::min<std::size_t>(kept.size(), kEllipsis.size());
-    while (length > 0 && advanceOf(font, kept.substr(0, length)) + advanceOf(font, kEllipsis) > kNameDisplayColumns)
+    while (length > 0 &&
+           advanceOf(font, kept.substr(0, length)) + advanceOf(font, kEllipsis) > kNameDisplayColumns)
         --length;
     return std::string(kept.substr(0, length)) + std::string(kEllipsis);
 }
@@ -126,8 +128,8 @@ NameDisplayLayout layoutNameDisplayText(const LcdFonts& font, std::string_view u
 std::array<std::uint8_t, 64> nameDisplayPixelReport(const NameDisplayPixelCommand& command) {
     std::array<std::uint8_t, 64> report{};
     char text[11];
-    std::snprintf(text, sizeof text, "07%02x%02x%02x%02x", command.byBank, command.byRowByte, command.byColumn,
-                  command.byPixels);
+    std::snprintf(text, sizeof text, "07%02x%02x%02x%02x", command.byBank, command.byRowByte,
+                  command.byColumn, command.byPixels);
     std::copy(text, text + 10, report.begin());
     return report;
 }

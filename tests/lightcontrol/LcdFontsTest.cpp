@@ -1,10 +1,10 @@
-#include "lightcontrol/fonts/LcdFonts.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <vector>
+
+#include "lightcontrol/fonts/LcdFonts.h"
 
 namespace {
 
@@ -17,10 +17,10 @@ struct FontRow {
 
 // The display's fonts: cell height, text start offset and widest glyph of each font type.
 constexpr std::array<FontRow, 19> kDisplayFonts = {{
-    {1, 10, 22, 9},   {2, 11, 25, 11},  {3, 11, 25, 11},  {4, 15, 25, 12},  {5, 19, 25, 17},
-    {6, 22, 27, 20},  {7, 25, 28, 22},  {8, 15, 25, 15},  {9, 24, 28, 14},  {10, 27, 30, 15},
-    {11, 26, 27, 21}, {12, 8, 25, 8},   {13, 12, 25, 11}, {14, 19, 25, 19}, {15, 23, 26, 22},
-    {16, 26, 26, 25}, {17, 11, 26, 9},  {18, 24, 26, 21}, {19, 26, 27, 23},
+    {1, 10, 22, 9},   {2, 11, 25, 11}, {3, 11, 25, 11},  {4, 15, 25, 12},  {5, 19, 25, 17},
+    {6, 22, 27, 20},  {7, 25, 28, 22}, {8, 15, 25, 15},  {9, 24, 28, 14},  {10, 27, 30, 15},
+    {11, 26, 27, 21}, {12, 8, 25, 8},  {13, 12, 25, 11}, {14, 19, 25, 19}, {15, 23, 26, 22},
+    {16, 26, 26, 25}, {17, 11, 26, 9}, {18, 24, 26, 21}, {19, 26, 27, 23},
 }};
 
 std::size_t stride(int width) { return (static_cast<std::size_t>(width) + 7) / 8; }
@@ -52,7 +52,8 @@ TEST(LcdFontsTest, EveryFontHasTheDisplaysMetricsAndAWellFormedBitmap) {
             const std::uint8_t padding = g.nWidth % 8 ? static_cast<std::uint8_t>(0xFF >> (g.nWidth % 8)) : 0;
             bool ink = false;
             for (int r = 0; r < row.height; ++r) {
-                const std::size_t last = static_cast<std::size_t>(r) * stride(g.nWidth) + stride(g.nWidth) - 1;
+                const std::size_t last =
+                    static_cast<std::size_t>(r) * stride(g.nWidth) + stride(g.nWidth) - 1;
                 EXPECT_EQ(bytes[last] & padding, 0) << "row " << r << " has bits beyond the width";
                 for (std::size_t b = 0; b < stride(g.nWidth); ++b) ink = ink || bytes[last - b] != 0;
             }

@@ -1,5 +1,3 @@
-#include "lightcontrol/NameDisplayLayout.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "lightcontrol/NameDisplayLayout.h"
+
 namespace {
 
 // A small font for layout cases, independent of the generated bitmaps: height 10 (two row bytes);
 // every glyph 9 pixels wide unless listed, with its top row full and, in its first column only,
 // its bottom row set; "." draws only that bottom pixel.
 class TestFont {
-public:
+  public:
     explicit TestFont(const std::map<char, int>& widths = {}) {
         for (int i = 0; i < LcdFonts::kGlyphCount; ++i) {
             const char c = static_cast<char>(LcdFonts::kFirstCharacter + i);
@@ -38,7 +38,7 @@ public:
     TestFont& operator=(const TestFont&) = delete;
     LcdFonts font() const { return LcdFonts(record_); }
 
-private:
+  private:
     static constexpr int kHeight = 10;
     std::array<LcdGlyph, LcdFonts::kGlyphCount> glyphs_{};
     std::vector<std::uint8_t> bitmap_;
@@ -61,12 +61,13 @@ TEST(NameDisplayLayoutTest, FontTwelveAGivesExactlyTheSixReferenceCommands) {
     std::vector<std::string> texts;
     for (const auto& c : layout.commands) texts.push_back(reportText(nameDisplayPixelReport(c)));
     EXPECT_EQ(texts, (std::vector<std::string>{"0702002520", "070200263e", "070200270b", "070200280c",
-                                                "0702002930", "0702002a20"}));
+                                               "0702002930", "0702002a20"}));
 }
 
 TEST(NameDisplayLayoutTest, ColumnsMapToBanks) {
-    const std::pair<int, NameDisplayBankColumn> cases[] = {
-        {0, {1, 0}}, {60, {1, 60}}, {61, {2, 0}}, {98, {2, 37}}, {140, {2, 79}}, {141, {3, 0}}, {201, {3, 60}}};
+    const std::pair<int, NameDisplayBankColumn> cases[] = {{0, {1, 0}},   {60, {1, 60}},  {61, {2, 0}},
+                                                           {98, {2, 37}}, {140, {2, 79}}, {141, {3, 0}},
+                                                           {201, {3, 60}}};
     for (const auto& [x, expected] : cases) {
         const auto got = nameDisplayBankColumn(x);
         EXPECT_EQ(got.byBank, expected.byBank) << x;
@@ -131,7 +132,9 @@ TEST(NameDisplayLayoutTest, DrawsColumnByColumnAndSkipsBlankRowBytes) {
 TEST(NameDisplayLayoutTest, CharactersBeyondTildeAreDrawnAsQuestionMarks) {
     EXPECT_EQ(nameDisplayCharacters("José"), "Jos?");
     EXPECT_EQ(nameDisplayCharacters("é"), "?");
-    EXPECT_EQ(nameDisplayCharacters("a\x7f" "b"), "a?b");
+    EXPECT_EQ(nameDisplayCharacters("a\x7f"
+                                    "b"),
+              "a?b");
     EXPECT_EQ(nameDisplayCharacters("\xff\xc3"), "??");  // stray bytes
     EXPECT_EQ(nameDisplayCharacters("\xF0\x9F\x98\x80!"), "?!");
 

@@ -167,7 +167,8 @@ std::optional<BuiltFont> buildFont(const FontSpec& spec, Rasteriser& rasteriser,
         const int top = placeGlyph(g, font.nAscentRows, spec.nHeight);
         if (top != font.nAscentRows - g.nTop)
             font.notes.push_back(std::string("'") + p.cCharacter + "' moved " +
-                                 std::to_string(top - (font.nAscentRows - g.nTop)) + " row(s) to stay in the cell");
+                                 std::to_string(top - (font.nAscentRows - g.nTop)) +
+                                 " row(s) to stay in the cell");
         for (int r = 0; r < g.nRows; ++r) {
             const int cellRow = top + r;
             bool ink = false;
@@ -210,11 +211,13 @@ std::vector<std::string> checkFont(const BuiltFont& font) {
         widest = std::max(widest, g.nWidth);
         if (g.nOffset != offset) fail(name + " offset is not the sum of the glyphs before it");
         const int stride = bytesPerRow(g.nWidth);
-        if (g.abyRows.size() != static_cast<std::size_t>(stride * s.nHeight)) fail(name + " has the wrong size");
+        if (g.abyRows.size() != static_cast<std::size_t>(stride * s.nHeight))
+            fail(name + " has the wrong size");
         // Bits beyond the width in each row's last byte must be zero.
         const int usedBits = g.nWidth % 8;
         if (usedBits != 0)
-            for (int r = 0; r < s.nHeight && static_cast<std::size_t>(r * stride + stride - 1) < g.abyRows.size(); ++r)
+            for (int r = 0;
+                 r < s.nHeight && static_cast<std::size_t>(r * stride + stride - 1) < g.abyRows.size(); ++r)
                 if ((g.abyRows[static_cast<std::size_t>(r * stride + stride - 1)] & (0xFF >> usedBits)) != 0)
                     fail(name + " has pixels beyond its width");
         offset += static_cast<int>(g.abyRows.size());
@@ -222,7 +225,8 @@ std::vector<std::string> checkFont(const BuiltFont& font) {
     if (widest != s.nWidestGlyph) fail("widest glyph is " + std::to_string(widest));
     if (s.nFontType == 12) {
         const PackedGlyph& a = font.glyphs.at('A' - kFirst);
-        if (a.nWidth != kFont12AWidth || a.nOffset != 256 || a.abyRows != kFont12A) fail("'A' is not the reference glyph");
+        if (a.nWidth != kFont12AWidth || a.nOffset != 256 || a.abyRows != kFont12A)
+            fail("'A' is not the reference glyph");
     }
     return broken;
 }

@@ -18,10 +18,10 @@ struct PackedGlyph {
 
 struct BuiltFont {
     FontSpec spec;
-    long nWidth64 = 0;      // the em square chosen, in 1/64 pixel
+    long nWidth64 = 0;  // the em square chosen, in 1/64 pixel
     long nHeight64 = 0;
     std::string strHinting;
-    int nAscentRows = 0;    // cell rows above the baseline
+    int nAscentRows = 0;              // cell rows above the baseline
     std::vector<PackedGlyph> glyphs;  // "!" to "~"
     std::vector<std::string> notes;   // clipped glyphs and replaced glyphs, for the log
 };

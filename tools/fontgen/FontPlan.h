@@ -10,10 +10,10 @@ struct FontSpec {
     int nHeight;
     std::uint8_t byTextStartOffset;
     int nWidestGlyph;
-    std::string strTypeface;  // family and style, as recorded in the generated source
-    std::string strFile;      // font file installed by strPackage
-    std::string strPackage;   // Debian package, whose copyright file gives the licence
-    std::string strStandsFor; // the typeface and size the display's font is named after, if any
+    std::string strTypeface;   // family and style, as recorded in the generated source
+    std::string strFile;       // font file installed by strPackage
+    std::string strPackage;    // Debian package, whose copyright file gives the licence
+    std::string strStandsFor;  // the typeface and size the display's font is named after, if any
 };
 
 // The display's 19 fonts, in font-type order.

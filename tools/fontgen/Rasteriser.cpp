@@ -1,4 +1,5 @@
 #include "Rasteriser.h"
+
 #include <algorithm>
 
 Rasteriser::Rasteriser() {
@@ -71,6 +72,7 @@ std::optional<RasterGlyph> Rasteriser::render(char character) {
     g.nRows = rows;
     g.abPixels.resize(static_cast<std::size_t>(rows * g.nWidth));
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < g.nWidth; ++c) g.abPixels[static_cast<std::size_t>(r * g.nWidth + c)] = on(r, left + c);
+        for (int c = 0; c < g.nWidth; ++c)
+            g.abPixels[static_cast<std::size_t>(r * g.nWidth + c)] = on(r, left + c);
     return g;
 }

@@ -10,8 +10,8 @@
 struct RasterGlyph {
     int nWidth = 0;
     int nRows = 0;
-    int nTop = 0;                  // rows above the baseline
-    std::vector<bool> abPixels;   // nRows x nWidth, row-major
+    int nTop = 0;                // rows above the baseline
+    std::vector<bool> abPixels;  // nRows x nWidth, row-major
     bool pixel(int row, int column) const {
         return abPixels[static_cast<std::size_t>(row * nWidth + column)];
     }
@@ -19,7 +19,7 @@ struct RasterGlyph {
 
 // One typeface opened with FreeType, drawn monochrome with hinting at a chosen pixel size.
 class Rasteriser {
-public:
+  public:
     Rasteriser();
     ~Rasteriser();
     Rasteriser(const Rasteriser&) = delete;
@@ -37,7 +37,7 @@ public:
     std::optional<RasterGlyph> render(char character);
     const std::string& error() const { return strError_; }
 
-private:
+  private:
     FT_Library library_ = nullptr;
     FT_Face face_ = nullptr;
     Hinting hinting_ = Hinting::Native;

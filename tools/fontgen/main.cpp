@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
             continue;
         }
         std::cout << "font " << spec.nFontType << ": " << spec.strTypeface << " at "
-                  << static_cast<double>(font->nWidth64) / 64.0 << " x " << static_cast<double>(font->nHeight64) / 64.0
-                  << " px, " << font->strHinting << "\n";
+                  << static_cast<double>(font->nWidth64) / 64.0 << " x "
+                  << static_cast<double>(font->nHeight64) / 64.0 << " px, " << font->strHinting << "\n";
         for (const std::string& note : font->notes) std::cout << "  " << note << "\n";
         fonts.push_back(std::move(*font));
         notices.push_back(*notice);
