@@ -1,0 +1,130 @@
+#pragma once
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/MainLoop.h"
+#include "lightcontrol/KelsaLightControl.h"
+#include "lightcontrol/ReleasableLock.h"
+#include "lightcontrol/hid/HidManager.h"
+
+// The state behind the light control library's free functions: the HID manager, the device list,
+// the device table and the name-display locks. The composition root installs one instance
+// (production: the Linux backend and the real clock; tests: simulated lights and a virtual
+// clock); installing a fresh one starts from zero state.
+//
+// Locking: one short state lock guards everything here. Senders copy what they need (the device
+// as a shared_ptr, the slot's bytes) and send without it, so a discovery never frees a device
+// another thread is sending to and no lock is held across the pauses between attempts.
+class LightControlLibrary : public std::enable_shared_from_this<LightControlLibrary> {
+public:
+    // A report is tried up to 50 times and a unique ID read up to 10 times, pausing 10 ms after
+    // every attempt but the last, the successful one included.
+    static constexpr int kReportAttempts = 50;
+    static constexpr int kUniqueIdAttempts = 10;
+    static constexpr Clock::Duration kAttemptPause = std::chrono::milliseconds(10);
+
+    // backend may be null (discovery then fails); mainLoop may be null (no main-thread check).
+    LightControlLibrary(std::shared_ptr<hid::Backend> backend, std::shared_ptr<Clock> clock,
+                        std::shared_ptr<MainLoop> mainLoop);
+    ~LightControlLibrary();
+    LightControlLibrary(const LightControlLibrary&) = delete;
+    LightControlLibrary& operator=(const LightControlLibrary&) = delete;
+
+    // Without an installed instance: no backend and the real clock.
+    static std::shared_ptr<LightControlLibrary> createShared();
+
+    Clock& clock() const { return *clock_; }
+
+    // Discovery.
+    bool findDevices(std::int32_t* count);
+    void releaseDevices();
+    void setHotPlugFunction(HotPlugFunction function);
+    void setHotUnPlugFunction(HotPlugFunction function);
+    LightResult getDeviceUniqueId(std::uint8_t slot, std::uint32_t* id);
+
+    // Table and state.
+    std::array<DeviceInfo, kMaxKelsaDevices> deviceInfo() const;
+    DeviceTypeCode deviceTypeCode(int slot) const;
+    std::int32_t numberOfDevices() const;
+    bool devicePlugged() const;
+    // The last input report of a name display (up to 65 bytes); nothing in the system reads it.
+    std::vector<std::uint8_t> nameplateInputReport() const;
+
+    // Senders.
+    LightResult sendControlCode(std::uint8_t slot, std::uint8_t colourCode);
+    LightResult sendLightReport(std::uint8_t slot, const LightBytes& bytes);
+    LightResult sendHeadsetReport(std::uint8_t slot, const LightBytes& bytes);
+    LightResult sendNameDisplayReport(std::uint8_t slot, const NameDisplayReport& report);
+    LightResult sendNameDisplayLightControl(std::uint8_t slot, const LightBytes& bytes);
+    LightResult clearTextOnNameDisplay(std::uint8_t slot);
+    LightResult setTextStartOffsetOnNameDisplay(std::uint8_t slot, std::uint8_t offset);
+    LightResult getNameDisplayDeviceUniqueId(std::uint8_t slot, std::uint32_t* id);
+    LightResult checkNameDisplaySlot(std::uint8_t slot) const;
+
+    // The name-display operation lock (false: released, the operation must end).
+    bool lockNameDisplayOperation();
+    void unlockNameDisplayOperation();
+
+    // Commands: the slot test (slot below the count and below five, else kLightBadArgument), the
+    // type test (accepts(type), else kLightNoDevice), then change(the slot's bytes). On success
+    // type and bytes receive the slot's type and its changed bytes.
+    LightResult changeSlotBytes(std::uint8_t slot, bool (*accepts)(DeviceTypeCode),
+                                const std::function<void(LightBytes&)>& change,
+                                DeviceTypeCode& type, LightBytes& bytes);
+    // The slot test alone; type receives the slot's type.
+    LightResult slotType(std::uint8_t slot, DeviceTypeCode& type) const;
+
+private:
+    struct Target {
+        std::shared_ptr<hid::Device> device;
+        DeviceTypeCode type = 0;
+        std::uint64_t generation = 0;
+    };
+    // Steps common to the senders, under the state lock: plugged and counted, slot, type, list.
+    LightResult resolveLocked(std::uint8_t slot, bool (*accepts)(DeviceTypeCode),
+                              Target& target) const;
+    LightResult sendWithAttempts(hid::Device& device, std::uint8_t reportId,
+                                 std::span<const std::uint8_t> bytes);
+    LightResult readUniqueId(hid::Device& device, DeviceTypeCode type, std::uint32_t& id);
+    void onMatched();
+    void onRemoved();
+    void onInputReport(std::span<const std::uint8_t> report);
+    void checkMainThread(const char* operation) const;
+
+    const std::shared_ptr<hid::Backend> backend_;
+    const std::shared_ptr<Clock> clock_;
+    const std::shared_ptr<MainLoop> mainLoop_;
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<hid::Manager> manager_;
+    std::vector<std::shared_ptr<hid::Device>> devices_;
+    bool hasDeviceList_ = false;
+    std::int32_t count_ = 0;
+    bool devicePlugged_ = false;
+    std::array<DeviceInfo, kMaxKelsaDevices> info_{};
+    std::array<std::string, kMaxKelsaDevices> slotIdentity_{};
+    std::uint64_t generation_ = 0;  // bumped by every discovery and release
+    HotPlugFunction onPlug_;
+    HotPlugFunction onUnplug_;
+    std::vector<std::uint8_t> nameplateInputReport_;
+
+    ReleasableLock nameplateOperationLock_;  // a whole multi-report name-display operation
+    ReleasableLock nameDisplayReportLock_;   // one name-display report
+};
+
+// The installed instance (created on first use when none was installed).
+std::shared_ptr<LightControlLibrary> sharedLightControlLibrary();
+// Installs a library instance; tests install a fresh one to start from zero state.
+void InstallLightControlLibrary(std::shared_ptr<LightControlLibrary> library);
+// Builds and installs a fresh library over the given backend, clock and main loop.
+std::shared_ptr<LightControlLibrary> InstallLightControlPlatform(
+    std::shared_ptr<hid::Backend> backend, std::shared_ptr<Clock> clock,
+    std::shared_ptr<MainLoop> mainLoop);
