@@ -48,7 +48,6 @@ TEST_F(ConfigurationSettingsTest, AbsentEmptyAndTextsSurviveARestart) {
     struct stat st{};
     ASSERT_EQ(::stat(file().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(fs::directory_iterator(file().parent_path()) == fs::directory_iterator(), false);
     EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 1)
         << "no temporary file is left behind";
 

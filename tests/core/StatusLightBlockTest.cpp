@@ -120,7 +120,9 @@ TEST_F(StatusLightBlockTest, ConnectionStatusPicksItsTable) {
     for (const auto& c : cases) {
         const auto row = cjab.rowForStatus(c.status, 2);
         EXPECT_EQ(row.has_value(), c.light.has_value()) << c.status;
-        if (row) EXPECT_EQ((*row)[kColumnLight], c.light) << c.status;
+        if (row) {
+            EXPECT_EQ((*row)[kColumnLight], c.light) << c.status;
+        }
     }
     EXPECT_FALSE(cjab.rowForStatus("Online", 5).has_value());
     EXPECT_FALSE(cjab.rowForStatus("Online", -1).has_value());
