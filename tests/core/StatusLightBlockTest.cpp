@@ -22,6 +22,10 @@ void storeKeyNames(ConfigurationSettings& s, const StatusLightBlockDescriptor& d
             }
 }
 
+std::string cellText(int column, int slot) {
+    return {'v', static_cast<char>('0' + column), static_cast<char>('0' + slot)};
+}
+
 }  // namespace
 
 using StatusLightBlockTest = SettingsFolder;
@@ -51,19 +55,18 @@ TEST_F(StatusLightBlockTest, LoadAndSaveMapEveryKeyToItsCellForAllSlots) {
         for (int slot = 0; slot < kSettingsLightSlots; ++slot)
             for (GridStatus st : gridStatuses(d->connection))
                 for (int col = 0; col < kStatusFunctionColumns; ++col)
-                    ASSERT_TRUE(block.setCell(st, slot, col, "v" + std::to_string(col) + std::to_string(slot)));
+                    ASSERT_TRUE(block.setCell(st, slot, col, cellText(col, slot)));
         ASSERT_TRUE(block.save());
         ASSERT_TRUE(s.flush());
         ConfigurationSettings fresh(file());
         for (int slot = 0; slot < kSettingsLightSlots; ++slot)
             for (GridStatus st : gridStatuses(d->connection)) {
                 const auto key = [&](GridAttribute a) { return *Key::grid(d->connection, st, a, slot); };
-                const std::string s4 = std::to_string(slot);
-                EXPECT_EQ(fresh.read(key(GridAttribute::Enabled)), "v0" + s4);
-                EXPECT_EQ(fresh.read(key(GridAttribute::Light)), "v1" + s4);
-                EXPECT_EQ(fresh.read(key(GridAttribute::FlashSpeed)), "v2" + s4);
-                EXPECT_EQ(fresh.read(key(GridAttribute::Brightness)), "v3" + s4);
-                EXPECT_EQ(fresh.read(key(GridAttribute::RingMode)), "v6" + s4);
+                EXPECT_EQ(fresh.read(key(GridAttribute::Enabled)), cellText(0, slot));
+                EXPECT_EQ(fresh.read(key(GridAttribute::Light)), cellText(1, slot));
+                EXPECT_EQ(fresh.read(key(GridAttribute::FlashSpeed)), cellText(2, slot));
+                EXPECT_EQ(fresh.read(key(GridAttribute::Brightness)), cellText(3, slot));
+                EXPECT_EQ(fresh.read(key(GridAttribute::RingMode)), cellText(6, slot));
             }
     }
 }
