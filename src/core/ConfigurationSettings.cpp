@@ -1,0 +1,477 @@
+#include "core/ConfigurationSettings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "core/DebugLog.h"
+#include "core/ProcessWide.h"
+#include "core/SharedLocks.h"
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+// Nesting deeper than this inside one entry is not kept (writing it back would recurse too deep).
+constexpr std::size_t kMaxNesting = 64;
+
+std::string dumpJson(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// Decimal text of a floating-point entry: integral values without a fraction, others in the
+// shortest form that reads back; nothing for infinities and NaN.
+std::optional<std::string> decimalText(double d) {
+    if (!std::isfinite(d)) return std::nullopt;
+    if (d == std::trunc(d) && std::fabs(d) < 1e15) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f", d);
+        return std::string(buf);
+    }
+    return dumpJson(json(d));
+}
+
+// Replaces every byte that is not part of well-formed UTF-8 by U+FFFD, so the rest of a damaged file
+// can still be read.
+std::string repairUtf8(std::string_view in) {
+    std::string out;
+    out.reserve(in.size());
+    std::size_t i = 0;
+    while (i < in.size()) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        std::size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c < 0x80) len = 1;
+        else if (c >= 0xC2 && c <= 0xDF) len = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        }
+        bool ok = len > 0 && i + len <= in.size();
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            const auto b = static_cast<unsigned char>(in[i + k]);
+            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) ok = false;
+        }
+        if (ok) {
+            out.append(in.substr(i, len));
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Reads the top-level object of a settings file member by member. Members completed before an
+// error are kept, so a truncated or damaged file still yields what it holds intact.
+class FileReader {
+public:
+    struct Member {
+        std::string key;
+        bool isText;
+        std::string value;
+        std::optional<std::string> numberText;
+    };
+    std::vector<Member> members;
+    bool topIsObject = false;
+    bool failed = false;       // a parse error, or the top level is not an object
+    bool droppedNesting = false;
+
+    bool null() { return scalar(json(nullptr)); }
+    bool boolean(bool b) { return scalar(json(b)); }
+    bool number_integer(json::number_integer_t v) {
+        if (depth_ == 1) return commit({key_, false, std::to_string(v), std::to_string(v)});
+        return scalar(json(v));
+    }
+    bool number_unsigned(json::number_unsigned_t v) {
+        if (depth_ == 1) return commit({key_, false, std::to_string(v), std::to_string(v)});
+        return scalar(json(v));
+    }
+    bool number_float(json::number_float_t v, const json::string_t& lexeme) {
+        // The lexeme goes back to the file unchanged, so even an out-of-range number survives.
+        if (depth_ == 1) return commit({key_, false, lexeme, decimalText(v)});
+        return scalar(json(v));
+    }
+    bool string(json::string_t& s) {
+        if (depth_ == 1) return commit({key_, true, std::move(s), std::nullopt});
+        return scalar(json(std::move(s)));
+    }
+    bool binary(json::binary_t&) { return scalar(json()); }
+    bool start_object(std::size_t) {
+        if (depth_ == 0) {
+            topIsObject = true;
+            depth_ = 1;
+            return true;
+        }
+        return open(json::object());
+    }
+    bool key(json::string_t& k) {
+        if (depth_ == 1) key_ = std::move(k);
+        else pendingKey_ = std::move(k);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) {
+        if (depth_ == 0) {
+            failed = true;
+            return false;
+        }
+        return open(json::array());
+    }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        failed = true;
+        return false;
+    }
+
+private:
+    bool commit(Member m) {
+        members.push_back(std::move(m));
+        return true;
+    }
+    // Adds a value to the innermost open container; returns where it sits.
+    json* add(json v) {
+        json* parent = stack_.back();
+        if (parent->is_array()) {
+            parent->push_back(std::move(v));
+            return &parent->back();
+        }
+        json& slot = (*parent)[pendingKey_];
+        slot = std::move(v);
+        return &slot;
+    }
+    bool scalar(json v) {
+        if (depth_ == 0) {
+            failed = true;
+            return false;
+        }
+        if (depth_ == 1) return commit({key_, false, dumpJson(v), std::nullopt});
+        if (!damaged_) add(std::move(v));
+        return true;
+    }
+    bool open(json container) {
+        ++depth_;
+        if (depth_ == 2) {
+            nested_ = std::move(container);
+            stack_.assign(1, &nested_);
+            damaged_ = false;
+            return true;
+        }
+        if (damaged_) return true;
+        if (depth_ - 1 > kMaxNesting) {
+            damaged_ = true;
+            droppedNesting = true;
+            return true;
+        }
+        stack_.push_back(add(std::move(container)));
+        return true;
+    }
+    bool close() {
+        if (depth_ == 1) {
+            depth_ = 0;
+            return true;
+        }
+        if (!damaged_) stack_.pop_back();
+        --depth_;
+        if (depth_ == 1) {
+            if (!damaged_) commit({key_, false, dumpJson(nested_), std::nullopt});
+            damaged_ = false;
+            stack_.clear();
+            nested_ = json();
+        }
+        return true;
+    }
+
+    std::size_t depth_ = 0;
+    std::string key_;
+    std::string pendingKey_;
+    json nested_;
+    std::vector<json*> stack_;
+    bool damaged_ = false;  // the member being read nests too deep and is dropped
+};
+
+std::string utcStamp() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+bool writeAll(int fd, const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+ConfigurationSettings::ConfigurationSettings(fs::path file, MainLoop* loop) : file_(std::move(file)), loop_(loop) {
+    load();
+}
+
+ConfigurationSettings::~ConfigurationSettings() {
+    *alive_ = false;
+    {
+        std::lock_guard lock(timerMutex_);
+        if (loop_ && timerPending_ && timer_ != 0) loop_->stopTimer(timer_);
+    }
+    // No debug-log lines here: at process exit the log may already be gone.
+    flushImpl(false);
+}
+
+fs::path ConfigurationSettings::defaultFile() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    fs::path base;
+    if (config && *config == '/') {
+        base = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = fs::path(home && *home ? home : "/tmp") / ".config";
+    }
+    return base / "signalcast" / "settings.json";
+}
+
+std::shared_ptr<ConfigurationSettings> ConfigurationSettings::createShared() {
+    return std::make_shared<ConfigurationSettings>(defaultFile());
+}
+
+ConfigurationSettings& sharedConfigurationSettings() { return ProcessWide<ConfigurationSettings>::get(); }
+
+void ConfigurationSettings::load() {
+    std::error_code ec;
+    if (!fs::exists(file_, ec)) return;
+    const auto size = fs::file_size(file_, ec);
+    if (ec || size > kMaxFileSize) {
+        moveAside(ec ? "unreadable" : "too large");
+        return;
+    }
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) {
+        // Unreadable (permissions): leave it alone and never replace it.
+        writeBlocked_ = true;
+        sharedDebugLog().WriteToLogFile("ConfigurationSettings: cannot open " + file_.string() +
+                                        "; settings will not be saved");
+        return;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    FileReader reader;
+    json::sax_parse(text, &reader);
+    const bool intact = !reader.failed && reader.topIsObject && !reader.droppedNesting;
+    if (!intact) {
+        moveAside(reader.droppedNesting ? "nested too deep" : "cannot be parsed");
+        // Keep every complete member, reading past damaged bytes.
+        reader = FileReader();
+        json::sax_parse(repairUtf8(text), &reader);
+    }
+
+    std::unique_lock lock(mutex_);
+    for (auto& m : reader.members) {
+        auto [it, inserted] = entries_.try_emplace(std::move(m.key));
+        if (inserted) it->second.order = nextOrder_++;
+        it->second.isText = m.isText;
+        it->second.value = std::move(m.value);
+        it->second.numberText = std::move(m.numberText);
+    }
+    if (!intact && !entries_.empty()) {
+        ++changes_;  // write what was kept, so the next start finds it
+        lock.unlock();
+        scheduleSave();
+    }
+}
+
+void ConfigurationSettings::moveAside(std::string_view reason) {
+    fs::path target = file_;
+    target += ".corrupt-" + utcStamp();
+    std::error_code ec;
+    for (int n = 1; fs::exists(target, ec) && n < 100; ++n) {
+        target = file_;
+        target += ".corrupt-" + utcStamp() + "-" + std::to_string(n);
+    }
+    fs::rename(file_, target, ec);
+    if (ec) {
+        writeBlocked_ = true;
+        sharedDebugLog().WriteToLogFile("ConfigurationSettings: settings file " + std::string(reason) +
+                                        " and could not be moved aside (" + ec.message() +
+                                        "); settings will not be saved");
+        return;
+    }
+    sharedDebugLog().WriteToLogFile("ConfigurationSettings: settings file " + std::string(reason) +
+                                    ", moved aside to " + target.string());
+}
+
+void ConfigurationSettings::setLocked(std::string_view key, std::optional<std::string>&& value) {
+    if (!value) {
+        const auto it = entries_.find(key);
+        if (it == entries_.end()) return;
+        entries_.erase(it);
+        ++changes_;
+        return;
+    }
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        it = entries_.emplace(std::string(key), Entry{}).first;
+        it->second.order = nextOrder_++;
+    } else if (it->second.isText && it->second.value == *value) {
+        return;
+    }
+    it->second.isText = true;
+    it->second.value = std::move(*value);
+    it->second.numberText.reset();
+    ++changes_;
+}
+
+void ConfigurationSettings::store(Key key, std::optional<std::string> value) {
+    {
+        std::unique_lock lock(mutex_);
+        const auto before = changes_;
+        setLocked(key.name(), std::move(value));
+        if (changes_ == before) return;
+    }
+    scheduleSave();
+}
+
+void ConfigurationSettings::storeMany(std::span<const SettingValue> values) {
+    {
+        std::unique_lock lock(mutex_);
+        const auto before = changes_;
+        for (const auto& v : values) setLocked(v.key.name(), std::optional<std::string>(v.value));
+        if (changes_ == before) return;
+    }
+    scheduleSave();
+}
+
+std::optional<std::string> ConfigurationSettings::read(Key key) const {
+    std::shared_lock lock(mutex_);
+    const auto it = entries_.find(key.name());
+    if (it == entries_.end()) return std::nullopt;
+    if (it->second.isText) return it->second.value;
+    return it->second.numberText;
+}
+
+bool ConfigurationSettings::hasPendingChanges() const {
+    std::shared_lock lock(mutex_);
+    return changes_ != savedChanges_;
+}
+
+void ConfigurationSettings::scheduleSave() {
+    if (!loop_) return;
+    std::lock_guard lock(timerMutex_);
+    if (timerPending_) return;
+    timerPending_ = true;
+    const std::weak_ptr<bool> alive = alive_;
+    auto onTimer = [this, alive] {
+        if (!alive.lock()) return;
+        {
+            std::lock_guard t(timerMutex_);
+            timerPending_ = false;
+            timer_ = 0;
+        }
+        flush();
+    };
+    // Timers belong to the loop's thread; a store on a worker thread hands the start over.
+    if (loop_->isMainThread()) {
+        timer_ = loop_->startTimer(kSaveDelay, false, std::move(onTimer));
+    } else {
+        loop_->post([this, alive, onTimer = std::move(onTimer)]() mutable {
+            if (!alive.lock()) return;
+            std::lock_guard t(timerMutex_);
+            timer_ = loop_->startTimer(kSaveDelay, false, std::move(onTimer));
+        });
+    }
+}
+
+bool ConfigurationSettings::flush() { return flushImpl(true); }
+
+bool ConfigurationSettings::flushImpl(bool log) {
+    std::lock_guard write(writeMutex_);
+    std::string text;
+    std::uint64_t snapshot = 0;
+    {
+        // Bulk saves hold mutexSaveSettings for all their stores: the snapshot sees all or none.
+        std::lock_guard save(mutexSaveSettings);
+        std::shared_lock lock(mutex_);
+        if (changes_ == savedChanges_) return true;
+        if (writeBlocked_) return false;
+        snapshot = changes_;
+        std::vector<const EntryMap::value_type*> ordered;
+        ordered.reserve(entries_.size());
+        for (const auto& e : entries_) ordered.push_back(&e);
+        std::sort(ordered.begin(), ordered.end(),
+                  [](auto* a, auto* b) { return a->second.order < b->second.order; });
+        text.reserve(entries_.size() * 48);
+        text += "{";
+        bool first = true;
+        for (const auto* e : ordered) {
+            text += first ? "\n  " : ",\n  ";
+            first = false;
+            text += dumpJson(json(e->first));
+            text += ": ";
+            text += e->second.isText ? dumpJson(json(e->second.value)) : e->second.value;
+        }
+        text += "\n}\n";
+    }
+    if (!writeFile(text, log)) return false;
+    std::unique_lock lock(mutex_);
+    savedChanges_ = std::max(savedChanges_, snapshot);
+    return true;
+}
+
+bool ConfigurationSettings::writeFile(const std::string& text, bool log) {
+    const auto fail = [&](const std::string& what) {
+        if (log) sharedDebugLog().WriteToLogFile("ConfigurationSettings: " + what + " (" + std::strerror(errno) + ")");
+        return false;
+    };
+    const fs::path dir = file_.parent_path();
+    std::error_code ec;
+    if (!dir.empty() && !fs::is_directory(dir, ec)) {
+        fs::create_directories(dir.parent_path(), ec);
+        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail("cannot create " + dir.string());
+    }
+    std::string tmp = (file_.string() + ".tmp-XXXXXX");
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return fail("cannot create a temporary file beside " + file_.string());
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(tmp.c_str(), file_.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(tmp.c_str());
+        errno = saved;
+        return fail("cannot write " + file_.string());
+    }
+    if (!dir.empty()) {
+        const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
+    }
+    return true;
+}
