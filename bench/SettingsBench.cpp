@@ -56,6 +56,3 @@ void BM_LoadFullSettingsFile(benchmark::State& state) {
 BENCHMARK(BM_LoadFullSettingsFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
-
-// Our own main: the test-support library linked into every benchmark carries the tests' main().
-
