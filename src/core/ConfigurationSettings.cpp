@@ -20,6 +20,7 @@
 #include "core/DebugLog.h"
 #include "core/ProcessWide.h"
 #include "core/SharedLocks.h"
+#include "core/XdgPaths.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -247,15 +248,7 @@ ConfigurationSettings::~ConfigurationSettings() {
 }
 
 fs::path ConfigurationSettings::defaultFile() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    fs::path base;
-    if (config && *config == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = fs::path(home && *home ? home : "/tmp") / ".config";
-    }
-    return base / "signalcast" / "settings.json";
+    return xdgBaseFolder("XDG_CONFIG_HOME", ".config") / "signalcast" / "settings.json";
 }
 
 std::shared_ptr<ConfigurationSettings> ConfigurationSettings::createShared() {

@@ -10,21 +10,14 @@
 #include "core/ProcessWide.h"
 #include "core/SharedLocks.h"
 #include "core/SystemLog.h"
+#include "core/XdgPaths.h"
 
 namespace fs = std::filesystem;
 
 DebugLog::DebugLog(fs::path folder) : folder_(std::move(folder)) {}
 
 fs::path DebugLog::defaultFolder() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    fs::path base;
-    if (data && *data == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = fs::path(home && *home ? home : "/tmp") / ".local" / "share";
-    }
-    return base / "OrventConnect";
+    return xdgBaseFolder("XDG_DATA_HOME", ".local/share") / "OrventConnect";
 }
 
 fs::path DebugLog::logFolder() const { return folder_.empty() ? defaultFolder() : folder_; }
