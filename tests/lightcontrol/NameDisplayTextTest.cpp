@@ -188,4 +188,63 @@ TEST_F(NameDisplayText, TooWideTextsAreShortenedAndNeverReachPastTheLastColumn) 
     EXPECT_EQ(outputs(plate).size(), 2u);
 }
 
+// The pixel path holds the operation lock through its pauses: a colour change for the plate
+// waits until the text is complete, while a plain text command falls in between.
+class NameDisplayTextLocking : public ::testing::Test {
+protected:
+    NameDisplayTextLocking()
+        : clock(std::make_shared<VirtualClock>(VirtualClock::Mode::Stepped)),
+          loop(std::make_shared<ManualMainLoop>(*clock)),
+          sim(std::make_shared<hid::sim::SimBackend>(*loop, *clock)),
+          library(InstallLightControlPlatform(sim, clock, loop)) {}
+    ~NameDisplayTextLocking() override {
+        clock->releaseAll();
+        InstallLightControlLibrary(nullptr);
+    }
+    std::shared_ptr<VirtualClock> clock;
+    std::shared_ptr<ManualMainLoop> loop;
+    std::shared_ptr<hid::sim::SimBackend> sim;
+    std::shared_ptr<LightControlLibrary> library;
+};
+
+TEST_F(NameDisplayTextLocking, ColourWaitsForTheWholeTextAndPlainTextFallsBetween) {
+    const std::string plate = sim->plugType(17);
+    std::int32_t count = 0;
+    ASSERT_TRUE(FindDevices(&count));
+    loop->runPending();
+    sim->clearReports();
+
+    std::atomic<bool> drawn{false};
+    std::jthread drawer([&] {
+        EXPECT_EQ(DisplayTextOnNameDisplayUsingPixelControlNameAdjust(0, "Ann", 12), kLightSuccess);
+        drawn = true;
+    });
+    ASSERT_TRUE(clock->waitForSleepers(1));  // in the pause after the clear
+
+    std::atomic<bool> coloured{false};
+    std::jthread colourer([&] {
+        EXPECT_EQ(SendNameDisplayLightControlCommand(0, 0x10, 0x20, 0x30, 0), kLightSuccess);
+        coloured = true;
+    });
+    EXPECT_EQ(DisplayStringOnNameDisplayDevice(0, "Bo"), kLightSuccess);
+
+    // Walk the drawer through its pauses (the colour change never sleeps).
+    while (!drawn) {
+        if (clock->waitForSleepers(1, 20ms)) clock->advance(100ms);
+    }
+    drawer.join();
+    colourer.join();
+    ASSERT_TRUE(coloured);
+
+    std::vector<std::string> codes;
+    for (const auto& r : sim->outputsTo(plate)) codes.push_back(DescribeNameDisplayReport(r.bytes).substr(0, 2));
+    ASSERT_GE(codes.size(), 6u);
+    EXPECT_EQ(codes[0], "02");
+    EXPECT_EQ(codes[1], "00");  // the plain text, between the clear and the offset
+    EXPECT_EQ(codes[2], "04");
+    for (std::size_t i = 3; i + 2 < codes.size(); ++i) EXPECT_EQ(codes[i], "07") << i;
+    EXPECT_EQ(codes[codes.size() - 2], "08");
+    EXPECT_EQ(codes.back(), "01");
+}
+
 }  // namespace
