@@ -67,8 +67,7 @@ LightResult DisplayTextOnNameDisplayUsingPixelControlNameAdjust(std::uint8_t slo
 LightResult DisplayStringOnNameDisplayDevice(std::uint8_t slot, std::string_view text) {
     if (const LightResult r = CheckNameDisplaySlot(slot); r != kLightSuccess) return r;
     // One byte per character, so the report's 62-byte limit is a 62-character limit.
-    return SendKelsaNameDisplayControlCommand(slot,
-                                              BuildNameDisplayTextReport(nameDisplayCharacters(text)));
+    return SendKelsaNameDisplayControlCommand(slot, BuildNameDisplayTextReport(nameDisplayCharacters(text)));
 }
 
 LightResult DisplayTextOnNameDisplay(std::uint8_t slot, std::string_view text) {

@@ -45,12 +45,18 @@ TEST(NameDisplayFontDetails, NameAndSizeGiveTheFontType) {
         std::string_view name, size;
         int font;
     } cases[] = {
-        {"Calibri", "18Pt", 6},          {"Calibri", "20Pt", 7},
-        {"Calibri", "24Pt", 6},          {"Times New Roman", "18Pt", 15},
-        {"Times New Roman", "20Pt", 16}, {"Times New Roman", "20pt", 6},  // case-sensitive
-        {"Times New Roman", "", 6},      {"Century Gothic", "18Pt", 18},
-        {"Century Gothic", "20Pt", 19},  {"century gothic", "20Pt", 6},
-        {"", "20Pt", 6},                 {"Arial", "18Pt", 6},
+        {"Calibri", "18Pt", 6},
+        {"Calibri", "20Pt", 7},
+        {"Calibri", "24Pt", 6},
+        {"Times New Roman", "18Pt", 15},
+        {"Times New Roman", "20Pt", 16},
+        {"Times New Roman", "20pt", 6},  // case-sensitive
+        {"Times New Roman", "", 6},
+        {"Century Gothic", "18Pt", 18},
+        {"Century Gothic", "20Pt", 19},
+        {"century gothic", "20Pt", 6},
+        {"", "20Pt", 6},
+        {"Arial", "18Pt", 6},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetFontTypeFromFontDetails(c.name, c.size), c.font) << c.name << " / " << c.size;
@@ -61,9 +67,9 @@ TEST_F(NameDisplayText, FontTwelveAIsClearOffsetAndSixPixelCommandsWithTheirPaus
     const Clock::Duration start = clock->now();
     EXPECT_EQ(DisplayTextOnNameDisplayUsingPixelControlNameAdjust(0, "A", 12), kLightSuccess);
 
-    EXPECT_EQ(described(plate), (std::vector<std::string>{"02", "04 19", "07 02 00 25 20", "07 02 00 26 3e",
-                                                         "07 02 00 27 0b", "07 02 00 28 0c", "07 02 00 29 30",
-                                                         "07 02 00 2a 20"}));
+    EXPECT_EQ(described(plate),
+              (std::vector<std::string>{"02", "04 19", "07 02 00 25 20", "07 02 00 26 3e", "07 02 00 27 0b",
+                                        "07 02 00 28 0c", "07 02 00 29 30", "07 02 00 2a 20"}));
     // The exact report text, zero-filled after its ten characters.
     const auto first = outputs(plate)[2].bytes;
     EXPECT_EQ(std::string(first.begin(), first.begin() + 10), "0702002520");
@@ -94,11 +100,11 @@ TEST_F(NameDisplayText, FailedChecksSendNothingAndKeepTheOldText) {
         int font;
         LightResult result;
     } cases[] = {
-        {0, "", 12, kLightBadArgument},          {0, std::nullopt, 12, kLightBadArgument},
-        {0, "Ann", 0, kLightBadArgument},        {0, "Ann", 20, kLightBadArgument},
-        {1, "Ann", 12, kLightNoDevice},          // not a name display
-        {2, "Ann", 12, kLightBadArgument},       // beyond the light count
-        {5, "", 0, kLightBadArgument},           // the slot is tested before the font and text
+        {0, "", 12, kLightBadArgument},    {0, std::nullopt, 12, kLightBadArgument},
+        {0, "Ann", 0, kLightBadArgument},  {0, "Ann", 20, kLightBadArgument},
+        {1, "Ann", 12, kLightNoDevice},     // not a name display
+        {2, "Ann", 12, kLightBadArgument},  // beyond the light count
+        {5, "", 0, kLightBadArgument},      // the slot is tested before the font and text
         {1, "", 0, kLightNoDevice},
     };
     for (const auto& c : cases) {
@@ -237,7 +243,8 @@ TEST_F(NameDisplayTextLocking, ColourWaitsForTheWholeTextAndPlainTextFallsBetwee
     ASSERT_TRUE(coloured);
 
     std::vector<std::string> codes;
-    for (const auto& r : sim->outputsTo(plate)) codes.push_back(DescribeNameDisplayReport(r.bytes).substr(0, 2));
+    for (const auto& r : sim->outputsTo(plate))
+        codes.push_back(DescribeNameDisplayReport(r.bytes).substr(0, 2));
     ASSERT_GE(codes.size(), 6u);
     EXPECT_EQ(codes[0], "02");
     EXPECT_EQ(codes[1], "00");  // the plain text, between the clear and the offset
