@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "lightcontrol/DeviceTypeCode.h"
 
@@ -160,3 +162,29 @@ LightResult TurnOnCyanLight(std::uint8_t slot);
 LightResult TurnOnWhiteLight(std::uint8_t slot);
 LightResult TurnOnOrangeLight(std::uint8_t slot);
 LightResult TurnOffLight(std::uint8_t slot);
+
+// ---- Name-display text (type 17)
+
+// Font and size names of the nameplate settings.
+inline constexpr std::string_view FONT_CALIBRI = "Calibri";
+inline constexpr std::string_view FONT_TIMES_NEW_ROMAN = "Times New Roman";
+inline constexpr std::string_view FONT_CENTURY_GOTHIC = "Century Gothic";
+inline constexpr std::string_view FONT_SIZE_18PT = "18Pt";
+inline constexpr std::string_view FONT_SIZE_20PT = "20Pt";
+
+// The built-in font (1-19) for a font name and size; exact, case-sensitive comparisons, and font
+// 6 for any name or size not known.
+int GetFontTypeFromFontDetails(std::string_view fontName, std::string_view fontSize);
+// Draws one line of UTF-8 text with pixel commands in a built-in font: clears the display, sets
+// the font's start offset, fits, shortens and centres the text and draws it column by column.
+// Holds the name-display operation lock throughout. kLightNoDevice / kLightBadArgument as the
+// name-display commands give them, then kLightBadArgument for a font type outside 1-19 or an
+// absent or empty text; nothing is sent unless every check passes. Failed sends are not reported.
+LightResult DisplayTextOnNameDisplayUsingPixelControlNameAdjust(std::uint8_t slot,
+                                                                std::optional<std::string_view> text,
+                                                                int fontType);
+// One plain text command: the first 62 characters, each beyond "~" sent as "?". Takes only the
+// report lock.
+LightResult DisplayStringOnNameDisplayDevice(std::uint8_t slot, std::string_view text);
+// Clear, plain text, then start offset 0, without waits; the result of the last.
+LightResult DisplayTextOnNameDisplay(std::uint8_t slot, std::string_view text);

@@ -14,6 +14,9 @@ struct FontSpec {
     std::string strFile;       // font file installed by strPackage
     std::string strPackage;    // Debian package, whose copyright file gives the licence
     std::string strStandsFor;  // the typeface and size the display's font is named after, if any
+    // The "Files:" pattern of the package's copyright paragraph that covers strFile ("*" when the
+    // package has one licence for all its files).
+    std::string strCopyrightFiles;
 };
 
 // The display's 19 fonts, in font-type order.

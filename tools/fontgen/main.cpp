@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
             std::cerr << problem << "\n";
             ok = false;
         }
-        const auto notice = readLicenceNotice("/usr/share/doc/" + spec.strPackage + "/copyright");
+        const auto notice =
+            readLicenceNotice("/usr/share/doc/" + spec.strPackage + "/copyright", spec.strCopyrightFiles);
         if (!notice) {
             std::cerr << "font " << spec.nFontType << ": no licence found for " << spec.strPackage << "\n";
             ok = false;
