@@ -1,0 +1,32 @@
+#include "core/GuardedSteps.h"
+
+#include <exception>
+
+#include "core/DebugLog.h"
+
+GuardedSteps::GuardedSteps(std::string sequence, Sink sink)
+    : sequence_(std::move(sequence)), sink_(std::move(sink)) {}
+
+bool GuardedSteps::runStep(std::string_view step, const std::function<bool()>& fn) {
+    std::string reason;
+    try {
+        if (fn()) return true;
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (...) {
+        reason = "unknown exception";
+    }
+    failed_.emplace_back(step);
+    std::string line = sequence_ + ": " + std::string(step) + " failed";
+    if (!reason.empty()) line += ": " + reason;
+    report(line);
+    return false;
+}
+
+void GuardedSteps::report(std::string_view line) {
+    if (sink_) {
+        sink_(line);
+    } else {
+        sharedDebugLog().WriteToLogFile(line);
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <functional>
+#include <string_view>
+
+// System sleep and wake, and the hold that keeps the system from idling into sleep while the
+// lights are driven. Production: the login manager on the system bus; tests: a fake that fires
+// the events on demand.
+class PowerMonitor {
+public:
+    using Handler = std::function<void()>;
+
+    virtual ~PowerMonitor() = default;
+
+    // From now on calls onSleep just before the system sleeps and onWake after it woke, both on
+    // the main thread. Answers false when no events will ever arrive (no power service); the
+    // application then simply never sees a sleep.
+    virtual bool observe(Handler onSleep, Handler onWake) = 0;
+    // Begins keeping the system from idle sleep for as long as this object lives, giving reason
+    // to the user. Answers false when no hold could be taken.
+    virtual bool beginActivity(std::string_view reason) = 0;
+};
