@@ -19,8 +19,9 @@ void KelsaAppDelegate::applicationDidFinishLaunching() {
         }
     });
     steps.run("process activity", [&] {
-        activity_ = power_.beginActivity(kActivityReason);
-        return activity_;
+        auto problem = power_.beginActivity(kActivityReason);
+        activity_ = !problem;
+        return problem;
     });
     steps.run("sleep and wake observers", [&] {
         return power_.observe([this] { receiveSleepNotification(); }, [this] { receiveWakeNotification(); });
@@ -36,7 +37,8 @@ void KelsaAppDelegate::applicationDidFinishLaunching() {
 
 void KelsaAppDelegate::receiveSleepNotification() {
     say("KelsaAppDelegate: Received Sleep Notification\n");
-    GuardedSteps steps("KelsaAppDelegate: sleep", [this](std::string_view line) { log_.WriteToLogFile(line); });
+    GuardedSteps steps("KelsaAppDelegate: sleep",
+                       [this](std::string_view line) { log_.WriteToLogFile(line); });
     steps.run("SetPowerModeSleep", [&] {
         if (hooks_.SetPowerModeSleep) hooks_.SetPowerModeSleep(true);
     });
@@ -45,7 +47,8 @@ void KelsaAppDelegate::receiveSleepNotification() {
 
 void KelsaAppDelegate::receiveWakeNotification() {
     say("KelsaAppDelegate: Received Wake Notification\n");
-    GuardedSteps steps("KelsaAppDelegate: wake", [this](std::string_view line) { log_.WriteToLogFile(line); });
+    GuardedSteps steps("KelsaAppDelegate: wake",
+                       [this](std::string_view line) { log_.WriteToLogFile(line); });
     steps.run("SetPowerModeSleep", [&] {
         if (hooks_.SetPowerModeSleep) hooks_.SetPowerModeSleep(false);
     });
@@ -54,13 +57,15 @@ void KelsaAppDelegate::receiveWakeNotification() {
 }
 
 bool KelsaAppDelegate::applicationShouldHandleReopen() {
-    GuardedSteps steps("KelsaAppDelegate: reopen", [this](std::string_view line) { log_.WriteToLogFile(line); });
+    GuardedSteps steps("KelsaAppDelegate: reopen",
+                       [this](std::string_view line) { log_.WriteToLogFile(line); });
     steps.run("HandleReopen", [&] { call(hooks_.HandleReopen); });
     return true;
 }
 
 void KelsaAppDelegate::applicationWillTerminate() {
-    GuardedSteps steps("KelsaAppDelegate: quit", [this](std::string_view line) { log_.WriteToLogFile(line); });
+    GuardedSteps steps("KelsaAppDelegate: quit",
+                       [this](std::string_view line) { log_.WriteToLogFile(line); });
     const std::pair<const char*, const std::function<void()>*> sequence[] = {
         {"SaveConfigSettings", &hooks_.SaveConfigSettings},
         {"CleanUpConnectionThreads", &hooks_.CleanUpConnectionThreads},

@@ -1,12 +1,11 @@
 #include "app/LogindPowerMonitor.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QString>
 #include <QVariant>
 #include <string>
-
-#include "core/DebugLog.h"
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.login1");
@@ -19,20 +18,16 @@ constexpr int kCallTimeoutMs = 5000;
 LogindPowerMonitor::LogindPowerMonitor(QDBusConnection bus, QObject* parent)
     : QObject(parent), bus_(std::move(bus)) {}
 
-bool LogindPowerMonitor::observe(Handler onSleep, Handler onWake) {
+std::optional<std::string> LogindPowerMonitor::observe(Handler onSleep, Handler onWake) {
     onSleep_ = std::move(onSleep);
     onWake_ = std::move(onWake);
-    if (!bus_.isConnected()) {
-        sharedDebugLog().WriteToLogFile("LogindPowerMonitor: no system bus, no sleep and wake events");
-        return false;
+    if (!bus_.isConnected()) return "no system bus";
+    // Following a name nobody owns yet is fine: the login manager may be started on demand.
+    if (!bus_.connect(kService, kPath, kManager, QStringLiteral("PrepareForSleep"), this,
+                      SLOT(onPrepareForSleep(bool)))) {
+        return "cannot follow PrepareForSleep: " + bus_.lastError().message().toStdString();
     }
-    const bool connected = bus_.connect(kService, kPath, kManager, QStringLiteral("PrepareForSleep"), this,
-                                        SLOT(onPrepareForSleep(bool)));
-    if (!connected) {
-        sharedDebugLog().WriteToLogFile("LogindPowerMonitor: cannot follow PrepareForSleep, no sleep and "
-                                        "wake events");
-    }
-    return connected;
+    return std::nullopt;
 }
 
 void LogindPowerMonitor::onPrepareForSleep(bool start) {
@@ -40,25 +35,18 @@ void LogindPowerMonitor::onPrepareForSleep(bool start) {
     if (handler) handler();
 }
 
-bool LogindPowerMonitor::beginActivity(std::string_view reason) {
-    if (!bus_.isConnected()) {
-        sharedDebugLog().WriteToLogFile("LogindPowerMonitor: no system bus, no idle inhibitor");
-        return false;
-    }
+std::optional<std::string> LogindPowerMonitor::beginActivity(std::string_view reason) {
+    if (!bus_.isConnected()) return "no system bus";
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kManager, QStringLiteral("Inhibit"));
     call << QStringLiteral("idle") << QStringLiteral("Signalcast")
-         << QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size())) << QStringLiteral("block");
+         << QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()))
+         << QStringLiteral("block");
     const QDBusMessage reply = bus_.call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        sharedDebugLog().WriteToLogFile("LogindPowerMonitor: no idle inhibitor: " +
-                                        reply.errorMessage().toStdString());
-        return false;
+        return "no idle inhibitor: " + reply.errorMessage().toStdString();
     }
     const auto fd = qdbus_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
-    if (!fd.isValid()) {
-        sharedDebugLog().WriteToLogFile("LogindPowerMonitor: no idle inhibitor: the answer held no descriptor");
-        return false;
-    }
+    if (!fd.isValid()) return "no idle inhibitor: the answer held no descriptor";
     inhibitor_ = fd;
-    return true;
+    return std::nullopt;
 }

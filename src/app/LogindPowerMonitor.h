@@ -7,7 +7,7 @@
 
 // Sleep and wake from the login manager's PrepareForSleep signal on the system bus, and the
 // activity as its idle inhibitor, held until this object goes. Without a system bus or login
-// manager there are no events and no hold; each writes one debug-log line and the run goes on.
+// manager there are no events and no hold, which the caller logs before going on.
 class LogindPowerMonitor final : public QObject, public PowerMonitor {
     Q_OBJECT
 
@@ -16,8 +16,8 @@ public:
     explicit LogindPowerMonitor(QDBusConnection bus = QDBusConnection::systemBus(),
                                 QObject* parent = nullptr);
 
-    bool observe(Handler onSleep, Handler onWake) override;
-    bool beginActivity(std::string_view reason) override;
+    std::optional<std::string> observe(Handler onSleep, Handler onWake) override;
+    std::optional<std::string> beginActivity(std::string_view reason) override;
 
     bool activityHeld() const { return inhibitor_.isValid(); }
 

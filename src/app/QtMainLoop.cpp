@@ -17,7 +17,8 @@ QtMainLoop::~QtMainLoop() {
 }
 
 void QtMainLoop::post(Task fn) {
-    QMetaObject::invokeMethod(context_.get(), [fn = std::move(fn)] { fn(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context_.get(), [fn = std::move(fn)] { fn(); }, Qt::QueuedConnection);
 }
 
 void QtMainLoop::runSync(Task fn) {
@@ -25,7 +26,8 @@ void QtMainLoop::runSync(Task fn) {
         fn();
         return;
     }
-    QMetaObject::invokeMethod(context_.get(), [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        context_.get(), [&fn] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
 bool QtMainLoop::isMainThread() const { return QThread::currentThread() == context_->thread(); }

@@ -32,8 +32,7 @@ public:
 private:
     // Runs fn on the main thread: at once when already there, else queued.
     void onMain(Task fn);
-    void createTimer(TimerId id, std::chrono::milliseconds interval, bool repeat,
-                     std::shared_ptr<Task> fn);
+    void createTimer(TimerId id, std::chrono::milliseconds interval, bool repeat, std::shared_ptr<Task> fn);
     void createWatch(WatchId id, int fd, std::shared_ptr<Task> onEvent);
     void fireTimer(TimerId id);
     void fireWatch(WatchId id);

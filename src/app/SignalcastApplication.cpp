@@ -27,7 +27,11 @@ int RunSignalcast(const HooksFactory& makeHooks) {
     const SingleInstance::Role role = instance.claim([&delegate] {
         if (delegate) delegate->applicationShouldHandleReopen();
     });
-    if (role == SingleInstance::Role::Secondary) {
+    if (role == SingleInstance::Role::Alone) {
+        // Said here, not in the debug log, which the launch starts afresh.
+        std::fprintf(stderr, "signalcast: running without the single-instance check (%s)\n",
+                     instance.problem().c_str());
+    } else if (role == SingleInstance::Role::Secondary) {
         if (instance.handOver()) return 0;
         std::fputs("signalcast: Signalcast is already running but did not answer\n", stderr);
         return 1;
@@ -40,9 +44,8 @@ int RunSignalcast(const HooksFactory& makeHooks) {
     delegate = &appDelegate;
 
     TerminationSignals termination(platform.mainLoop(), [] { QCoreApplication::quit(); });
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&appDelegate] {
-        appDelegate.applicationWillTerminate();
-    });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp,
+                     [&appDelegate] { appDelegate.applicationWillTerminate(); });
 
     window.show();
     QTimer::singleShot(0, qApp, [&appDelegate] { appDelegate.applicationDidFinishLaunching(); });

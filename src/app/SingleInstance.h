@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <string>
 
 // One running application per desktop session. The first launch owns a name on the session bus;
 // a later launch finds it taken, hands over to the running instance (which then runs its reopen
@@ -22,11 +23,14 @@ public:
     static constexpr const char* kObjectPath = "/org/signalcast/Signalcast";
 
     explicit SingleInstance(QDBusConnection bus = QDBusConnection::sessionBus(),
-                            QString serviceName = QString::fromLatin1(kServiceName), QObject* parent = nullptr);
+                            QString serviceName = QString::fromLatin1(kServiceName),
+                            QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Tries to own the name. As Primary, onReopen runs on the main thread for every later launch.
+    // As Alone, problem() says why there is no check.
     Role claim(std::function<void()> onReopen);
+    const std::string& problem() const { return problem_; }
     // As Secondary: asks the running instance to reopen. Answers whether it accepted.
     bool handOver();
 
@@ -40,4 +44,5 @@ private:
     const QString serviceName_;
     std::function<void()> onReopen_;
     bool registered_ = false;
+    std::string problem_;
 };

@@ -24,7 +24,8 @@ extern "C" void onTerminationSignal(int) {
 TerminationSignals::TerminationSignals(MainLoop& loop, std::function<void()> onSignal)
     : loop_(loop), onSignal_(std::move(onSignal)) {
     if (pipeFds[0] >= 0 || ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        sharedDebugLog().WriteToLogFile("TerminationSignals: no signal pipe, signals end the process at once");
+        sharedDebugLog().WriteToLogFile(
+            "TerminationSignals: no signal pipe, signals end the process at once");
         return;
     }
     watch_ = loop_.watchFd(pipeFds[0], [this] { drain(); });

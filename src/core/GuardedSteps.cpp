@@ -7,10 +7,12 @@
 GuardedSteps::GuardedSteps(std::string sequence, Sink sink)
     : sequence_(std::move(sequence)), sink_(std::move(sink)) {}
 
-bool GuardedSteps::runStep(std::string_view step, const std::function<bool()>& fn) {
+bool GuardedSteps::runStep(std::string_view step, const std::function<std::optional<std::string>()>& fn) {
     std::string reason;
     try {
-        if (fn()) return true;
+        std::optional<std::string> problem = fn();
+        if (!problem) return true;
+        reason = std::move(*problem);
     } catch (const std::exception& e) {
         reason = e.what();
     } catch (...) {

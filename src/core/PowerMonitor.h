@@ -1,5 +1,7 @@
 #pragma once
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 // System sleep and wake, and the hold that keeps the system from idling into sleep while the
@@ -11,11 +13,13 @@ public:
 
     virtual ~PowerMonitor() = default;
 
+    // Both answer nothing on success, else why not (for the debug log; the caller goes on).
+
     // From now on calls onSleep just before the system sleeps and onWake after it woke, both on
-    // the main thread. Answers false when no events will ever arrive (no power service); the
-    // application then simply never sees a sleep.
-    virtual bool observe(Handler onSleep, Handler onWake) = 0;
+    // the main thread. Fails when no events will ever arrive (no power service); the application
+    // then simply never sees a sleep.
+    virtual std::optional<std::string> observe(Handler onSleep, Handler onWake) = 0;
     // Begins keeping the system from idle sleep for as long as this object lives, giving reason
-    // to the user. Answers false when no hold could be taken.
-    virtual bool beginActivity(std::string_view reason) = 0;
+    // to the user.
+    virtual std::optional<std::string> beginActivity(std::string_view reason) = 0;
 };

@@ -1,5 +1,3 @@
-#include "app/AlertPopup.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -10,6 +8,7 @@
 #include <thread>
 
 #include "QtTestApplication.h"
+#include "app/AlertPopup.h"
 #include "app/QtMainLoop.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "app/DisplayCheck.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "app/DisplayCheck.h"
 
 namespace {
 
@@ -41,10 +41,8 @@ TEST(DisplayCheckTest, AWindowNeedsADisplayOrAnExplicitPlatform) {
         bool missing;
     };
     const Case cases[] = {
-        {nullptr, nullptr, nullptr, true},
-        {"", "", "", true},  // set but empty counts as unset
-        {nullptr, ":0", nullptr, false},
-        {nullptr, nullptr, "wayland-0", false},
+        {nullptr, nullptr, nullptr, true},      {"", "", "", true},  // set but empty counts as unset
+        {nullptr, ":0", nullptr, false},        {nullptr, nullptr, "wayland-0", false},
         {"offscreen", nullptr, nullptr, false},
     };
     ScopedEnv platform("QT_QPA_PLATFORM"), display("DISPLAY"), wayland("WAYLAND_DISPLAY");
@@ -53,8 +51,8 @@ TEST(DisplayCheckTest, AWindowNeedsADisplayOrAnExplicitPlatform) {
         display.set(c.display);
         wayland.set(c.wayland);
         const auto message = MissingDisplayMessage();
-        EXPECT_EQ(message.has_value(), c.missing) << (c.platform ? c.platform : "-") << " "
-                                                  << (c.display ? c.display : "-");
+        EXPECT_EQ(message.has_value(), c.missing)
+            << (c.platform ? c.platform : "-") << " " << (c.display ? c.display : "-");
         if (message) {
             EXPECT_NE(message->find("no display"), std::string::npos);
         }

@@ -1,5 +1,3 @@
-#include "app/KelsaAppDelegate.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/KelsaAppDelegate.h"
 #include "support/FakePowerMonitor.h"
 #include "support/TempFolder.h"
 
@@ -55,8 +54,8 @@ TEST_F(KelsaAppDelegateTest, LaunchTakesTheActivityObservesStartsAFreshLogThenIn
 }
 
 TEST_F(KelsaAppDelegateTest, FailingLaunchStepsAreLoggedInTheNewLogAndTheRestStillRuns) {
-    power.activityAnswer = false;  // no login manager
-    power.observeAnswer = false;
+    power.activityProblem = "no login manager";
+    power.observeProblem = "no system bus";
     bool initialized = false;
     KelsaAppHooks hooks;
     hooks.Initialize = [&] { initialized = true; };
@@ -67,8 +66,8 @@ TEST_F(KelsaAppDelegateTest, FailingLaunchStepsAreLoggedInTheNewLogAndTheRestSti
     EXPECT_FALSE(delegate.activity());
     // Reported before the log was started afresh, yet kept.
     EXPECT_EQ(logText(),
-              "KelsaAppDelegate: launch: process activity failed\n"
-              "KelsaAppDelegate: launch: sleep and wake observers failed\n");
+              "KelsaAppDelegate: launch: process activity failed: no login manager\n"
+              "KelsaAppDelegate: launch: sleep and wake observers failed: no system bus\n");
 }
 
 TEST_F(KelsaAppDelegateTest, ThrowingInitializeIsLoggedAndLeavesTheDelegateWorking) {
@@ -79,7 +78,8 @@ TEST_F(KelsaAppDelegateTest, ThrowingInitializeIsLoggedAndLeavesTheDelegateWorki
     delegate.applicationDidFinishLaunching();
     power.fireSleep();
 
-    EXPECT_THAT(logText(), HasSubstr("KelsaAppDelegate: launch: Initialize failed: resource folder missing\n"));
+    EXPECT_THAT(logText(),
+                HasSubstr("KelsaAppDelegate: launch: Initialize failed: resource folder missing\n"));
     EXPECT_THAT(calls, ElementsAre("sleep flag"));
 }
 
@@ -134,8 +134,9 @@ TEST_F(KelsaAppDelegateTest, QuitRunsEveryStepInOrderEvenAfterAFailureAndSaysSoL
     KelsaAppDelegate delegate(power, log, hooks, out);
     delegate.applicationWillTerminate();
 
-    EXPECT_THAT(calls, ElementsAre("save", "stop connection blinking", "disconnect", "exit hub", "shutting down",
-                                   "reset lights", "clear name displays", "stop all blinking", "release HID"));
+    EXPECT_THAT(calls,
+                ElementsAre("save", "stop connection blinking", "disconnect", "exit hub", "shutting down",
+                            "reset lights", "clear name displays", "stop all blinking", "release HID"));
     EXPECT_EQ(out.str(), "Kelsa: App quits");
     EXPECT_THAT(logText(), HasSubstr("KelsaAppDelegate: quit: DisconnectFromServers failed: server gone\n"));
 }

@@ -1,5 +1,3 @@
-#include "app/QtMainLoop.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "QtTestApplication.h"
+#include "app/QtMainLoop.h"
 
 using ::testing::ElementsAre;
 using namespace std::chrono_literals;
@@ -20,10 +19,12 @@ TEST(QtMainLoopTest, QueuedWorkRunsLaterOnTheMainThreadInOrder) {
     std::vector<int> ran;
     bool allOnMain = true;
     loop.post([&] { ran.push_back(1); });
-    std::thread worker([&] { loop.post([&] {
-        allOnMain = allOnMain && loop.isMainThread();
-        ran.push_back(2);
-    }); });
+    std::thread worker([&] {
+        loop.post([&] {
+            allOnMain = allOnMain && loop.isMainThread();
+            ran.push_back(2);
+        });
+    });
     worker.join();
     loop.post([&] { ran.push_back(3); });
     EXPECT_TRUE(ran.empty());

@@ -26,8 +26,7 @@ private:
     std::unique_ptr<QApplication> app_;
 };
 
-[[maybe_unused]] auto* const environment =
-    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 }  // namespace
 
 bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound) {

@@ -1,11 +1,12 @@
-#include "core/GuardedSteps.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "core/GuardedSteps.h"
 
 using ::testing::ElementsAre;
 
@@ -13,17 +14,19 @@ namespace {
 
 struct FailureCase {
     const char* name;
-    std::function<bool()> step;
+    std::function<std::optional<std::string>()> step;
     const char* line;
 };
 
 TEST(GuardedStepsTest, EveryKindOfFailureIsReportedAndTheNextStepStillRuns) {
     const std::vector<FailureCase> cases = {
-        {"answers false", [] { return false; }, "Launch: middle failed"},
+        {"answers a problem", [] { return std::optional<std::string>("no system bus"); },
+         "Launch: middle failed: no system bus"},
         {"throws a standard exception",
-         []() -> bool { throw std::runtime_error("no resource folder"); },
+         []() -> std::optional<std::string> { throw std::runtime_error("no resource folder"); },
          "Launch: middle failed: no resource folder"},
-        {"throws something else", []() -> bool { throw 7; }, "Launch: middle failed: unknown exception"},
+        {"throws something else", []() -> std::optional<std::string> { throw 7; },
+         "Launch: middle failed: unknown exception"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -42,13 +45,15 @@ TEST(GuardedStepsTest, EveryKindOfFailureIsReportedAndTheNextStepStillRuns) {
     }
 }
 
-TEST(GuardedStepsTest, SucceedingStepsLeaveNoLine) {
+TEST(GuardedStepsTest, EachKindOfStepAnswersItsSuccess) {
     std::vector<std::string> lines;
     GuardedSteps steps("Quit", [&](std::string_view line) { lines.emplace_back(line); });
     EXPECT_TRUE(steps.run("void step", [] {}));
     EXPECT_TRUE(steps.run("flag step", [] { return true; }));
-    EXPECT_TRUE(lines.empty());
-    EXPECT_TRUE(steps.failedSteps().empty());
+    EXPECT_TRUE(steps.run("problem step", [] { return std::optional<std::string>(); }));
+    // A plain false is a failure too, reported without a reason.
+    EXPECT_FALSE(steps.run("flag step", [] { return false; }));
+    EXPECT_THAT(lines, ElementsAre("Quit: flag step failed"));
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 #include "support/FakePowerMonitor.h"
 
-bool FakePowerMonitor::observe(Handler onSleep, Handler onWake) {
+std::optional<std::string> FakePowerMonitor::observe(Handler onSleep, Handler onWake) {
     ++observeCalls;
     onSleep_ = std::move(onSleep);
     onWake_ = std::move(onWake);
-    return observeAnswer;
+    return observeProblem;
 }
 
-bool FakePowerMonitor::beginActivity(std::string_view reason) {
+std::optional<std::string> FakePowerMonitor::beginActivity(std::string_view reason) {
     activityReasons.emplace_back(reason);
-    return activityAnswer;
+    return activityProblem;
 }
 
 void FakePowerMonitor::fireSleep() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,15 +9,15 @@
 // called, as a real one would.
 class FakePowerMonitor final : public PowerMonitor {
 public:
-    bool observe(Handler onSleep, Handler onWake) override;
-    bool beginActivity(std::string_view reason) override;
+    std::optional<std::string> observe(Handler onSleep, Handler onWake) override;
+    std::optional<std::string> beginActivity(std::string_view reason) override;
 
     void fireSleep();
     void fireWake();
 
-    // What the next calls answer.
-    bool observeAnswer = true;
-    bool activityAnswer = true;
+    // What the next calls answer (nothing: success).
+    std::optional<std::string> observeProblem;
+    std::optional<std::string> activityProblem;
 
     int observeCalls = 0;
     std::vector<std::string> activityReasons;

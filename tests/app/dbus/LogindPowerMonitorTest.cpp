@@ -1,5 +1,3 @@
-#include "app/LogindPowerMonitor.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,14 +8,12 @@
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
-#include <fstream>
 #include <atomic>
 #include <memory>
 #include <thread>
-#include <sstream>
 
 #include "QtTestApplication.h"
-#include "core/DebugLog.h"
+#include "app/LogindPowerMonitor.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -33,7 +29,8 @@ const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 // PrepareForSleep on demand.
 class FakeLogind final : public QDBusVirtualObject {
 public:
-    FakeLogind() : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-logind"))) {
+    FakeLogind()
+        : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-logind"))) {
         EXPECT_TRUE(bus_.registerVirtualObject(kPath, this));
         EXPECT_TRUE(bus_.registerService(kService));
     }
@@ -78,18 +75,12 @@ QDBusConnection monitorBus() {
     return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("monitor"));
 }
 
-std::string debugLogText() {
-    std::ifstream in(DebugLog().logFile());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(LogindPowerMonitorTest, SleepAndWakeFollowPrepareForSleep) {
     FakeLogind logind;
     LogindPowerMonitor monitor(monitorBus());
     std::vector<std::string> events;
-    ASSERT_TRUE(monitor.observe([&] { events.push_back("sleep"); }, [&] { events.push_back("wake"); }));
+    ASSERT_EQ(monitor.observe([&] { events.push_back("sleep"); }, [&] { events.push_back("wake"); }),
+              std::nullopt);
     logind.prepareForSleep(true);
     logind.prepareForSleep(false);
     ASSERT_TRUE(PumpUntil([&] { return events.size() == 2; }));
@@ -100,14 +91,15 @@ TEST(LogindPowerMonitorTest, IdleInhibitorIsTakenWithTheReasonAndHeldUntilTheMon
     FakeLogind logind;
     auto monitor = std::make_unique<LogindPowerMonitor>(monitorBus());
     // The fake answers from this thread's event loop, so the blocking call is made from another.
-    std::atomic<bool> began{false}, done{false};
+    std::optional<std::string> problem = "not called";
+    std::atomic<bool> done{false};
     std::thread call([&] {
-        began = monitor->beginActivity("receiving OSC messages");
+        problem = monitor->beginActivity("receiving OSC messages");
         done = true;
     });
     ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
     call.join();
-    ASSERT_TRUE(began);
+    ASSERT_EQ(problem, std::nullopt);
     EXPECT_TRUE(monitor->activityHeld());
     EXPECT_EQ(logind.inhibitArgs, (QStringList{"idle", "Signalcast", "receiving OSC messages", "block"}));
     EXPECT_FALSE(logind.inhibitorReleased());
@@ -115,19 +107,17 @@ TEST(LogindPowerMonitorTest, IdleInhibitorIsTakenWithTheReasonAndHeldUntilTheMon
     EXPECT_TRUE(logind.inhibitorReleased());
 }
 
-TEST(LogindPowerMonitorTest, NoLoginManagerOrNoBusMeansNoHoldAndALogLine) {
-    {
-        LogindPowerMonitor monitor(monitorBus());  // nobody owns the login manager's name
-        EXPECT_FALSE(monitor.beginActivity("receiving OSC messages"));
-        EXPECT_FALSE(monitor.activityHeld());
-    }
-    EXPECT_THAT(debugLogText(), HasSubstr("LogindPowerMonitor: no idle inhibitor"));
+TEST(LogindPowerMonitorTest, NoLoginManagerOrNoBusMeansNoHoldAndSaysWhy) {
+    LogindPowerMonitor noLogind(monitorBus());  // nobody owns the login manager's name
+    const auto problem = noLogind.beginActivity("receiving OSC messages");
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_THAT(*problem, HasSubstr("no idle inhibitor"));
+    EXPECT_FALSE(noLogind.activityHeld());
 
     LogindPowerMonitor offline(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
                                                              QStringLiteral("offline")));
-    EXPECT_FALSE(offline.observe([] {}, [] {}));
-    EXPECT_FALSE(offline.beginActivity("receiving OSC messages"));
-    EXPECT_THAT(debugLogText(), HasSubstr("LogindPowerMonitor: no system bus, no sleep and wake events"));
+    EXPECT_EQ(offline.observe([] {}, [] {}), "no system bus");
+    EXPECT_EQ(offline.beginActivity("receiving OSC messages"), "no system bus");
 }
 
 }  // namespace

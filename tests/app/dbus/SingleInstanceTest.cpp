@@ -1,5 +1,3 @@
-#include "app/SingleInstance.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,6 +9,7 @@
 #include <thread>
 
 #include "QtTestApplication.h"
+#include "app/SingleInstance.h"
 
 namespace {
 
@@ -24,7 +23,8 @@ TEST(SingleInstanceTest, SecondLaunchHandsOverAndTheFirstReopens) {
     ASSERT_EQ(first->claim([&] { ++reopens; }), SingleInstance::Role::Primary);
 
     SingleInstance second(bus("second"));
-    ASSERT_EQ(second.claim([] { FAIL() << "the second launch never reopens"; }), SingleInstance::Role::Secondary);
+    ASSERT_EQ(second.claim([] { FAIL() << "the second launch never reopens"; }),
+              SingleInstance::Role::Secondary);
     // The hand-over blocks until the first instance answered, which needs the main loop running.
     std::atomic<bool> handedOver{false}, done{false};
     std::thread launch([&] {
@@ -43,9 +43,10 @@ TEST(SingleInstanceTest, SecondLaunchHandsOverAndTheFirstReopens) {
 }
 
 TEST(SingleInstanceTest, WithoutASessionBusTheApplicationRunsAlone) {
-    SingleInstance alone(
-        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("offline")));
+    SingleInstance alone(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                                       QStringLiteral("offline")));
     EXPECT_EQ(alone.claim([] {}), SingleInstance::Role::Alone);
+    EXPECT_EQ(alone.problem(), "no session bus");
 }
 
 // The real program: a second launch ends at once with status 0 while the first keeps running,
@@ -58,9 +59,12 @@ TEST(SingleInstanceTest, RealProgramHandsOverAndQuitsCleanlyOnSignal) {
     first.start(QStringLiteral(SIGNALCAST_BINARY), {});
     ASSERT_TRUE(first.waitForStarted(5000));
     auto* busInterface = QDBusConnection::sessionBus().interface();
-    ASSERT_TRUE(PumpUntil([&] {
-        return busInterface->isServiceRegistered(QString::fromLatin1(SingleInstance::kServiceName)).value();
-    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return busInterface->isServiceRegistered(QString::fromLatin1(SingleInstance::kServiceName))
+                .value();
+        },
+        std::chrono::seconds(20)));
 
     QProcess second;
     second.setProcessEnvironment(env);
