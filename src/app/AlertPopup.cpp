@@ -1,0 +1,34 @@
+#include "app/AlertPopup.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+
+int AlertPopup::display(std::string_view title, std::string_view message) {
+    const std::string titleText(title);
+    const std::string messageText(message);
+    // The response is read inside the same main-thread call, so a second caller's alert cannot
+    // overwrite it first.
+    int response = 0;
+    loop_.runSync([&] {
+        displayAlert(titleText, messageText);
+        response = nResult_.load();
+    });
+    return response;
+}
+
+void AlertPopup::displayAlert(const std::string& title, const std::string& message) {
+    QMessageBox box;
+    box.setWindowTitle(QString::fromStdString(title));
+    box.setText(QString::fromStdString(title));
+    box.setInformativeText(QString::fromStdString(message));
+    box.setIcon(QMessageBox::Information);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    // OK is the only way out (closing the box counts as OK too, it is the escape button).
+    nResult_.store(kResponseOk);
+}
+
+Alerts& sharedAlertPopup() { return sharedAlerts(); }

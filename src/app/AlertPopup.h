@@ -1,0 +1,32 @@
+#pragma once
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/Alerts.h"
+#include "core/MainLoop.h"
+
+// The windowed alerts: a modal message box with the title as its main text, the message as its
+// informative text and one "OK" button. Shown on the main thread; the calling thread waits until
+// the box has been closed (a call on the main thread runs the box at once).
+class AlertPopup final : public Alerts {
+public:
+    // loop must outlive this object.
+    explicit AlertPopup(MainLoop& loop) : loop_(loop) {}
+
+    int display(std::string_view title, std::string_view message) override;
+    // The main-thread step of display: builds and runs the box, keeps its response in nResult.
+    void displayAlert(const std::string& title, const std::string& message);
+
+    // The response of the last alert shown.
+    int nResult() const { return nResult_.load(); }
+
+private:
+    MainLoop& loop_;
+    std::atomic<int> nResult_{0};
+};
+
+// The process-wide alerts (the composition root installs an AlertPopup through
+// ProcessWide<Alerts>).
+Alerts& sharedAlertPopup();

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <atomic>
+#include <thread>
+
+#include "QtTestApplication.h"
+#include "app/SingleInstance.h"
+
+namespace {
+
+QDBusConnection bus(const char* name) {
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QString::fromLatin1(name));
+}
+
+TEST(SingleInstanceTest, SecondLaunchHandsOverAndTheFirstReopens) {
+    int reopens = 0;
+    auto first = std::make_unique<SingleInstance>(bus("first"));
+    ASSERT_EQ(first->claim([&] { ++reopens; }), SingleInstance::Role::Primary);
+
+    SingleInstance second(bus("second"));
+    ASSERT_EQ(second.claim([] { FAIL() << "the second launch never reopens"; }),
+              SingleInstance::Role::Secondary);
+    // The hand-over blocks until the first instance answered, which needs the main loop running.
+    std::atomic<bool> handedOver{false}, done{false};
+    std::thread launch([&] {
+        handedOver = second.handOver();
+        done = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done.load() && reopens == 1; }));
+    launch.join();
+    EXPECT_TRUE(handedOver);
+
+    // Once the first instance is gone the name is free again and nobody answers a hand-over.
+    first.reset();
+    EXPECT_FALSE(second.handOver());
+    SingleInstance third(bus("third"));
+    EXPECT_EQ(third.claim([] {}), SingleInstance::Role::Primary);
+}
+
+TEST(SingleInstanceTest, WithoutASessionBusTheApplicationRunsAlone) {
+    SingleInstance alone(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                                       QStringLiteral("offline")));
+    EXPECT_EQ(alone.claim([] {}), SingleInstance::Role::Alone);
+    EXPECT_EQ(alone.problem(), "no session bus");
+}
+
+// The real program: a second launch ends at once with status 0 while the first keeps running,
+// and a termination signal ends the first through its quit sequence.
+TEST(SingleInstanceTest, RealProgramHandsOverAndQuitsCleanlyOnSignal) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(SIGNALCAST_BINARY), {});
+    ASSERT_TRUE(first.waitForStarted(5000));
+    auto* busInterface = QDBusConnection::sessionBus().interface();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return busInterface->isServiceRegistered(QString::fromLatin1(SingleInstance::kServiceName))
+                .value();
+        },
+        std::chrono::seconds(20)));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(SIGNALCAST_BINARY), {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(first.readAllStandardOutput().endsWith("Kelsa: App quits"));
+}
+
+}  // namespace
