@@ -287,11 +287,11 @@ TEST_F(StatusToLight, LegacyLightBlinksUntilOffline) {
     l.UpdateKelsaForTeamsStatus("Offline");
     EXPECT_FALSE(l.bBlinkingInProgress());
     EXPECT_TRUE(l.bStopBlinking());
+    // The reset's own off code is the last report: the loop was over before it.
     const auto reports = outputs();
-    EXPECT_EQ(show().colourCode, 0xFF);
-    // The reset's own off code is the last report: nothing blinks after it.
-    const std::size_t count = reports.size();
-    EXPECT_EQ(outputs().size(), count);
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(hid::sim::DecodeLightShow({reports.back()}).colourCode, 0xFF);
+    EXPECT_EQ(hid::sim::DecodeLightShow({reports[reports.size() - 2]}).colourCode, 0xFF);
 }
 
 using StatusToLightStepped = SteppedDevicesFixture;
