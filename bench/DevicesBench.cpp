@@ -63,6 +63,7 @@ void BM_StatusUpdate(benchmark::State& state) {
     }
 
     std::int64_t updates = 0;
+    std::int64_t reports = 0;
     bool busy = false;
     for (auto _ : state) {
         busy = !busy;
@@ -74,6 +75,7 @@ void BM_StatusUpdate(benchmark::State& state) {
         if (updates % 4096 < lights) {
             // The simulated lights keep every report; keep their memory flat.
             state.PauseTiming();
+            reports += static_cast<std::int64_t>(sim->reports().size());
             sim->clearReports();
             clock->clearSleeps();
             state.ResumeTiming();
@@ -82,6 +84,9 @@ void BM_StatusUpdate(benchmark::State& state) {
     state.counters["cpu_per_light"] =
         benchmark::Counter(static_cast<double>(updates), benchmark::Counter::kIsRate |
                                                              benchmark::Counter::kInvert);
+    reports += static_cast<std::int64_t>(sim->reports().size());
+    state.counters["reports_per_update"] =
+        static_cast<double>(reports) / static_cast<double>(updates > 0 ? updates : 1);
     devices.clear();
     InstallLightControlLibrary(nullptr);
 }
