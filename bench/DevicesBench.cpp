@@ -15,7 +15,7 @@
 namespace {
 
 class BenchMainUi final : public MainWindowServices {
-public:
+  public:
     std::int32_t nNumberOfDevices() const override { return 5; }
     bool bPowerModeSleep() const override { return false; }
     bool bDevicesMuted() const override { return false; }
@@ -23,14 +23,14 @@ public:
 
 // Two statuses that differ in every part of the look, so every update sends its reports.
 class BenchTables final : public StatusLookSources, public StatusTableSource {
-public:
+  public:
     StatusLook statusLook(std::string_view status, int) const override {
         if (status == "Busy") {
-            return {"Yes", "color-red", "flash-value-high", "brightness-value-full", "Crystal",
-                    "50 %", "ringmode-value-repeat"};
+            return {"Yes",     "color-red", "flash-value-high",     "brightness-value-full",
+                    "Crystal", "50 %",      "ringmode-value-repeat"};
         }
-        return {"Yes", "color-green", "flash-value-low", "brightness-value-dim", "Ding", "25 %",
-                "ringmode-value-playOnce"};
+        return {"Yes",  "color-green", "flash-value-low",        "brightness-value-dim",
+                "Ding", "25 %",        "ringmode-value-playOnce"};
     }
     const StatusTableSource* tableSource(std::string_view) const override { return this; }
     const ManualLookSource* manualSource() const override { return nullptr; }
@@ -81,9 +81,8 @@ void BM_StatusUpdate(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    state.counters["cpu_per_light"] =
-        benchmark::Counter(static_cast<double>(updates), benchmark::Counter::kIsRate |
-                                                             benchmark::Counter::kInvert);
+    state.counters["cpu_per_light"] = benchmark::Counter(
+        static_cast<double>(updates), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     reports += static_cast<std::int64_t>(sim->reports().size());
     state.counters["reports_per_update"] =
         static_cast<double>(reports) / static_cast<double>(updates > 0 ? updates : 1);

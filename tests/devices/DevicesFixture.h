@@ -20,13 +20,11 @@
 
 // The main window's services with settable flags and a lock of the test's own.
 class FakeMainUi final : public MainWindowServices {
-public:
+  public:
     std::int32_t nNumberOfDevices() const override { return count; }
     bool bPowerModeSleep() const override { return sleeping; }
     bool bDevicesMuted() const override { return muted; }
-    std::mutex* deviceSyncLock(int slot) override {
-        return slot >= 0 && slot < 5 ? &locks[slot] : nullptr;
-    }
+    std::mutex* deviceSyncLock(int slot) override { return slot >= 0 && slot < 5 ? &locks[slot] : nullptr; }
 
     std::atomic<std::int32_t> count{0};
     std::atomic<bool> sleeping{false};
@@ -36,9 +34,9 @@ public:
 
 // Connections with settable status rows and manual values.
 class FakeSources final : public StatusLookSources {
-public:
+  public:
     class Table final : public StatusTableSource {
-    public:
+      public:
         StatusLook statusLook(std::string_view status, int slot) const override {
             std::lock_guard lock(mutex);
             const auto it = rows.find({std::string(status), slot});
@@ -48,7 +46,7 @@ public:
         std::map<std::pair<std::string, int>, StatusLook> rows;
     };
     class Manual final : public ManualLookSource {
-    public:
+      public:
         ManualLook manualLook(int slot) const override {
             std::lock_guard lock(mutex);
             const auto it = looks.find(slot);
@@ -111,7 +109,7 @@ inline std::string TestLocalize(std::string_view key) {
 // library's report pauses run on an instant clock, while the light's pauses (blink phases, the
 // play-once pause) can be stepped by the test. Reports carry the light clock's time.
 class DevicesFixture : public ::testing::Test {
-protected:
+  protected:
     explicit DevicesFixture(VirtualClock::Mode lightClockMode = VirtualClock::Mode::Instant)
         : libraryClock(std::make_shared<VirtualClock>()),
           lightClock(std::make_shared<VirtualClock>(lightClockMode)),
@@ -157,8 +155,7 @@ protected:
 
     // Waits (bounded, in real time) until the light clock has seen n pauses begin.
     bool waitForPauses(std::size_t n) {
-        return eventually([&] { return lightClock->sleeps().size() >= n; }) &&
-               lightClock->waitForSleepers(1);
+        return eventually([&] { return lightClock->sleeps().size() >= n; }) && lightClock->waitForSleepers(1);
     }
 
     // Waits (bounded, in real time) for another thread's step to show.
@@ -184,7 +181,7 @@ protected:
 };
 
 class SteppedDevicesFixture : public DevicesFixture {
-protected:
+  protected:
     SteppedDevicesFixture() : DevicesFixture(VirtualClock::Mode::Stepped) {}
 };
 

@@ -49,8 +49,8 @@ TEST_F(LightModel, ColourSettingPicksTheCommand) {
         std::size_t slot;
         std::string colour;
         bool legacyVariant;
-        std::optional<Rgb> rgb;             // RGB light: the levels shown
-        std::optional<std::uint8_t> code;   // legacy light: the code shown
+        std::optional<Rgb> rgb;            // RGB light: the levels shown
+        std::optional<std::uint8_t> code;  // legacy light: the code shown
         bool off = false;
         bool nothing = false;
     };
@@ -134,8 +134,7 @@ std::string changeBetween(const LightShow& a, const LightShow& b) {
 std::vector<std::string> changesAfter(const std::vector<hid::sim::RecordedReport>& reports,
                                       std::size_t from) {
     std::vector<std::string> changes;
-    std::vector<hid::sim::RecordedReport> prefix(reports.begin(),
-                                                 reports.begin() + static_cast<long>(from));
+    std::vector<hid::sim::RecordedReport> prefix(reports.begin(), reports.begin() + static_cast<long>(from));
     LightShow previous = hid::sim::DecodeLightShow(prefix);
     for (std::size_t i = from; i < reports.size(); ++i) {
         prefix.push_back(reports[i]);
@@ -331,11 +330,14 @@ TEST_F(LightBlinkStepped, SecondStartJoinsTheRunningLoopFirst) {
         l.StartBlinkingThread(false, "MANUAL");
         started = true;
     });
+    // The starter may take a while to be scheduled; the first loop keeps cycling meanwhile.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::size_t pauses = 1;
-    while (!started && pauses < 40) {
+    while (!started && std::chrono::steady_clock::now() < deadline) {
         lightClock->advance(milliseconds(590));
         ASSERT_TRUE(waitForPauses(++pauses));
         EXPECT_EQ(lightClock->sleepersNow(), 1u) << "pause " << pauses;
+        std::this_thread::yield();
     }
     ASSERT_TRUE(started);
 
@@ -344,8 +346,7 @@ TEST_F(LightBlinkStepped, SecondStartJoinsTheRunningLoopFirst) {
     const auto reports = outputs();
     ASSERT_GE(reports.size(), 3u);
     for (std::size_t i = 0; i < reports.size(); ++i) {
-        EXPECT_EQ(hid::sim::DecodeLightShow({reports[i]}).colourCode,
-                  i % 2 == 0 ? kType1Red : kType1Off)
+        EXPECT_EQ(hid::sim::DecodeLightShow({reports[i]}).colourCode, i % 2 == 0 ? kType1Red : kType1Off)
             << i;
     }
     // The new loop keeps blinking.
