@@ -82,15 +82,15 @@ bool OrventDevices::applyStatusRow(const StatusFamily& family, std::string_view 
         if (source == nullptr) return false;
         const StatusLook look = source->statusLook(status, slot);
         // A row that is not switched on leaves the light as it is, blinking or tune included.
-        if (look[kCellEnabled] != kEnabledYes) return false;
+        if (look[kColumnEnabled] != kEnabledYes) return false;
         std::lock_guard texts(textsMutex_);
-        settings_.lightColor = cellText(look[kCellLight]);
-        settings_.lightBrightness = cellText(look[kCellBrightness]);
-        settings_.flashSpeed = cellText(look[kCellFlashSpeed]);
+        settings_.lightColor = cellText(look[kColumnLight]);
+        settings_.lightBrightness = cellText(look[kColumnBrightness]);
+        settings_.flashSpeed = cellText(look[kColumnFlashSpeed]);
         if (sound) {
-            settings_.selectMusic = cellText(look[kCellSound]);
-            settings_.volumeLevel = cellText(look[kCellVolume]);
-            settings_.ringMode = cellText(look[kCellRingMode]);
+            settings_.selectMusic = cellText(look[kColumnSound]);
+            settings_.volumeLevel = cellText(look[kColumnVolume]);
+            settings_.ringMode = cellText(look[kColumnRingMode]);
         }
     }
     UpdateKelsa(family.code, status);

@@ -5,19 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/StatusFunctionColumn.h"
+
 // How a connection wants a light to look for one of its statuses, as the light reads it.
 
-// The seven cells of one status row for one light slot, in this order. A cell may hold no text.
-enum StatusLookCell : std::size_t {
-    kCellEnabled = 0,
-    kCellLight = 1,
-    kCellFlashSpeed = 2,
-    kCellBrightness = 3,
-    kCellSound = 4,
-    kCellVolume = 5,
-    kCellRingMode = 6,
-};
-using StatusLook = std::array<std::optional<std::string>, 7>;
+// The seven cells of one status row for one light slot, in column order. A cell may hold no text.
+using StatusLook = std::array<std::optional<std::string>, kStatusFunctionColumns>;
 
 // A connection with status tables (every connection but the manual one).
 class StatusTableSource {
