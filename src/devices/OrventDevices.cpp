@@ -1,0 +1,291 @@
+#include "devices/OrventDevices.h"
+
+#include <optional>
+
+#include "devices/CustomColour.h"
+#include "lightcontrol/KelsaLightControl.h"
+
+namespace {
+
+// Sets of this model object (the library has its own per command).
+constexpr bool isFlashCapable(DeviceTypeCode t) {
+    return (t >= 3 && t <= 9) || (t >= 13 && t <= 17) || (t >= 21 && t <= 24);
+}
+
+enum class ColourRow { Red, Green, Yellow, Purple, Cyan, Blue, White, Orange, NoColor, Custom };
+
+struct ColourKey {
+    std::string_view key;
+    ColourRow row;
+};
+
+// Compared in this order; the first equal text wins.
+constexpr ColourKey kColourKeys[] = {
+    {"color-red", ColourRow::Red},         {"color-green", ColourRow::Green},
+    {"color-yellow", ColourRow::Yellow},   {"color-purple", ColourRow::Purple},
+    {"color-cyan", ColourRow::Cyan},       {"color-blue", ColourRow::Blue},
+    {"color-white", ColourRow::White},     {"color-orange", ColourRow::Orange},
+    {"color-noColor", ColourRow::NoColor}, {"color-customColor", ColourRow::Custom},
+};
+
+}  // namespace
+
+OrventDevices::OrventDevices(MainWindowServices& mainUi, const StatusLookSources& sources,
+                             Clock& clock, Localize localize)
+    : mainUi_(mainUi), sources_(sources), clock_(clock),
+      localize_(localize ? std::move(localize) : Localize(KeyAsText)) {}
+
+OrventDevices::~OrventDevices() {
+    std::lock_guard start(blinkStartMutex_);
+    bStopBlinking_ = true;
+    if (thBlinking_.joinable()) {
+        thBlinking_.request_stop();
+        thBlinking_.join();
+    }
+}
+
+void OrventDevices::Init() {
+    nDeviceIndex_ = -1;
+    byDeviceType_ = 0;
+    {
+        std::lock_guard lock(textsMutex_);
+        connectedApplication_ = "NOAPP";
+        settings_.lightColorRGB = "255,0,0";
+        settings_.lightColor = text("color-red");
+        settings_.flashSpeed = text("flash-value-medium");
+        settings_.lightBrightness = text("brightness-value-full");
+        settings_.selectMusic = "Standard";
+        settings_.volumeLevel = "100 %";
+        settings_.ringMode = text("ringmode-value-playOnce");
+    }
+    bStopBlinking_ = true;
+    bUpdateKelsaSound_ = false;
+    bBlinkingInProgress_ = false;
+    bWait_ = false;
+    bDiagnosticsMode_ = false;
+    bIdentificationMode_ = false;
+}
+
+std::string OrventDevices::text(std::string_view key) const { return localize_(key); }
+
+// ---- Text fields
+
+#define SIGNALCAST_TEXT_FIELD(Setter, Getter, member)          \
+    void OrventDevices::Setter(std::string value) {            \
+        std::lock_guard lock(textsMutex_);                     \
+        member = std::move(value);                             \
+    }                                                          \
+    std::string OrventDevices::Getter() const {                \
+        std::lock_guard lock(textsMutex_);                     \
+        return member;                                         \
+    }
+
+SIGNALCAST_TEXT_FIELD(SetDeviceName, deviceName, deviceName_)
+SIGNALCAST_TEXT_FIELD(SetConnectedApplication, connectedApplication, connectedApplication_)
+SIGNALCAST_TEXT_FIELD(SetlightColorRGB, lightColorRGB, settings_.lightColorRGB)
+SIGNALCAST_TEXT_FIELD(SetlightColor, lightColor, settings_.lightColor)
+SIGNALCAST_TEXT_FIELD(SetflashSpeed, flashSpeed, settings_.flashSpeed)
+SIGNALCAST_TEXT_FIELD(SetlightBrightness, lightBrightness, settings_.lightBrightness)
+SIGNALCAST_TEXT_FIELD(SetselectMusic, selectMusic, settings_.selectMusic)
+SIGNALCAST_TEXT_FIELD(SetvolumeLevel, volumeLevel, settings_.volumeLevel)
+SIGNALCAST_TEXT_FIELD(SetringMode, ringMode, settings_.ringMode)
+
+#undef SIGNALCAST_TEXT_FIELD
+
+OrventDevices::LightSettings OrventDevices::settings() const {
+    std::lock_guard lock(textsMutex_);
+    return settings_;
+}
+
+// ---- Colour
+
+void OrventDevices::showColour(bool legacyVariant) {
+    const DeviceTypeCode type = byDeviceType_;
+    if (legacyVariant && !IsLegacyCodeLight(type)) return;
+    std::string colour;
+    std::string rgb;
+    {
+        std::lock_guard lock(textsMutex_);
+        colour = settings_.lightColor;
+        rgb = settings_.lightColorRGB;
+    }
+    std::optional<ColourRow> row;
+    for (const ColourKey& k : kColourKeys) {
+        if (legacyVariant && k.row == ColourRow::Custom) break;
+        if (colour == text(k.key)) {
+            row = k.row;
+            break;
+        }
+    }
+    if (!row) return;
+    const std::uint8_t slot = slotByte();
+    switch (*row) {
+        case ColourRow::Red: (void)::TurnOnRedLight(slot); break;
+        case ColourRow::Green: (void)::TurnOnGreenLight(slot); break;
+        case ColourRow::Yellow: (void)::TurnOnYellowLight(slot); break;
+        case ColourRow::Purple: (void)::TurnOnMagentaLight(slot); break;
+        case ColourRow::Cyan: (void)::TurnOnCyanLight(slot); break;
+        case ColourRow::Blue: (void)::TurnOnBlueLight(slot); break;
+        case ColourRow::White: (void)::TurnOnWhiteLight(slot); break;
+        case ColourRow::Orange:
+            // The legacy lights have no orange; yellow is the nearest they show.
+            if (legacyVariant || IsLegacyCodeLight(type)) {
+                (void)::TurnOnYellowLight(slot);
+            } else {
+                (void)::TurnOnOrangeLight(slot);
+            }
+            break;
+        case ColourRow::NoColor: (void)::TurnOffLight(slot); break;
+        case ColourRow::Custom:
+            if (const auto levels = ParseCustomColour(rgb)) {
+                (void)::TurnOnRGBLights(slot, (*levels)[0], (*levels)[1], (*levels)[2]);
+            }
+            break;
+    }
+}
+
+void OrventDevices::UpdateDovovIdazaColor() { showColour(false); }
+void OrventDevices::UpdateDovovIdazaColorForKelsaDevices1020() { showColour(true); }
+
+void OrventDevices::TurnOnGreenLight() { (void)::TurnOnGreenLight(slotByte()); }
+void OrventDevices::TurnOnYellowLight() { (void)::TurnOnYellowLight(slotByte()); }
+void OrventDevices::TurnOnRedLight() { (void)::TurnOnRedLight(slotByte()); }
+void OrventDevices::TurnOnMagentaLight() { (void)::TurnOnMagentaLight(slotByte()); }
+void OrventDevices::TurnOnOrangeLight() { (void)::TurnOnOrangeLight(slotByte()); }
+
+// ---- Resets
+
+void OrventDevices::ResetDovovIdazaForKelsaDevices1020() {
+    if (IsLegacyCodeLight(byDeviceType_)) (void)::TurnOffLight(slotByte());
+}
+
+void OrventDevices::ResetDovovidaza() {
+    if (IsLegacyCodeLight(byDeviceType_)) {
+        ResetKelsaUSB1020Device();
+    } else {
+        ResetKelsaUSB30Device();
+    }
+}
+
+void OrventDevices::ResetKelsaUSB1020Device() {
+    bStopBlinking_ = true;
+    WaitForBlinkingInProgress();
+    (void)::TurnOffLight(slotByte());
+}
+
+void OrventDevices::ResetKelsaUSB30Device() {
+    const DeviceTypeCode type = byDeviceType_;
+    const std::uint8_t slot = slotByte();
+    if (IsSoundLight(type)) {
+        (void)::StopMusicPlay(slot);
+        (void)::ClearMusicRepeat(slot);
+        (void)::SetVolumeMute(slot);
+    }
+    if (isFlashCapable(type)) {
+        (void)::StopLightFlash(slot);
+        (void)::ClearLightDim(slot);
+        (void)::TurnOffLight(slot);
+    }
+}
+
+// ---- Flash and dim
+
+void OrventDevices::SelectLightFlashSpeed(std::uint8_t speed) {
+    if (isFlashCapable(byDeviceType_)) (void)::SelectLightFlashSpeed(slotByte(), speed);
+}
+void OrventDevices::StartLightFlash() {
+    if (isFlashCapable(byDeviceType_)) (void)::StartLightFlash(slotByte());
+}
+void OrventDevices::StopLightFlash() {
+    if (isFlashCapable(byDeviceType_)) (void)::StopLightFlash(slotByte());
+}
+void OrventDevices::SetLightDim() {
+    if (isFlashCapable(byDeviceType_)) (void)::SetLightDim(slotByte());
+}
+void OrventDevices::ClearLightDim() {
+    if (isFlashCapable(byDeviceType_)) (void)::ClearLightDim(slotByte());
+}
+
+// ---- Sound
+
+void OrventDevices::SelectMusicToPlay(std::uint8_t tune) {
+    if (IsSoundLight(byDeviceType_)) (void)::SelectMusicToPlay(slotByte(), tune);
+}
+void OrventDevices::StartMusicPlay() {
+    if (IsSoundLight(byDeviceType_)) (void)::StartMusicPlay(slotByte());
+}
+void OrventDevices::StopMusicPlay() {
+    if (IsSoundLight(byDeviceType_)) (void)::StopMusicPlay(slotByte());
+}
+void OrventDevices::SetMusicVolume(std::uint8_t level) {
+    if (IsSoundLight(byDeviceType_)) (void)::SetMusicVolume(slotByte(), level);
+}
+void OrventDevices::SetVolumeMute() {
+    if (IsSoundLight(byDeviceType_)) (void)::SetVolumeMute(slotByte());
+}
+void OrventDevices::ClearVolumeMute() {
+    if (mainUi_.bDevicesMuted()) return;
+    if (IsSoundLight(byDeviceType_)) (void)::ClearVolumeMute(slotByte());
+}
+void OrventDevices::SetMusicRepeat() {
+    if (IsSoundLight(byDeviceType_)) (void)::SetMusicRepeat(slotByte());
+}
+void OrventDevices::ClearMusicRepeat() {
+    if (IsSoundLight(byDeviceType_)) (void)::ClearMusicRepeat(slotByte());
+}
+
+// ---- Software blink
+
+void OrventDevices::WaitForBlinkingInProgress() {
+    // Waits for the loop's end event rather than polling: the loop tests its stop request once
+    // per cycle, so the wait lasts up to one whole cycle.
+    std::unique_lock lock(blinkStateMutex_);
+    blinkEnded_.wait(lock, [&] { return !blinkLoopRunning_; });
+}
+
+void OrventDevices::StartBlinkingThread(bool limited, std::string_view /*connectionCode*/) {
+    std::lock_guard start(blinkStartMutex_);
+    // An orphaned loop could light the light again after a reset, so a loop still running is
+    // stopped and joined before the next one starts.
+    if (thBlinking_.joinable()) {
+        thBlinking_.request_stop();
+        thBlinking_.join();
+    }
+    {
+        std::lock_guard lock(blinkStateMutex_);
+        blinkLoopRunning_ = true;
+    }
+    thBlinking_ = std::jthread([this, limited](std::stop_token stop) { blinkLoop(stop, limited); });
+}
+
+void OrventDevices::waitBlinkPhase() {
+    // Two tests one after the other: the low speed waits its own part and then the short one.
+    if (flashSpeed() == text("flash-value-low")) clock_.sleepFor(kBlinkLowFirstPart);
+    if (flashSpeed() == text("flash-value-medium")) {
+        clock_.sleepFor(kBlinkMediumPhase);
+    } else {
+        clock_.sleepFor(kBlinkShortPhase);
+    }
+}
+
+void OrventDevices::blinkLoop(std::stop_token stop, bool limited) {
+    int cycles = 0;
+    try {
+        while (!bStopBlinking_ && !stop.stop_requested()) {
+            bBlinkingInProgress_ = true;
+            UpdateDovovIdazaColorForKelsaDevices1020();
+            waitBlinkPhase();
+            ResetDovovIdazaForKelsaDevices1020();
+            waitBlinkPhase();
+            if (limited && ++cycles >= kLimitedBlinkCycles) bStopBlinking_ = true;
+        }
+    } catch (...) {
+        // An error ends the loop as a stop request does.
+    }
+    bBlinkingInProgress_ = false;
+    // A loop replaced by a newer one leaves the stop flag to the caller that started the new one.
+    if (!stop.stop_requested()) bStopBlinking_ = true;
+    std::lock_guard lock(blinkStateMutex_);
+    blinkLoopRunning_ = false;
+    blinkEnded_.notify_all();
+}

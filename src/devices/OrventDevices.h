@@ -1,0 +1,199 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "core/Clock.h"
+#include "devices/LightVocabulary.h"
+#include "devices/MainWindowServices.h"
+#include "devices/StatusFamilies.h"
+#include "devices/StatusLookSources.h"
+#include "lightcontrol/DeviceTypeCode.h"
+
+// The model of one light slot: its identity, the connections that drive it, the look it is to
+// show next, the flags that keep status updates away while a window uses it, and the software
+// blink of the legacy lights. Its commands gate by the light's type and pass the request, with the
+// slot, to the light control library; the library's answers are not examined.
+//
+// Threads: any operation may be called from any thread. Flags are atomic; texts are guarded by a
+// lock and handed out as copies. Only the status updates take the slot's device lock.
+// The services, sources and clock must outlive the object.
+class OrventDevices {
+public:
+    // The look a light is to show next, as setting texts.
+    struct LightSettings {
+        std::string lightColorRGB;
+        std::string lightColor;
+        std::string flashSpeed;
+        std::string lightBrightness;
+        std::string selectMusic;
+        std::string volumeLevel;
+        std::string ringMode;
+    };
+
+    OrventDevices(MainWindowServices& mainUi, const StatusLookSources& sources, Clock& clock,
+                  Localize localize = KeyAsText);
+    // Stops the blink loop and waits for it.
+    ~OrventDevices();
+    OrventDevices(const OrventDevices&) = delete;
+    OrventDevices& operator=(const OrventDevices&) = delete;
+
+    // Sets every field to its starting value (the device name is left as it is).
+    void Init();
+
+    // ---- Fields
+    void SetDeviceIndex(std::int32_t slot) { nDeviceIndex_ = slot; }
+    std::int32_t nDeviceIndex() const { return nDeviceIndex_; }
+    void SetDeviceType(DeviceTypeCode type) { byDeviceType_ = type; }
+    DeviceTypeCode byDeviceType() const { return byDeviceType_; }
+    void SetDeviceName(std::string name);
+    std::string deviceName() const;
+    void SetConnectedApplication(std::string codes);
+    std::string connectedApplication() const;
+
+    void SetlightColorRGB(std::string text);
+    std::string lightColorRGB() const;
+    void SetlightColor(std::string text);
+    std::string lightColor() const;
+    void SetflashSpeed(std::string text);
+    std::string flashSpeed() const;
+    void SetlightBrightness(std::string text);
+    std::string lightBrightness() const;
+    void SetselectMusic(std::string text);
+    std::string selectMusic() const;
+    void SetvolumeLevel(std::string text);
+    std::string volumeLevel() const;
+    void SetringMode(std::string text);
+    std::string ringMode() const;
+    // All seven setting texts, copied together.
+    LightSettings settings() const;
+
+    void SetbStopBlinking(bool value) { bStopBlinking_ = value; }
+    bool bStopBlinking() const { return bStopBlinking_; }
+    void SetbUpdateKelsaSound(bool value) { bUpdateKelsaSound_ = value; }
+    bool bUpdateKelsaSound() const { return bUpdateKelsaSound_; }
+    void SetbBlinkingInProgress(bool value) { bBlinkingInProgress_ = value; }
+    bool bBlinkingInProgress() const { return bBlinkingInProgress_; }
+    void SetbWait(bool value) { bWait_ = value; }
+    bool bWait() const { return bWait_; }
+    void SetbDiagnosticsMode(bool value) { bDiagnosticsMode_ = value; }
+    bool bbDiagnosticsMode() const { return bDiagnosticsMode_; }
+    void SetbIdentificationMode(bool value) { bIdentificationMode_ = value; }
+    bool bIdentificationMode() const { return bIdentificationMode_; }
+
+    // ---- Colour
+    // Shows lightColor, or the custom colour of lightColorRGB; an unknown colour text sends nothing.
+    void UpdateDovovIdazaColor();
+    // Shows lightColor on a legacy light (orange as yellow, no custom colour).
+    void UpdateDovovIdazaColorForKelsaDevices1020();
+    void TurnOnGreenLight();
+    void TurnOnYellowLight();
+    void TurnOnRedLight();
+    void TurnOnMagentaLight();
+    void TurnOnOrangeLight();
+
+    // ---- Resets
+    // Turns a legacy light off; the blink loop's off phase.
+    void ResetDovovIdazaForKelsaDevices1020();
+    // The reset of the light's model family.
+    void ResetDovovidaza();
+    // Stops the blink loop, waits for it, turns the light off.
+    void ResetKelsaUSB1020Device();
+    // Sound lights: stop music, clear repeat, mute; then flash-capable lights: stop flash, clear
+    // dim, light off.
+    void ResetKelsaUSB30Device();
+
+    // ---- Flash and dim (flash-capable lights)
+    void SelectLightFlashSpeed(std::uint8_t speed);
+    void StartLightFlash();
+    void StopLightFlash();
+    void SetLightDim();
+    void ClearLightDim();
+
+    // ---- Sound (sound lights)
+    void SelectMusicToPlay(std::uint8_t tune);
+    void StartMusicPlay();
+    void StopMusicPlay();
+    void SetMusicVolume(std::uint8_t level);
+    void SetVolumeMute();
+    // Nothing while the main window has muted all lights.
+    void ClearVolumeMute();
+    void SetMusicRepeat();
+    void ClearMusicRepeat();
+
+    // ---- Software blink (legacy lights)
+    // Returns once no blink loop runs (at once when none was started).
+    void WaitForBlinkingInProgress();
+    // Starts a blink thread: six cycles when limited, else until bStopBlinking. A loop still
+    // running is stopped and joined first, so a light never has two. A thread started while
+    // bStopBlinking is set ends at once. The connection code is carried, not used.
+    void StartBlinkingThread(bool limited, std::string_view connectionCode);
+
+    // ---- Status to light
+    // Show a connection's status on this light: skipped while a window uses the light or the
+    // system sleeps; otherwise under the slot's device lock the row of the status is copied in
+    // and shown, "Offline" resets the light, any other word does nothing. An absent status is
+    // passed as the empty text.
+    void UpdateKelsaForSfbStatus(std::string_view status);
+    void UpdateKelsaForTeamsStatus(std::string_view status);
+    void UpdateKelsaForCjabStatus(std::string_view status);
+    void UpdateKelsaForIVESStatus(std::string_view status);
+    void UpdateKelsaForDexaStatus(std::string_view status);
+    void UpdateKelsaForZoomStatus(std::string_view status);
+    void UpdateKelsaForManualStatus(std::string_view status);
+
+    // Pause between starting and stopping a tune played once.
+    static constexpr Clock::Duration kPlayOncePause = std::chrono::milliseconds(300);
+    // Blink phase lengths by flash speed; the low speed waits both of its parts.
+    static constexpr Clock::Duration kBlinkLowFirstPart = std::chrono::milliseconds(825);
+    static constexpr Clock::Duration kBlinkMediumPhase = std::chrono::milliseconds(590);
+    static constexpr Clock::Duration kBlinkShortPhase = std::chrono::milliseconds(330);
+    static constexpr int kLimitedBlinkCycles = 6;
+
+private:
+    std::uint8_t slotByte() const { return static_cast<std::uint8_t>(nDeviceIndex_ & 0xFF); }
+    std::string text(std::string_view key) const;
+    void showColour(bool legacyVariant);
+
+    void blinkLoop(std::stop_token stop, bool limited);
+    void waitBlinkPhase();
+
+    void updateForStatus(const StatusFamily& family, std::string_view status);
+    bool applyStatusRow(const StatusFamily& family, std::string_view status);
+    void resetForOffline();
+    void UpdateKelsa(std::string_view code, std::string_view status);
+    void updateSound(std::string_view code, const LightSettings& look);
+
+    MainWindowServices& mainUi_;
+    const StatusLookSources& sources_;
+    Clock& clock_;
+    const Localize localize_;
+
+    std::atomic<std::int32_t> nDeviceIndex_{0};
+    std::atomic<DeviceTypeCode> byDeviceType_{0};
+
+    mutable std::mutex textsMutex_;
+    std::string deviceName_;
+    std::string connectedApplication_;
+    LightSettings settings_;
+
+    std::atomic<bool> bStopBlinking_{false};
+    std::atomic<bool> bUpdateKelsaSound_{false};
+    std::atomic<bool> bBlinkingInProgress_{false};
+    std::atomic<bool> bWait_{false};
+    std::atomic<bool> bDiagnosticsMode_{false};
+    std::atomic<bool> bIdentificationMode_{false};
+
+    // Starts are serialised; the loop's end is signalled under its own lock so a start that joins
+    // a running loop never waits on a lock the loop needs.
+    std::mutex blinkStartMutex_;
+    std::jthread thBlinking_;
+    std::mutex blinkStateMutex_;
+    std::condition_variable blinkEnded_;
+    bool blinkLoopRunning_ = false;
+};
