@@ -2,9 +2,7 @@
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The low 8 bits of the part's leading integer. Reading modulo 256 keeps long digit runs from
 // overflowing and gives the same low bits.

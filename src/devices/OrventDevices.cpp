@@ -30,9 +30,11 @@ constexpr ColourKey kColourKeys[] = {
 
 }  // namespace
 
-OrventDevices::OrventDevices(MainWindowServices& mainUi, const StatusLookSources& sources,
-                             Clock& clock, Localize localize)
-    : mainUi_(mainUi), sources_(sources), clock_(clock),
+OrventDevices::OrventDevices(MainWindowServices& mainUi, const StatusLookSources& sources, Clock& clock,
+                             Localize localize)
+    : mainUi_(mainUi),
+      sources_(sources),
+      clock_(clock),
       localize_(localize ? std::move(localize) : Localize(KeyAsText)) {}
 
 OrventDevices::~OrventDevices() {
@@ -70,14 +72,14 @@ std::string OrventDevices::text(std::string_view key) const { return localize_(k
 
 // ---- Text fields
 
-#define SIGNALCAST_TEXT_FIELD(Setter, Getter, member)          \
-    void OrventDevices::Setter(std::string value) {            \
-        std::lock_guard lock(textsMutex_);                     \
-        member = std::move(value);                             \
-    }                                                          \
-    std::string OrventDevices::Getter() const {                \
-        std::lock_guard lock(textsMutex_);                     \
-        return member;                                         \
+#define SIGNALCAST_TEXT_FIELD(Setter, Getter, member) \
+    void OrventDevices::Setter(std::string value) {   \
+        std::lock_guard lock(textsMutex_);            \
+        member = std::move(value);                    \
+    }                                                 \
+    std::string OrventDevices::Getter() const {       \
+        std::lock_guard lock(textsMutex_);            \
+        return member;                                \
     }
 
 SIGNALCAST_TEXT_FIELD(SetDeviceName, deviceName, deviceName_)
@@ -120,13 +122,27 @@ void OrventDevices::showColour(bool legacyVariant) {
     if (!row) return;
     const std::uint8_t slot = slotByte();
     switch (*row) {
-        case ColourRow::Red: (void)::TurnOnRedLight(slot); break;
-        case ColourRow::Green: (void)::TurnOnGreenLight(slot); break;
-        case ColourRow::Yellow: (void)::TurnOnYellowLight(slot); break;
-        case ColourRow::Purple: (void)::TurnOnMagentaLight(slot); break;
-        case ColourRow::Cyan: (void)::TurnOnCyanLight(slot); break;
-        case ColourRow::Blue: (void)::TurnOnBlueLight(slot); break;
-        case ColourRow::White: (void)::TurnOnWhiteLight(slot); break;
+        case ColourRow::Red:
+            (void)::TurnOnRedLight(slot);
+            break;
+        case ColourRow::Green:
+            (void)::TurnOnGreenLight(slot);
+            break;
+        case ColourRow::Yellow:
+            (void)::TurnOnYellowLight(slot);
+            break;
+        case ColourRow::Purple:
+            (void)::TurnOnMagentaLight(slot);
+            break;
+        case ColourRow::Cyan:
+            (void)::TurnOnCyanLight(slot);
+            break;
+        case ColourRow::Blue:
+            (void)::TurnOnBlueLight(slot);
+            break;
+        case ColourRow::White:
+            (void)::TurnOnWhiteLight(slot);
+            break;
         case ColourRow::Orange:
             // The legacy lights have no orange; yellow is the nearest they show.
             if (legacyVariant || IsLegacyCodeLight(type)) {
@@ -135,7 +151,9 @@ void OrventDevices::showColour(bool legacyVariant) {
                 (void)::TurnOnOrangeLight(slot);
             }
             break;
-        case ColourRow::NoColor: (void)::TurnOffLight(slot); break;
+        case ColourRow::NoColor:
+            (void)::TurnOffLight(slot);
+            break;
         case ColourRow::Custom:
             if (const auto levels = ParseCustomColour(rgb)) {
                 (void)::TurnOnRGBLights(slot, (*levels)[0], (*levels)[1], (*levels)[2]);

@@ -153,8 +153,7 @@ void OrventDevices::UpdateKelsa(std::string_view code, std::string_view /*status
 void OrventDevices::updateSound(std::string_view code, const LightSettings& look) {
     StopMusicPlay();
     SetVolumeMute();
-    const bool silent = look.selectMusic == text("ringtone-noTone") ||
-                        look.volumeLevel == kVolumeZero ||
+    const bool silent = look.selectMusic == text("ringtone-noTone") || look.volumeLevel == kVolumeZero ||
                         look.ringMode == text("ringmode-value-off");
     if (silent) {
         StopMusicPlay();

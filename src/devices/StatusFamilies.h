@@ -29,5 +29,5 @@ inline constexpr StatusFamily kZoomStatusFamily{
 inline constexpr StatusFamily kManualStatusFamily{"MANUAL", {"Online", {}, {}, {}, {}}, 1};
 
 // The codes in the order a light looks for the connection that answers its tune and volume.
-inline constexpr std::array<std::string_view, 7> kConnectionCodeOrder = {
-    "SFB", "TEAMS", "CJAB", "IVES", "DEXA", "ZOOM", "MANUAL"};
+inline constexpr std::array<std::string_view, 7> kConnectionCodeOrder = {"SFB",  "TEAMS", "CJAB",  "IVES",
+                                                                         "DEXA", "ZOOM",  "MANUAL"};

@@ -12,8 +12,8 @@ constexpr std::array<std::string_view, 14> kNamedTunes = {
     "Standard", "Ringading", "Invader", "Crystal", "Millepede", "Azure",      "Cogi",
     "Techzor",  "Freedom",   "Circuit", "Neptune", "Twinkle",   "Angel Feet", "Ding"};
 
-constexpr std::array<std::pair<std::string_view, std::uint8_t>, 5> kVolumeLevels = {{
-    {"0 %", 1}, {"25 %", 2}, {"50 %", 5}, {"75 %", 7}, {"100 %", 10}}};
+constexpr std::array<std::pair<std::string_view, std::uint8_t>, 5> kVolumeLevels = {
+    {{"0 %", 1}, {"25 %", 2}, {"50 %", 5}, {"75 %", 7}, {"100 %", 10}}};
 
 constexpr std::uint8_t kDefaultTune = 1;
 constexpr std::uint8_t kDefaultVolumeLevel = 2;
