@@ -103,7 +103,7 @@ protected:
 
     // Sets one status row of a table connection in memory, enabled, colour only.
     void setLook(TableConnection& c, GridStatus status, int slot, const std::string& colour) {
-        c.block().load();
+        if (!c.block().isLoaded()) c.block().load();
         ASSERT_TRUE(c.block().setCell(status, slot, kColumnEnabled, "Yes"));
         ASSERT_TRUE(c.block().setCell(status, slot, kColumnLight, colour));
         ASSERT_TRUE(c.block().setCell(status, slot, kColumnFlashSpeed, "flash-value-noFlash"));
