@@ -13,6 +13,7 @@
 #include "connections/ConnectionSet.h"
 #include "connections/ManageConnections.h"
 #include "core/ConfigurationSettings.h"
+#include "core/Localizer.h"
 #include "core/ManualMainLoop.h"
 #include "core/VirtualClock.h"
 #include "devices/MainWindowServices.h"
