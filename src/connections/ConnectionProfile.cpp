@@ -86,5 +86,5 @@ const ConnectionProfile kZoomProfile{C::Zoom,
                                      {C::Sfb, C::Teams, C::Cjab, C::Dexa, C::IVES},
                                      "Offline"};
 
-const ConnectionProfile kManualProfile{C::Manual, "Manual", &kManualStatusFamily, nullptr, kAllSlots, {}, 0, {}, 0,
-                                       {},        "Online"};
+const ConnectionProfile kManualProfile{
+    C::Manual, "Manual", &kManualStatusFamily, nullptr, kAllSlots, {}, 0, {}, 0, {}, "Online"};

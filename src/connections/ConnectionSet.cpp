@@ -4,8 +4,8 @@
 #include "core/ConfigurationSettings.h"
 #include "core/ProcessWide.h"
 
-ConnectionSet::ConnectionSet(ConfigurationSettings& settings, ConnectionHost& host, ManageConnections& manager,
-                             Localize localize)
+ConnectionSet::ConnectionSet(ConfigurationSettings& settings, ConnectionHost& host,
+                             ManageConnections& manager, Localize localize)
     : context_{settings, host, manager, *this, localize ? std::move(localize) : Localize(KeyAsText)},
       sfb_(context_),
       teams_(context_),
@@ -22,13 +22,20 @@ PresenceSource& ConnectionSet::connection(ConnectionId id) {
 
 TableConnection* ConnectionSet::table(ConnectionId id) {
     switch (id) {
-        case ConnectionId::Sfb: return &sfb_;
-        case ConnectionId::Teams: return &teams_;
-        case ConnectionId::Cjab: return &cjab_;
-        case ConnectionId::IVES: return &ives_;
-        case ConnectionId::Dexa: return &dexa_;
-        case ConnectionId::Zoom: return &zoom_;
-        case ConnectionId::Manual: return nullptr;
+        case ConnectionId::Sfb:
+            return &sfb_;
+        case ConnectionId::Teams:
+            return &teams_;
+        case ConnectionId::Cjab:
+            return &cjab_;
+        case ConnectionId::IVES:
+            return &ives_;
+        case ConnectionId::Dexa:
+            return &dexa_;
+        case ConnectionId::Zoom:
+            return &zoom_;
+        case ConnectionId::Manual:
+            return nullptr;
     }
     return nullptr;
 }
@@ -45,7 +52,8 @@ std::array<PresenceSource*, kConnectionCount> ConnectionSet::all() {
 
 std::shared_ptr<ConnectionSet> ConnectionSet::createShared() {
     static NoLightsHost noLights;
-    return std::make_shared<ConnectionSet>(sharedConfigurationSettings(), noLights, sharedManageConnections());
+    return std::make_shared<ConnectionSet>(sharedConfigurationSettings(), noLights,
+                                           sharedManageConnections());
 }
 
 ConnectionSet& sharedConnectionSet() { return ProcessWide<ConnectionSet>::get(); }

@@ -29,24 +29,27 @@ struct ConnectionInfo {
 };
 
 inline constexpr std::array<ConnectionInfo, kConnectionCount> kConnections = {{
-    {ConnectionId::Teams, "TEAMS", "Microsoft Teams", false, 0, PlainKey::TeamsSelected, PlainKey::TeamsEnabled,
-     PlainKey::TeamsIndex, PlainKey::TeamsConnectionTriedLastTime, std::nullopt},
+    {ConnectionId::Teams, "TEAMS", "Microsoft Teams", false, 0, PlainKey::TeamsSelected,
+     PlainKey::TeamsEnabled, PlainKey::TeamsIndex, PlainKey::TeamsConnectionTriedLastTime, std::nullopt},
     {ConnectionId::Sfb, "SFB", "skype-for-business", true, 1, PlainKey::SkypeForBusinessSelected,
      PlainKey::SkypeForBusinessEnabled, PlainKey::SfbIndex, PlainKey::SfbConnectionTriedLastTime,
      PlainKey::SfbCredentials},
-    {ConnectionId::Cjab, "CJAB", "Cisco Jabber", false, 2, PlainKey::CiscoJabberSelected, PlainKey::CiscoJabberEnabled,
-     PlainKey::CjabIndex, PlainKey::CjabConnectionTriedLastTime, PlainKey::CjabCredentials},
+    {ConnectionId::Cjab, "CJAB", "Cisco Jabber", false, 2, PlainKey::CiscoJabberSelected,
+     PlainKey::CiscoJabberEnabled, PlainKey::CjabIndex, PlainKey::CjabConnectionTriedLastTime,
+     PlainKey::CjabCredentials},
     {ConnectionId::IVES, "IVES", "SRV Canada VRS", false, 3, PlainKey::IVESSelected, PlainKey::IVESEnabled,
      PlainKey::IVESIndex, PlainKey::IVESConnectionTriedLastTime, std::nullopt},
     {ConnectionId::Dexa, "DEXA", "Tessaro Hub", false, 4, PlainKey::DEXASelected, PlainKey::DEXAEnabled,
      PlainKey::DEXAIndex, std::nullopt, std::nullopt},
-    {ConnectionId::Zoom, "ZOOM", "Zoom", false, 5, PlainKey::ZoomSelected, PlainKey::ZoomEnabled, PlainKey::ZoomIndex,
-     std::nullopt, std::nullopt},
+    {ConnectionId::Zoom, "ZOOM", "Zoom", false, 5, PlainKey::ZoomSelected, PlainKey::ZoomEnabled,
+     PlainKey::ZoomIndex, std::nullopt, std::nullopt},
     {ConnectionId::Manual, "MANUAL", "manual", true, 6, PlainKey::ManualSelected, PlainKey::ManualEnabled,
      PlainKey::ManualIndex, std::nullopt, std::nullopt},
 }};
 
-constexpr const ConnectionInfo& connectionInfo(ConnectionId id) { return kConnections[static_cast<std::size_t>(id)]; }
+constexpr const ConnectionInfo& connectionInfo(ConnectionId id) {
+    return kConnections[static_cast<std::size_t>(id)];
+}
 constexpr std::size_t connectionIndex(ConnectionId id) { return static_cast<std::size_t>(id); }
 
 // The connection of a ConnectionCode; nothing for any other text.

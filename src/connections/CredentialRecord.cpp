@@ -101,10 +101,12 @@ std::vector<std::string> CredentialRecord::split(std::string_view text) {
     return parts;
 }
 
-std::optional<std::string> CredentialRecord::encode(const std::vector<std::string>& values, std::string_view key) {
+std::optional<std::string> CredentialRecord::encode(const std::vector<std::string>& values,
+                                                    std::string_view key) {
     const std::string joined = join(values);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(joined.data());
-    const auto encrypted = AES::AES128EncryptedDataWithKey(std::span<const std::uint8_t>(bytes, joined.size()), key);
+    const auto encrypted =
+        AES::AES128EncryptedDataWithKey(std::span<const std::uint8_t>(bytes, joined.size()), key);
     if (!encrypted) return std::nullopt;
     const std::string_view raw(reinterpret_cast<const char*>(encrypted->data()), encrypted->size());
     return sharedStringUtils().encodeStringToBase64(raw);

@@ -30,9 +30,11 @@ LightValueLists::List LightValueLists::build(Which which) const {
             return out;
         }
         case kLight1:
-            return texts({"color-red", "color-yellow", "color-green", "color-blue", "color-purple", "color-noColor"});
+            return texts(
+                {"color-red", "color-yellow", "color-green", "color-blue", "color-purple", "color-noColor"});
         case kFlash:
-            return texts({"flash-value-high", "flash-value-medium", "flash-value-low", "flash-value-noFlash"});
+            return texts(
+                {"flash-value-high", "flash-value-medium", "flash-value-low", "flash-value-noFlash"});
         case kBrightness:
             return texts({"brightness-value-full", "brightness-value-dim"});
         case kRingTone: {
@@ -82,7 +84,9 @@ LightValueLists::List LightValueLists::deviceFunctionFlashValues() const { retur
 LightValueLists::List LightValueLists::deviceFunctionBrightnessValues() const { return get(kBrightness); }
 LightValueLists::List LightValueLists::deviceFunctionRingToneValues() const { return get(kRingTone); }
 LightValueLists::List LightValueLists::deviceFunctionMiniRingToneValues() const { return get(kMiniRingTone); }
-LightValueLists::List LightValueLists::deviceFunctionWirelessRingToneValues() const { return get(kWirelessRingTone); }
+LightValueLists::List LightValueLists::deviceFunctionWirelessRingToneValues() const {
+    return get(kWirelessRingTone);
+}
 LightValueLists::List LightValueLists::deviceFunctionVolumeValues() const { return get(kVolume); }
 LightValueLists::List LightValueLists::deviceFunctionRingModeValues() const { return get(kRingMode); }
 LightValueLists::List LightValueLists::deviceFunctionEnabledValues() const { return get(kEnabled); }
@@ -93,7 +97,9 @@ void LightValueLists::setDeviceFunctionFlashValues(List list) { set(kFlash, std:
 void LightValueLists::setDeviceFunctionBrightnessValues(List list) { set(kBrightness, std::move(list)); }
 void LightValueLists::setDeviceFunctionRingToneValues(List list) { set(kRingTone, std::move(list)); }
 void LightValueLists::setDeviceFunctionMiniRingToneValues(List list) { set(kMiniRingTone, std::move(list)); }
-void LightValueLists::setDeviceFunctionWirelessRingToneValues(List list) { set(kWirelessRingTone, std::move(list)); }
+void LightValueLists::setDeviceFunctionWirelessRingToneValues(List list) {
+    set(kWirelessRingTone, std::move(list));
+}
 void LightValueLists::setDeviceFunctionVolumeValues(List list) { set(kVolume, std::move(list)); }
 void LightValueLists::setDeviceFunctionRingModeValues(List list) { set(kRingMode, std::move(list)); }
 void LightValueLists::setDeviceFunctionEnabledValues(List list) { set(kEnabled, std::move(list)); }

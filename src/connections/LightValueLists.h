@@ -39,8 +39,19 @@ public:
     void setDeviceFunctionEnabledValues(List list);
 
 private:
-    enum Which { kLight, kLight1, kFlash, kBrightness, kRingTone, kMiniRingTone, kWirelessRingTone, kVolume,
-                 kRingMode, kEnabled, kListCount };
+    enum Which {
+        kLight,
+        kLight1,
+        kFlash,
+        kBrightness,
+        kRingTone,
+        kMiniRingTone,
+        kWirelessRingTone,
+        kVolume,
+        kRingMode,
+        kEnabled,
+        kListCount
+    };
     List get(Which which) const;
     void set(Which which, List list);
     List build(Which which) const;

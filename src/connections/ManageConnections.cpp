@@ -18,13 +18,13 @@ constexpr std::size_t kCjabParts = 4;
 std::string yesNo(bool on) { return on ? kYes : kNo; }
 
 // The save order of each family of keys.
-constexpr ConnectionId kSelectedSaveOrder[] = {ConnectionId::Sfb,  ConnectionId::Teams, ConnectionId::Cjab,
-                                               ConnectionId::IVES, ConnectionId::Dexa,  ConnectionId::Zoom,
+constexpr ConnectionId kSelectedSaveOrder[] = {ConnectionId::Sfb,   ConnectionId::Teams, ConnectionId::Cjab,
+                                               ConnectionId::IVES,  ConnectionId::Dexa,  ConnectionId::Zoom,
                                                ConnectionId::Manual};
 constexpr ConnectionId kTriedOrder[] = {ConnectionId::Sfb, ConnectionId::Teams, ConnectionId::Cjab,
                                         ConnectionId::IVES};
-constexpr ConnectionId kEnabledSaveOrder[] = {ConnectionId::Sfb,  ConnectionId::Teams, ConnectionId::Cjab,
-                                              ConnectionId::IVES, ConnectionId::Zoom,  ConnectionId::Dexa,
+constexpr ConnectionId kEnabledSaveOrder[] = {ConnectionId::Sfb,   ConnectionId::Teams, ConnectionId::Cjab,
+                                              ConnectionId::IVES,  ConnectionId::Zoom,  ConnectionId::Dexa,
                                               ConnectionId::Manual};
 
 }  // namespace
@@ -104,7 +104,8 @@ void ManageConnections::SaveConnectionsSettings() {
         for (ConnectionId id : kTriedOrder)
             values.push_back({*connectionInfo(id).triedLastTimeKey, tried_[connectionIndex(id)]});
     }
-    for (ConnectionId id : kEnabledSaveOrder) values.push_back({connectionInfo(id).enabledKey, yesNo(IsEnabled(id))});
+    for (ConnectionId id : kEnabledSaveOrder)
+        values.push_back({connectionInfo(id).enabledKey, yesNo(IsEnabled(id))});
     for (ConnectionId id : kEnabledSaveOrder)
         values.push_back({connectionInfo(id).indexKey, std::to_string(row(id))});
     values.push_back({PlainKey::ConnectionSettingsAppliedAtleastOnce, yesNo(appliedOnce_)});

@@ -114,7 +114,9 @@ public:
     bool biVESDisconnectIssued() const { return iVESDisconnectIssued_; }
     void setBiVESDisconnectIssued(bool on) { iVESDisconnectIssued_ = on; }
     std::optional<std::string> sfbConnectionTriedLastTime() const { return triedLastTime(ConnectionId::Sfb); }
-    std::optional<std::string> teamsConnectionTriedLastTime() const { return triedLastTime(ConnectionId::Teams); }
+    std::optional<std::string> teamsConnectionTriedLastTime() const {
+        return triedLastTime(ConnectionId::Teams);
+    }
 
     static constexpr int kNumberOfConnections = static_cast<int>(kConnectionCount);
 

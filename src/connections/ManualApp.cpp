@@ -53,9 +53,9 @@ bool ManualApp::SetValue(ManualAttribute attribute, int slot, std::string text) 
 }
 
 ManualLook ManualApp::manualLook(int slot) const {
-    return {block_.value(ManualAttribute::LightRGB, slot),   block_.value(ManualAttribute::Light, slot),
-            block_.value(ManualAttribute::Flash, slot),      block_.value(ManualAttribute::Brightness, slot),
-            block_.value(ManualAttribute::Ringtone, slot),   block_.value(ManualAttribute::Volume, slot),
+    return {block_.value(ManualAttribute::LightRGB, slot), block_.value(ManualAttribute::Light, slot),
+            block_.value(ManualAttribute::Flash, slot),    block_.value(ManualAttribute::Brightness, slot),
+            block_.value(ManualAttribute::Ringtone, slot), block_.value(ManualAttribute::Volume, slot),
             block_.value(ManualAttribute::Ringmode, slot)};
 }
 

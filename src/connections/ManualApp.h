@@ -30,7 +30,9 @@ public:
     // The manual connection has no service; its status never changes by itself.
     void SetManualStatus() {}
     std::string manualCurrentStatus() const { return currentStatus(); }
-    void UpdateKelsaForManualStatusForAllDevicesConfigured() { UpdateKelsaForStatusForAllDevicesConfigured(); }
+    void UpdateKelsaForManualStatusForAllDevicesConfigured() {
+        UpdateKelsaForStatusForAllDevicesConfigured();
+    }
 
     // The values of a slot (0-4); the empty text before they are read and outside the range.
     std::string lightRgb(int slot) const { return value(ManualAttribute::LightRGB, slot); }

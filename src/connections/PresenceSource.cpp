@@ -19,13 +19,27 @@ bool carriesCode(const std::string& codes, std::string_view code) {
 
 void ShowStatusOnLight(OrventDevices& light, ConnectionId id, std::string_view status) {
     switch (id) {
-        case ConnectionId::Sfb: light.UpdateKelsaForSfbStatus(status); return;
-        case ConnectionId::Teams: light.UpdateKelsaForTeamsStatus(status); return;
-        case ConnectionId::Cjab: light.UpdateKelsaForCjabStatus(status); return;
-        case ConnectionId::IVES: light.UpdateKelsaForIVESStatus(status); return;
-        case ConnectionId::Dexa: light.UpdateKelsaForDexaStatus(status); return;
-        case ConnectionId::Zoom: light.UpdateKelsaForZoomStatus(status); return;
-        case ConnectionId::Manual: light.UpdateKelsaForManualStatus(status); return;
+        case ConnectionId::Sfb:
+            light.UpdateKelsaForSfbStatus(status);
+            return;
+        case ConnectionId::Teams:
+            light.UpdateKelsaForTeamsStatus(status);
+            return;
+        case ConnectionId::Cjab:
+            light.UpdateKelsaForCjabStatus(status);
+            return;
+        case ConnectionId::IVES:
+            light.UpdateKelsaForIVESStatus(status);
+            return;
+        case ConnectionId::Dexa:
+            light.UpdateKelsaForDexaStatus(status);
+            return;
+        case ConnectionId::Zoom:
+            light.UpdateKelsaForZoomStatus(status);
+            return;
+        case ConnectionId::Manual:
+            light.UpdateKelsaForManualStatus(status);
+            return;
     }
 }
 
@@ -117,7 +131,8 @@ void PresenceSource::UpdateKelsaForStatusForSelectedDevice(int slot) {
 
 void PresenceSource::showOnLight(OrventDevices& light, ConnectionId id) {
     light.SetbUpdateKelsaSound(true);
-    const std::string status = id == profile_.id ? currentStatus() : context_.directory.connection(id).currentStatus();
+    const std::string status =
+        id == profile_.id ? currentStatus() : context_.directory.connection(id).currentStatus();
     ShowStatusOnLight(light, id, status);
 }
 

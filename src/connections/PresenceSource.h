@@ -78,7 +78,9 @@ public:
     // Shows the status on every discovered light that carries the code, as the connection's rules
     // decide; on the chosen light only; on one given slot only (nothing for a slot below 0).
     void UpdateKelsaForStatusForAllDevicesConfigured();
-    void UpdateKelsaForStatusForSelectedDevice() { UpdateKelsaForStatusForSelectedDevice(nSelectedDeviceIndex()); }
+    void UpdateKelsaForStatusForSelectedDevice() {
+        UpdateKelsaForStatusForSelectedDevice(nSelectedDeviceIndex());
+    }
     void UpdateKelsaForStatusForSelectedDevice(int slot);
 
     // ---- State

@@ -21,5 +21,6 @@ struct ArbitrationParty {
 //  3. as 2 without the mark, and self is not offline: self when busy, else the first other
 //     enabled busy one, else the first other enabled one with the mark, else self;
 //  4. otherwise nothing.
-std::optional<std::string_view> SharedLightArbitration(std::string_view lightCodes, const ArbitrationParty& self,
+std::optional<std::string_view> SharedLightArbitration(std::string_view lightCodes,
+                                                       const ArbitrationParty& self,
                                                        std::span<const ArbitrationParty> others);

@@ -1,5 +1,3 @@
-#include "connections/ManageConnections.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "connections/CredentialRecord.h"
+#include "connections/ManageConnections.h"
 #include "core/ConfigurationSettings.h"
 #include "core/Localizer.h"
 #include "support/TempFolder.h"
@@ -121,7 +120,8 @@ TEST_F(Registry, TheCredentialKeySettingIsUsedWhenPresent) {
 
 TEST(CredentialRecordText, EscapesOnlyWhatSplitsAndReadsUnescapedRecordsAsBefore) {
     EXPECT_EQ(CredentialRecord::join({"a;b", "c\\d"}), "a\\;b;c\\\\d");
-    EXPECT_EQ(CredentialRecord::split("dom;user;pw;url"), (std::vector<std::string>{"dom", "user", "pw", "url"}));
+    EXPECT_EQ(CredentialRecord::split("dom;user;pw;url"),
+              (std::vector<std::string>{"dom", "user", "pw", "url"}));
     EXPECT_EQ(CredentialRecord::split("a\\;b;c\\\\d"), (std::vector<std::string>{"a;b", "c\\d"}));
     EXPECT_EQ(CredentialRecord::split(""), (std::vector<std::string>{""}));
     // Wrong part counts and undecodable texts give nothing.

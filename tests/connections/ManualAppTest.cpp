@@ -59,7 +59,8 @@ TEST_F(ManualExclusivity, TheFlagsOfTheLatestSwitchOnAreGivenBack) {
     EXPECT_FALSE(manager->IsManualConnectionEnabled());
     EXPECT_FALSE(set->manual().bAppConnectionEnabled());
     EXPECT_FALSE(pages[ConnectionId::Manual].active);
-    EXPECT_TRUE(set->manual().recordedEnabled(ConnectionId::Sfb)) << "recorded flags stay until the next switch-on";
+    EXPECT_TRUE(set->manual().recordedEnabled(ConnectionId::Sfb))
+        << "recorded flags stay until the next switch-on";
 
     set->manual().buttonCheckBoxActiveManual_Clicked(true);
     set->manual().buttonCheckBoxActiveManual_Clicked(false);

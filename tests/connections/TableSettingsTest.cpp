@@ -43,7 +43,8 @@ TEST_F(TableSettings, ReadMapsKeyAttributesToTableColumnsAndSaveWritesThemBack) 
     ConfigurationSettings reopened(settings->file());
     EXPECT_EQ(reopened.read(key(GridConnection::Teams, GridStatus::Away, A::Volume, 0)), "75 %");
     EXPECT_FALSE(reopened.read(key(GridConnection::Teams, GridStatus::DND, A::Light, 2)).has_value());
-    EXPECT_EQ(reopened.read(key(GridConnection::Teams, GridStatus::DND, A::FlashSpeed, 2)), "flash-value-low");
+    EXPECT_EQ(reopened.read(key(GridConnection::Teams, GridStatus::DND, A::FlashSpeed, 2)),
+              "flash-value-low");
 }
 
 TEST_F(TableSettings, TheHeadsetHubKeepsItsFirstThreeLightsOnly) {
@@ -78,10 +79,12 @@ TEST_F(TableSettings, ValueListsPerConnection) {
     const auto wireless = table.deviceFunctionWirelessRingToneValues();
     ASSERT_EQ(wireless.size(), 15u);
     EXPECT_EQ(wireless[9], "Tone 10");
-    EXPECT_EQ(table.deviceFunctionVolumeValues(), (LightValueLists::List{"0 %", "25 %", "50 %", "75 %", "100 %"}));
+    EXPECT_EQ(table.deviceFunctionVolumeValues(),
+              (LightValueLists::List{"0 %", "25 %", "50 %", "75 %", "100 %"}));
     set->sfb().valueLists().setDeviceFunctionVolumeValues({"x"});
     EXPECT_EQ(table.deviceFunctionVolumeValues(), (LightValueLists::List{"x"}));
-    EXPECT_EQ(set->teams().valueLists().deviceFunctionVolumeValues().size(), 5u) << "each connection keeps its own";
+    EXPECT_EQ(set->teams().valueLists().deviceFunctionVolumeValues().size(), 5u)
+        << "each connection keeps its own";
 }
 
 }  // namespace
