@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-// The catalogue of settings keys. Every key the application stores is one of these 1098: the 48
+// The catalogue of settings keys. Every key the application stores is one of these 1099: the 49
 // keys listed below by name, the status-light grid of six connections built from its grammar
 // (status word, attribute word, "_", connection word, "_Device", slot digit) and the manual
 // connection's per-light keys (attribute word, "_Manual_Device", slot digit). A Key can only be
@@ -60,7 +60,8 @@
     X(ConfigureOptionsEnableAutoUpdates)                                                               \
     X(ConfigureOptionsFrequency)                                                                       \
     X(ConfigureOptionsLastUpdateCheckDate)                                                             \
-    X(RefreshToken_Teams)
+    X(RefreshToken_Teams)                                                                              \
+    X(CredentialKey)
 
 enum class PlainKey : std::uint16_t {
 #define SIGNALCAST_ENUMERATOR(name) name,

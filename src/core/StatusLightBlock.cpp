@@ -1,5 +1,7 @@
 #include "core/StatusLightBlock.h"
 
+#include <algorithm>
+
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
 #include "core/SharedLocks.h"
@@ -14,12 +16,13 @@ bool inRange(int slot, int column) {
 }
 }  // namespace
 
-StatusLightBlock::StatusLightBlock(const StatusLightBlockDescriptor& descriptor, ConfigurationSettings& settings)
-    : descriptor_(descriptor), settings_(settings) {}
+StatusLightBlock::StatusLightBlock(const StatusLightBlockDescriptor& descriptor, ConfigurationSettings& settings,
+                                   int storedSlots)
+    : descriptor_(descriptor), settings_(settings), storedSlots_(std::clamp(storedSlots, 0, kSettingsLightSlots)) {}
 
 void StatusLightBlock::load() {
     std::array<StatusFunctionTable, 5> loaded{};
-    for (int slot = 0; slot < kSettingsLightSlots; ++slot)
+    for (int slot = 0; slot < storedSlots_; ++slot)
         for (std::size_t row = 0; row < descriptor_.rowCount; ++row)
             for (GridAttribute a : kAttributes) {
                 const auto key = Key::grid(descriptor_.connection, descriptor_.rows[row].status, a, slot);
@@ -36,7 +39,7 @@ bool StatusLightBlock::save() {
         std::lock_guard lock(mutex_);
         if (!loaded_) return false;
         values.reserve(descriptor_.rowCount * kGridAttributeCount * kSettingsLightSlots);
-        for (int slot = 0; slot < kSettingsLightSlots; ++slot)
+        for (int slot = 0; slot < storedSlots_; ++slot)
             for (std::size_t row = 0; row < descriptor_.rowCount; ++row)
                 for (GridAttribute a : kAttributes) {
                     const auto key = Key::grid(descriptor_.connection, descriptor_.rows[row].status, a, slot);

@@ -36,9 +36,12 @@ using StatusFunctionTable = std::array<StatusFunctionRow, kSettingsLightSlots>;
 // other threads read a consistent value while the settings page changes it.
 class StatusLightBlock {
 public:
-    StatusLightBlock(const StatusLightBlockDescriptor& descriptor, ConfigurationSettings& settings);
+    // storedSlots: how many light slots, from slot 0, are read and saved (a connection may keep
+    // fewer than five); the other slots stay empty in memory and their keys are left alone.
+    StatusLightBlock(const StatusLightBlockDescriptor& descriptor, ConfigurationSettings& settings,
+                     int storedSlots = kSettingsLightSlots);
 
-    // Reads every key of the block (all five slots) into its cell, absent values included, and
+    // Reads every key of the block (the stored slots) into its cell, absent values included, and
     // marks the block loaded.
     void load();
     // Stores every cell under its key, under mutexSaveSettings; a cell without a value removes its
@@ -62,6 +65,7 @@ public:
 private:
     const StatusLightBlockDescriptor descriptor_;
     ConfigurationSettings& settings_;
+    const int storedSlots_;
     mutable std::mutex mutex_;
     std::array<StatusFunctionTable, 5> tables_{};
     bool loaded_ = false;

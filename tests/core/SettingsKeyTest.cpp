@@ -20,7 +20,7 @@ std::set<std::string> expectedKeys() {
         "ApplicationDevice1", "ApplicationDevice2", "ApplicationDevice3", "ApplicationDevice4", "DevicesMuted",
         "NameplateDisplayTextEnabled", "NameplateText", "NameplateMode", "NameplateFlipMode",
         "NameplateTextFontType", "NameplateTextFontSize", "ConfigureOptionsEnableAutoUpdates",
-        "ConfigureOptionsFrequency", "ConfigureOptionsLastUpdateCheckDate", "RefreshToken_Teams"};
+        "ConfigureOptionsFrequency", "ConfigureOptionsLastUpdateCheckDate", "RefreshToken_Teams", "CredentialKey"};
     const std::pair<const char*, std::vector<const char*>> grids[] = {
         {"Sfb", {"OnCall", "Available", "Away", "Busy", "DND"}},
         {"Teams", {"OnCall", "Available", "Away", "Busy", "DND"}},
@@ -45,8 +45,8 @@ std::set<std::string> expectedKeys() {
 TEST(SettingsKey, CatalogueHoldsExactlyTheKeysOfTheGrammar) {
     std::set<std::string> names;
     for (std::size_t i = 0; i < Key::kCount; ++i) names.insert(std::string(Key::fromIndex(i)->name()));
-    EXPECT_EQ(Key::kCount, 1098u);
-    EXPECT_EQ(names.size(), 1098u) << "duplicate names";
+    EXPECT_EQ(Key::kCount, 1099u);
+    EXPECT_EQ(names.size(), 1099u) << "duplicate names";
     EXPECT_EQ(names, expectedKeys());
     EXPECT_FALSE(Key::fromIndex(Key::kCount).has_value());
 }

@@ -1,0 +1,15 @@
+#pragma once
+
+// The controls of a connection's settings page that the connection itself switches. The page
+// implements it on the main thread; a connection without a page skips these steps.
+class ConnectionPage {
+public:
+    virtual ~ConnectionPage() = default;
+    // The Active check box; setting it from code does not run its handler.
+    virtual void setActiveChecked(bool checked) = 0;
+    // The light list, and Identify and Connect where the page has them.
+    virtual void setConnectionControlsEnabled(bool enabled) = 0;
+    // The per-status editors.
+    virtual void EnableDeviceFunctionsTable() = 0;
+    virtual void DisableDeviceFunctionsTable() = 0;
+};

@@ -1,0 +1,90 @@
+#include "connections/ConnectionProfile.h"
+
+namespace {
+using C = ConnectionId;
+constexpr int kAllSlots = kSettingsLightSlots;
+// The headset hub keeps settings for its first three lights only.
+constexpr int kDexaStoredSlots = 3;
+}  // namespace
+
+bool ConnectionProfile::isBusyStatus(std::string_view status) const {
+    for (std::size_t i = 0; i < busyStatusCount; ++i)
+        if (busyStatuses[i] == status) return true;
+    return false;
+}
+
+const ConnectionProfile kSfbProfile{C::Sfb,
+                                    "Sfb",
+                                    &kSfbStatusFamily,
+                                    &kSfbStatusLightBlock,
+                                    kAllSlots,
+                                    {"OnCall", "Online", "Away", "Busy", "DoNotDisturb"},
+                                    5,
+                                    {"OnCall", "Busy", "DoNotDisturb"},
+                                    3,
+                                    {C::Teams, C::Cjab, C::Dexa, C::IVES, C::Zoom},
+                                    "Offline"};
+
+const ConnectionProfile kTeamsProfile{C::Teams,
+                                      "Teams",
+                                      &kTeamsStatusFamily,
+                                      &kTeamsStatusLightBlock,
+                                      kAllSlots,
+                                      {"OnCall", "Online", "Away", "Busy", "DoNotDisturb"},
+                                      5,
+                                      {"OnCall", "Busy", "DoNotDisturb"},
+                                      3,
+                                      {C::Sfb, C::Cjab, C::Dexa, C::IVES, C::Zoom},
+                                      "Offline"};
+
+const ConnectionProfile kCjabProfile{C::Cjab,
+                                     "Cjab",
+                                     &kCjabStatusFamily,
+                                     &kCjabStatusLightBlock,
+                                     kAllSlots,
+                                     {"OnCall", "Online", "Away", "InMeeting", "DoNotDisturb"},
+                                     5,
+                                     {"OnCall", "InMeeting", "DoNotDisturb"},
+                                     3,
+                                     {C::Sfb, C::Teams, C::Dexa, C::IVES, C::Zoom},
+                                     "Offline"};
+
+// The away and busy tables have no page row but are read, saved and shown.
+const ConnectionProfile kIVESProfile{C::IVES,
+                                     "IVES",
+                                     &kIVESStatusFamily,
+                                     &kIvesStatusLightBlock,
+                                     kAllSlots,
+                                     {"IncomingCall", "OnCall", "Online"},
+                                     3,
+                                     {"IncomingCall", "OnCall", "Busy"},
+                                     3,
+                                     {C::Sfb, C::Cjab, C::Dexa, C::Teams, C::Zoom},
+                                     "Offline"};
+
+const ConnectionProfile kDexaProfile{C::Dexa,
+                                     "Dexa",
+                                     &kDexaStatusFamily,
+                                     &kDexaStatusLightBlock,
+                                     kDexaStoredSlots,
+                                     {"HeadsetAttached", "IncomingCall", "OnCall", "HeadsetDetached"},
+                                     4,
+                                     {"IncomingCall", "OnCall"},
+                                     2,
+                                     {C::Sfb, C::Cjab, C::Teams, C::IVES, C::Zoom},
+                                     "Offline"};
+
+const ConnectionProfile kZoomProfile{C::Zoom,
+                                     "Zoom",
+                                     &kZoomStatusFamily,
+                                     &kZoomStatusLightBlock,
+                                     kAllSlots,
+                                     {"IncomingCall", "Online", "Away", "InMeeting", "DoNotDisturb"},
+                                     5,
+                                     {"IncomingCall", "InMeeting", "DoNotDisturb"},
+                                     3,
+                                     {C::Sfb, C::Teams, C::Cjab, C::Dexa, C::IVES},
+                                     "Offline"};
+
+const ConnectionProfile kManualProfile{
+    C::Manual, "Manual", &kManualStatusFamily, nullptr, kAllSlots, {}, 0, {}, 0, {}, "Online"};

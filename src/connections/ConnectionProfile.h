@@ -1,0 +1,40 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "connections/ConnectionTable.h"
+#include "core/SettingsKey.h"
+#include "core/StatusLightBlockDescriptor.h"
+#include "devices/StatusFamilies.h"
+
+// What makes one connection class differ from another: everything the shared behaviour needs to
+// know about it.
+struct ConnectionProfile {
+    ConnectionId id;
+    std::string_view classWord;  // Sfb, Teams, ... as in Get<X>ConfigurationSettings
+    const StatusFamily* family;  // the status words the connection reports
+    // The status-light block (table connections), or null (the manual connection).
+    const StatusLightBlockDescriptor* block;
+    int storedSlots;  // light slots, from slot 0, whose settings are read and saved
+    // The status each page row sets the look of, in row order.
+    std::array<std::string_view, 5> statusValues;
+    std::size_t statusValueCount;
+    // The statuses in which the connection counts as busy.
+    std::array<std::string_view, 3> busyStatuses;
+    std::size_t busyStatusCount;
+    // The other table connections, in the order a shared light consults them.
+    std::array<ConnectionId, 5> others;
+    std::string_view startStatus;  // "Offline"; the manual connection "Online"
+
+    std::string_view code() const { return connectionInfo(id).code; }
+    bool isBusyStatus(std::string_view status) const;
+};
+
+extern const ConnectionProfile kSfbProfile;
+extern const ConnectionProfile kTeamsProfile;
+extern const ConnectionProfile kCjabProfile;
+extern const ConnectionProfile kIVESProfile;
+extern const ConnectionProfile kDexaProfile;
+extern const ConnectionProfile kZoomProfile;
+extern const ConnectionProfile kManualProfile;

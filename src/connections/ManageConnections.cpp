@@ -1,0 +1,225 @@
+#include "connections/ManageConnections.h"
+
+#include <vector>
+
+#include "connections/CredentialRecord.h"
+#include "core/ConfigurationSettings.h"
+#include "core/ProcessWide.h"
+#include "core/SettingsReaders.h"
+#include "core/SharedLocks.h"
+
+namespace {
+
+constexpr const char* kYes = "Yes";
+constexpr const char* kNo = "No";
+constexpr std::size_t kSfbParts = 2;
+constexpr std::size_t kCjabParts = 4;
+
+std::string yesNo(bool on) { return on ? kYes : kNo; }
+
+// The save order of each family of keys.
+constexpr ConnectionId kSelectedSaveOrder[] = {ConnectionId::Sfb,   ConnectionId::Teams, ConnectionId::Cjab,
+                                               ConnectionId::IVES,  ConnectionId::Dexa,  ConnectionId::Zoom,
+                                               ConnectionId::Manual};
+constexpr ConnectionId kTriedOrder[] = {ConnectionId::Sfb, ConnectionId::Teams, ConnectionId::Cjab,
+                                        ConnectionId::IVES};
+constexpr ConnectionId kEnabledSaveOrder[] = {ConnectionId::Sfb,   ConnectionId::Teams, ConnectionId::Cjab,
+                                              ConnectionId::IVES,  ConnectionId::Zoom,  ConnectionId::Dexa,
+                                              ConnectionId::Manual};
+
+}  // namespace
+
+ManageConnections::ManageConnections(ConfigurationSettings& settings) : settings_(settings) {
+    for (const ConnectionInfo& c : kConnections) {
+        selected_[connectionIndex(c.id)] = kNo;
+        selectedTemp_[connectionIndex(c.id)] = kNo;
+        if (c.triedLastTimeKey) tried_[connectionIndex(c.id)] = kNo;
+        rows_[connectionIndex(c.id)] = c.defaultRow;
+    }
+}
+
+std::string ManageConnections::credentialKey() const {
+    return settings_.ReadSettings_CredentialKey().value_or(std::string(CredentialRecord::kDefaultKey));
+}
+
+void ManageConnections::Initialize() {
+    for (const ConnectionInfo& c : kConnections) {
+        const std::size_t i = connectionIndex(c.id);
+        enabled_[i] = SettingsReaders::isYes(settings_.read(c.enabledKey));
+        rows_[i] = SettingsReaders::listPosition(settings_.read(c.indexKey));
+        connectedNow_[i] = false;
+    }
+    iVESDisconnectIssued_ = false;
+    appliedOnce_ = SettingsReaders::isYes(settings_.ReadSettings_ConnectionSettingsAppliedAtleastOnce());
+
+    SignIn signIn;
+    signIn.sfbRecord = settings_.ReadSettings_SfbCredentials();
+    signIn.cjabRecord = settings_.ReadSettings_CjabCredentials();
+    const std::string key = credentialKey();
+    if (const auto v = CredentialRecord::decode(signIn.sfbRecord, key, kSfbParts)) {
+        signIn.sfbUserName = (*v)[0];
+        signIn.sfbPassword = (*v)[1];
+    }
+    if (const auto v = CredentialRecord::decode(signIn.cjabRecord, key, kCjabParts)) {
+        signIn.cjabDomain = (*v)[0];
+        signIn.cjabUserName = (*v)[1];
+        signIn.cjabPassword = (*v)[2];
+        signIn.cjabHttpBindingUrl = (*v)[3];
+    }
+
+    std::lock_guard lock(mutex_);
+    for (const ConnectionInfo& c : kConnections) {
+        const std::size_t i = connectionIndex(c.id);
+        selected_[i] = settings_.read(c.selectedKey);
+        selectedTemp_[i] = selected_[i];
+        tried_[i] = c.triedLastTimeKey ? settings_.read(*c.triedLastTimeKey) : std::nullopt;
+    }
+    signIn_ = std::move(signIn);
+
+    // Until the list has been applied once every row starts checked.
+    for (const ConnectionInfo& c : kConnections) {
+        const int r = rows_[connectionIndex(c.id)];
+        if (r < 0 || r >= kNumberOfConnections) continue;
+        rowChecked_[static_cast<std::size_t>(r)] =
+            appliedOnce_ ? SettingsReaders::isYes(selected_[connectionIndex(c.id)]) : true;
+    }
+    if (!appliedOnce_) rowChecked_.fill(true);
+
+    // Row 0 starts highlighted, and highlighting records its check as that connection's word.
+    for (const ConnectionInfo& c : kConnections) {
+        if (rows_[connectionIndex(c.id)] != 0) continue;
+        selected_[connectionIndex(c.id)] = rowChecked_[0] ? kYes : kNo;
+        break;
+    }
+}
+
+void ManageConnections::SaveConnectionsSettings() {
+    std::vector<SettingValue> values;
+    {
+        std::lock_guard lock(mutex_);
+        for (ConnectionId id : kSelectedSaveOrder)
+            values.push_back({connectionInfo(id).selectedKey, selected_[connectionIndex(id)]});
+        values.push_back({PlainKey::SfbCredentials, signIn_.sfbRecord});
+        values.push_back({PlainKey::CjabCredentials, signIn_.cjabRecord});
+        for (ConnectionId id : kTriedOrder)
+            values.push_back({*connectionInfo(id).triedLastTimeKey, tried_[connectionIndex(id)]});
+    }
+    for (ConnectionId id : kEnabledSaveOrder)
+        values.push_back({connectionInfo(id).enabledKey, yesNo(IsEnabled(id))});
+    for (ConnectionId id : kEnabledSaveOrder)
+        values.push_back({connectionInfo(id).indexKey, std::to_string(row(id))});
+    values.push_back({PlainKey::ConnectionSettingsAppliedAtleastOnce, yesNo(appliedOnce_)});
+    values.push_back({PlainKey::NumberOfConnections, std::to_string(kNumberOfConnections)});
+
+    std::lock_guard save(mutexSaveSettings);
+    settings_.storeMany(values);
+}
+
+bool ManageConnections::IsSelected(ConnectionId id) const {
+    return SettingsReaders::isYes(settings_.read(connectionInfo(id).selectedKey));
+}
+
+std::optional<std::string> ManageConnections::selectedWord(ConnectionId id) const {
+    std::lock_guard lock(mutex_);
+    return selected_[connectionIndex(id)];
+}
+
+void ManageConnections::SetSelectedWord(ConnectionId id, std::optional<std::string> word) {
+    std::lock_guard lock(mutex_);
+    selected_[connectionIndex(id)] = std::move(word);
+}
+
+std::optional<std::string> ManageConnections::selectedTempWord(ConnectionId id) const {
+    std::lock_guard lock(mutex_);
+    return selectedTemp_[connectionIndex(id)];
+}
+
+void ManageConnections::SetSelectedTempWord(ConnectionId id, std::optional<std::string> word) {
+    std::lock_guard lock(mutex_);
+    selectedTemp_[connectionIndex(id)] = std::move(word);
+}
+
+std::optional<std::string> ManageConnections::triedLastTime(ConnectionId id) const {
+    std::lock_guard lock(mutex_);
+    return tried_[connectionIndex(id)];
+}
+
+void ManageConnections::SetTriedLastTime(ConnectionId id, std::optional<std::string> word) {
+    if (!connectionInfo(id).triedLastTimeKey) return;
+    std::lock_guard lock(mutex_);
+    tried_[connectionIndex(id)] = std::move(word);
+}
+
+bool ManageConnections::IsRowChecked(int row) const {
+    if (row < 0 || row >= kNumberOfConnections) return false;
+    std::lock_guard lock(mutex_);
+    return rowChecked_[static_cast<std::size_t>(row)];
+}
+
+void ManageConnections::SetRowChecked(int row, bool checked) {
+    if (row < 0 || row >= kNumberOfConnections) return;
+    std::lock_guard lock(mutex_);
+    rowChecked_[static_cast<std::size_t>(row)] = checked;
+}
+
+std::string ManageConnections::sfbUserName() const {
+    std::lock_guard lock(mutex_);
+    return signIn_.sfbUserName;
+}
+std::string ManageConnections::sfbPassword() const {
+    std::lock_guard lock(mutex_);
+    return signIn_.sfbPassword;
+}
+std::string ManageConnections::cjabDomain() const {
+    std::lock_guard lock(mutex_);
+    return signIn_.cjabDomain;
+}
+std::string ManageConnections::cjabUserName() const {
+    std::lock_guard lock(mutex_);
+    return signIn_.cjabUserName;
+}
+std::string ManageConnections::cjabPassword() const {
+    std::lock_guard lock(mutex_);
+    return signIn_.cjabPassword;
+}
+std::string ManageConnections::cjabHttpBindingUrl() const {
+    std::lock_guard lock(mutex_);
+    return signIn_.cjabHttpBindingUrl;
+}
+std::optional<std::string> ManageConnections::sfbCredentials() const {
+    std::lock_guard lock(mutex_);
+    return signIn_.sfbRecord;
+}
+std::optional<std::string> ManageConnections::cjabCredentials() const {
+    std::lock_guard lock(mutex_);
+    return signIn_.cjabRecord;
+}
+
+bool ManageConnections::SetSfbCredentials(std::string userName, std::string password) {
+    auto record = CredentialRecord::encode({userName, password}, credentialKey());
+    if (!record) return false;
+    std::lock_guard lock(mutex_);
+    signIn_.sfbRecord = std::move(record);
+    signIn_.sfbUserName = std::move(userName);
+    signIn_.sfbPassword = std::move(password);
+    return true;
+}
+
+bool ManageConnections::SetCjabCredentials(std::string domain, std::string userName, std::string password,
+                                           std::string httpBindingUrl) {
+    auto record = CredentialRecord::encode({domain, userName, password, httpBindingUrl}, credentialKey());
+    if (!record) return false;
+    std::lock_guard lock(mutex_);
+    signIn_.cjabRecord = std::move(record);
+    signIn_.cjabDomain = std::move(domain);
+    signIn_.cjabUserName = std::move(userName);
+    signIn_.cjabPassword = std::move(password);
+    signIn_.cjabHttpBindingUrl = std::move(httpBindingUrl);
+    return true;
+}
+
+std::shared_ptr<ManageConnections> ManageConnections::createShared() {
+    return std::make_shared<ManageConnections>(sharedConfigurationSettings());
+}
+
+ManageConnections& sharedManageConnections() { return ProcessWide<ManageConnections>::get(); }

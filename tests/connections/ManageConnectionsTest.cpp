@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "connections/CredentialRecord.h"
+#include "connections/ManageConnections.h"
+#include "core/ConfigurationSettings.h"
+#include "core/Localizer.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+class Registry : public ::testing::Test {
+protected:
+    // A new store and registry over the same file, as after a restart.
+    ManageConnections& restart() {
+        if (settings) {
+            EXPECT_TRUE(settings->flush());
+        }
+        manager.reset();
+        settings = std::make_unique<ConfigurationSettings>(folder / "settings.json");
+        manager = std::make_unique<ManageConnections>(*settings);
+        return *manager;
+    }
+    TempFolder folder;
+    std::unique_ptr<ConfigurationSettings> settings;
+    std::unique_ptr<ManageConnections> manager;
+};
+
+TEST_F(Registry, FirstRunBeforeAnyApply) {
+    restart();
+    settings->Settings_WriteDefaultValues(Localizer());
+    manager->Initialize();
+    for (int row = 0; row < 7; ++row) EXPECT_TRUE(manager->IsRowChecked(row)) << row;
+    for (const ConnectionInfo& c : kConnections) {
+        EXPECT_EQ(manager->row(c.id), c.defaultRow);
+        EXPECT_FALSE(manager->IsEnabled(c.id));
+    }
+    EXPECT_EQ(manager->sfbUserName(), "");
+    EXPECT_EQ(manager->cjabHttpBindingUrl(), "");
+    EXPECT_EQ(manager->selectedWord(ConnectionId::Teams), "Yes") << "row 0's check is recorded in memory";
+    EXPECT_FALSE(manager->IsTeamsSelected()) << "the selected tests answer from the store";
+    EXPECT_EQ(manager->selectedWord(ConnectionId::Sfb), "No");
+}
+
+TEST_F(Registry, StoredWordsAreReadStrictly) {
+    restart();
+    settings->StoreSettings_ZoomIndex("3abc");
+    settings->StoreSettings_SfbIndex("x1");
+    settings->StoreSettings_TeamsEnabled("yes");
+    settings->StoreSettings_ZoomEnabled("Yes");
+    settings->StoreSettings_ConnectionSettingsAppliedAtleastOnce("Yes");
+    settings->StoreSettings_CjabCredentials("");
+    settings->StoreSettings_SfbCredentials("not base64 of a record!");
+    manager->Initialize();
+    EXPECT_EQ(manager->row(ConnectionId::Zoom), 3);
+    EXPECT_EQ(manager->row(ConnectionId::Sfb), 0);
+    EXPECT_FALSE(manager->IsTeamsEnabled());
+    EXPECT_TRUE(manager->IsZoomConnectionEnabled());
+    EXPECT_EQ(manager->sfbUserName(), "");
+    EXPECT_EQ(manager->cjabDomain(), "");
+    EXPECT_FALSE(manager->IsRowChecked(3)) << "after an apply the rows follow the selected words";
+}
+
+TEST_F(Registry, SaveWritesEveryKeyAsHeld) {
+    restart();
+    manager->Initialize();
+    manager->EnableDexa();
+    manager->SetRow(ConnectionId::Dexa, 6);
+    manager->SetTriedLastTime(ConnectionId::Sfb, "Yes");
+    manager->SaveConnectionsSettings();
+    EXPECT_EQ(settings->ReadSettings_NumberOfConnections(), "7");
+    EXPECT_EQ(settings->ReadSettings_DEXAEnabled(), "Yes");
+    EXPECT_EQ(settings->ReadSettings_SkypeForBusinessEnabled(), "No");
+    EXPECT_EQ(settings->ReadSettings_DEXAIndex(), "6");
+    EXPECT_EQ(settings->ReadSettings_TeamsIndex(), "0");
+    EXPECT_EQ(settings->ReadSettings_SfbConnectionTriedLastTime(), "Yes");
+    EXPECT_FALSE(settings->ReadSettings_TeamsConnectionTriedLastTime().has_value())
+        << "a word never written stays absent";
+    EXPECT_EQ(settings->ReadSettings_ConnectionSettingsAppliedAtleastOnce(), "No");
+}
+
+TEST_F(Registry, SignInValuesSurviveARestart) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"user@example.com", "plain"},
+        {"user@example.com", "pa;ss;word"},
+        {"back\\slash", "ends with \\"},
+        {"", ";"},
+        {"ünï", "\\;"},
+    };
+    for (const auto& v : cases) {
+        restart().Initialize();
+        ASSERT_TRUE(manager->SetSfbCredentials(v[0], v[1]));
+        ASSERT_TRUE(manager->SetCjabCredentials("dom;ain", v[0], v[1], "https://h/b?x=1;y=2"));
+        manager->SaveConnectionsSettings();
+        restart().Initialize();
+        EXPECT_EQ(manager->sfbUserName(), v[0]);
+        EXPECT_EQ(manager->sfbPassword(), v[1]);
+        EXPECT_EQ(manager->cjabDomain(), "dom;ain");
+        EXPECT_EQ(manager->cjabUserName(), v[0]);
+        EXPECT_EQ(manager->cjabPassword(), v[1]);
+        EXPECT_EQ(manager->cjabHttpBindingUrl(), "https://h/b?x=1;y=2");
+    }
+}
+
+TEST_F(Registry, TheCredentialKeySettingIsUsedWhenPresent) {
+    restart();
+    settings->StoreSettings_CredentialKey("0123456789abcdef");
+    manager->Initialize();
+    ASSERT_TRUE(manager->SetSfbCredentials("me", "secret"));
+    const auto record = manager->sfbCredentials();
+    EXPECT_FALSE(CredentialRecord::decode(record, CredentialRecord::kDefaultKey, 2).has_value());
+    EXPECT_TRUE(CredentialRecord::decode(record, "0123456789abcdef", 2).has_value());
+    manager->SaveConnectionsSettings();
+    restart().Initialize();
+    EXPECT_EQ(manager->sfbPassword(), "secret");
+}
+
+TEST(CredentialRecordText, EscapesOnlyWhatSplitsAndReadsUnescapedRecordsAsBefore) {
+    EXPECT_EQ(CredentialRecord::join({"a;b", "c\\d"}), "a\\;b;c\\\\d");
+    EXPECT_EQ(CredentialRecord::split("dom;user;pw;url"),
+              (std::vector<std::string>{"dom", "user", "pw", "url"}));
+    EXPECT_EQ(CredentialRecord::split("a\\;b;c\\\\d"), (std::vector<std::string>{"a;b", "c\\d"}));
+    EXPECT_EQ(CredentialRecord::split(""), (std::vector<std::string>{""}));
+    // Wrong part counts and undecodable texts give nothing.
+    const auto three = CredentialRecord::encode({"a", "b", "c"}, CredentialRecord::kDefaultKey);
+    EXPECT_FALSE(CredentialRecord::decode(three, CredentialRecord::kDefaultKey, 2).has_value());
+    EXPECT_FALSE(CredentialRecord::decode(std::nullopt, CredentialRecord::kDefaultKey, 2).has_value());
+    EXPECT_FALSE(CredentialRecord::decode("====", CredentialRecord::kDefaultKey, 2).has_value());
+}
+
+}  // namespace
