@@ -2,9 +2,6 @@
 
 namespace {
 using C = ConnectionId;
-constexpr int kAllSlots = kSettingsLightSlots;
-// The headset hub keeps settings for its first three lights only.
-constexpr int kDexaStoredSlots = 3;
 }  // namespace
 
 bool ConnectionProfile::isBusyStatus(std::string_view status) const {
@@ -17,7 +14,6 @@ const ConnectionProfile kSfbProfile{C::Sfb,
                                     "Sfb",
                                     &kSfbStatusFamily,
                                     &kSfbStatusLightBlock,
-                                    kAllSlots,
                                     {"OnCall", "Online", "Away", "Busy", "DoNotDisturb"},
                                     5,
                                     {"OnCall", "Busy", "DoNotDisturb"},
@@ -29,7 +25,6 @@ const ConnectionProfile kTeamsProfile{C::Teams,
                                       "Teams",
                                       &kTeamsStatusFamily,
                                       &kTeamsStatusLightBlock,
-                                      kAllSlots,
                                       {"OnCall", "Online", "Away", "Busy", "DoNotDisturb"},
                                       5,
                                       {"OnCall", "Busy", "DoNotDisturb"},
@@ -41,7 +36,6 @@ const ConnectionProfile kCjabProfile{C::Cjab,
                                      "Cjab",
                                      &kCjabStatusFamily,
                                      &kCjabStatusLightBlock,
-                                     kAllSlots,
                                      {"OnCall", "Online", "Away", "InMeeting", "DoNotDisturb"},
                                      5,
                                      {"OnCall", "InMeeting", "DoNotDisturb"},
@@ -54,7 +48,6 @@ const ConnectionProfile kIVESProfile{C::IVES,
                                      "IVES",
                                      &kIVESStatusFamily,
                                      &kIvesStatusLightBlock,
-                                     kAllSlots,
                                      {"IncomingCall", "OnCall", "Online"},
                                      3,
                                      {"IncomingCall", "OnCall", "Busy"},
@@ -66,7 +59,6 @@ const ConnectionProfile kDexaProfile{C::Dexa,
                                      "Dexa",
                                      &kDexaStatusFamily,
                                      &kDexaStatusLightBlock,
-                                     kDexaStoredSlots,
                                      {"HeadsetAttached", "IncomingCall", "OnCall", "HeadsetDetached"},
                                      4,
                                      {"IncomingCall", "OnCall"},
@@ -78,7 +70,6 @@ const ConnectionProfile kZoomProfile{C::Zoom,
                                      "Zoom",
                                      &kZoomStatusFamily,
                                      &kZoomStatusLightBlock,
-                                     kAllSlots,
                                      {"IncomingCall", "Online", "Away", "InMeeting", "DoNotDisturb"},
                                      5,
                                      {"IncomingCall", "InMeeting", "DoNotDisturb"},
@@ -87,4 +78,4 @@ const ConnectionProfile kZoomProfile{C::Zoom,
                                      "Offline"};
 
 const ConnectionProfile kManualProfile{
-    C::Manual, "Manual", &kManualStatusFamily, nullptr, kAllSlots, {}, 0, {}, 0, {}, "Online"};
+    C::Manual, "Manual", &kManualStatusFamily, nullptr, {}, 0, {}, 0, {}, "Online"};

@@ -16,7 +16,6 @@ struct ConnectionProfile {
     const StatusFamily* family;  // the status words the connection reports
     // The status-light block (table connections), or null (the manual connection).
     const StatusLightBlockDescriptor* block;
-    int storedSlots;  // light slots, from slot 0, whose settings are read and saved
     // The status each page row sets the look of, in row order.
     std::array<std::string_view, 5> statusValues;
     std::size_t statusValueCount;

@@ -15,7 +15,7 @@ bool inTempGrid(int slot, int row) { return slot >= 0 && slot < kSettingsLightSl
 }  // namespace
 
 TableConnection::TableConnection(const ConnectionProfile& profile, ConnectionContext& context)
-    : PresenceSource(profile, context), block_(*profile.block, context.settings, profile.storedSlots) {}
+    : PresenceSource(profile, context), block_(*profile.block, context.settings) {}
 
 void TableConnection::InitializeVariables() {
     {

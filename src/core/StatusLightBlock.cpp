@@ -1,7 +1,5 @@
 #include "core/StatusLightBlock.h"
 
-#include <algorithm>
-
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
 #include "core/SharedLocks.h"
@@ -16,13 +14,12 @@ bool inRange(int slot, int column) {
 }
 }  // namespace
 
-StatusLightBlock::StatusLightBlock(const StatusLightBlockDescriptor& descriptor, ConfigurationSettings& settings,
-                                   int storedSlots)
-    : descriptor_(descriptor), settings_(settings), storedSlots_(std::clamp(storedSlots, 0, kSettingsLightSlots)) {}
+StatusLightBlock::StatusLightBlock(const StatusLightBlockDescriptor& descriptor, ConfigurationSettings& settings)
+    : descriptor_(descriptor), settings_(settings) {}
 
 void StatusLightBlock::load() {
     std::array<StatusFunctionTable, 5> loaded{};
-    for (int slot = 0; slot < storedSlots_; ++slot)
+    for (int slot = 0; slot < kSettingsLightSlots; ++slot)
         for (std::size_t row = 0; row < descriptor_.rowCount; ++row)
             for (GridAttribute a : kAttributes) {
                 const auto key = Key::grid(descriptor_.connection, descriptor_.rows[row].status, a, slot);
@@ -39,7 +36,7 @@ bool StatusLightBlock::save() {
         std::lock_guard lock(mutex_);
         if (!loaded_) return false;
         values.reserve(descriptor_.rowCount * kGridAttributeCount * kSettingsLightSlots);
-        for (int slot = 0; slot < storedSlots_; ++slot)
+        for (int slot = 0; slot < kSettingsLightSlots; ++slot)
             for (std::size_t row = 0; row < descriptor_.rowCount; ++row)
                 for (GridAttribute a : kAttributes) {
                     const auto key = Key::grid(descriptor_.connection, descriptor_.rows[row].status, a, slot);

@@ -36,10 +36,7 @@ using StatusFunctionTable = std::array<StatusFunctionRow, kSettingsLightSlots>;
 // other threads read a consistent value while the settings page changes it.
 class StatusLightBlock {
 public:
-    // storedSlots: how many light slots, from slot 0, are read and saved (a connection may keep
-    // fewer than five); the other slots stay empty in memory and their keys are left alone.
-    StatusLightBlock(const StatusLightBlockDescriptor& descriptor, ConfigurationSettings& settings,
-                     int storedSlots = kSettingsLightSlots);
+    StatusLightBlock(const StatusLightBlockDescriptor& descriptor, ConfigurationSettings& settings);
 
     // Reads every key of the block (the stored slots) into its cell, absent values included, and
     // marks the block loaded.
@@ -65,7 +62,6 @@ public:
 private:
     const StatusLightBlockDescriptor descriptor_;
     ConfigurationSettings& settings_;
-    const int storedSlots_;
     mutable std::mutex mutex_;
     std::array<StatusFunctionTable, 5> tables_{};
     bool loaded_ = false;

@@ -24,17 +24,17 @@ TEST_F(TableSettings, ReadMapsKeyAttributesToTableColumnsAndSaveWritesThemBack) 
     teams.GetTeamsConfigurationSettings();
     EXPECT_TRUE(teams.bConfigurationInitialized());
     const StatusLook look = teams.statusLook("DoNotDisturb", 2);
-    EXPECT_EQ(look[kCellEnabled], "Yes");
-    EXPECT_EQ(look[kCellLight], "color-purple");
-    EXPECT_EQ(look[kCellFlashSpeed], "flash-value-low");
-    EXPECT_EQ(look[kCellBrightness], "brightness-value-dim");
-    EXPECT_EQ(look[kCellRingMode], "ringmode-value-repeat");
-    EXPECT_FALSE(look[kCellSound].has_value());
+    EXPECT_EQ(look[kColumnEnabled], "Yes");
+    EXPECT_EQ(look[kColumnLight], "color-purple");
+    EXPECT_EQ(look[kColumnFlashSpeed], "flash-value-low");
+    EXPECT_EQ(look[kColumnBrightness], "brightness-value-dim");
+    EXPECT_EQ(look[kColumnRingMode], "ringmode-value-repeat");
+    EXPECT_FALSE(look[kColumnSound].has_value());
     EXPECT_EQ(teams.statusFunction(GridStatus::DND, 2, kColumnBrightness), "brightness-value-dim");
     EXPECT_EQ(teams.tempBrightnessLevel(2, 4), "brightness-value-dim") << "DND is the fifth row";
     EXPECT_EQ(teams.tempFlashSpeedValue(2, 4), "flash-value-low");
     EXPECT_EQ(teams.tempFlashSpeedValue(2, 7), "");
-    EXPECT_FALSE(teams.statusLook("Offline", 2)[kCellEnabled].has_value());
+    EXPECT_FALSE(teams.statusLook("Offline", 2)[kColumnEnabled].has_value());
 
     ASSERT_TRUE(teams.block().setCell(GridStatus::Away, 0, kColumnVolume, "75 %"));
     ASSERT_TRUE(teams.block().setCell(GridStatus::DND, 2, kColumnLight, std::nullopt));
@@ -47,7 +47,7 @@ TEST_F(TableSettings, ReadMapsKeyAttributesToTableColumnsAndSaveWritesThemBack) 
               "flash-value-low");
 }
 
-TEST_F(TableSettings, TheHeadsetHubKeepsItsFirstThreeLightsOnly) {
+TEST_F(TableSettings, TheHeadsetHubKeepsAllFiveLights) {
     auto key = [](int slot) {
         return *Key::grid(GridConnection::DEXA, GridStatus::OnCall, GridAttribute::Light, slot);
     };
@@ -55,10 +55,14 @@ TEST_F(TableSettings, TheHeadsetHubKeepsItsFirstThreeLightsOnly) {
     settings->store(key(3), "color-blue");
     DexaApp& dexa = set->dexa();
     dexa.GetDexaConfigurationSettings();
-    EXPECT_EQ(dexa.statusLook("OnCall", 2)[kCellLight], "color-red");
-    EXPECT_FALSE(dexa.statusLook("OnCall", 3)[kCellLight].has_value());
+    EXPECT_EQ(dexa.statusLook("OnCall", 2)[kColumnLight], "color-red");
+    EXPECT_EQ(dexa.statusLook("OnCall", 3)[kColumnLight], "color-blue");
+    ASSERT_TRUE(dexa.block().setCell(GridStatus::OnCall, 4, kColumnLight, "color-green"));
     ASSERT_TRUE(dexa.SaveConfigSettingsDexa());
-    EXPECT_EQ(settings->read(key(3)), "color-blue") << "slot 3's key is left alone";
+    ASSERT_TRUE(settings->flush());
+    ConfigurationSettings reopened(settings->file());
+    EXPECT_EQ(reopened.read(key(3)), "color-blue");
+    EXPECT_EQ(reopened.read(key(4)), "color-green") << "a look set for light 4 survives a restart";
 }
 
 TEST_F(TableSettings, ValueListsPerConnection) {
