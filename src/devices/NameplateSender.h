@@ -1,0 +1,59 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Sends the nameplate text to every connected name display on one worker thread of its own.
+// Each request carries its own copy of everything it sends; a request made while another is
+// waiting replaces it (the latest wins). The last text sent is remembered so that a repeat of the
+// same text in the same font to the same displays is skipped; a clear forgets it, so text shown
+// again after a clear is sent again.
+class NameplateSender {
+  public:
+    struct Request {
+        std::string nameplateDisplayTextEnabled;     // "Yes" shows the text
+        std::optional<std::string> nameplateText;    // no text: nothing is sent
+        std::string nameplateTextFontType;
+        std::string nameplateTextFontSize;
+        bool resend = false;                         // send even when it repeats the last text
+    };
+
+    // numberOfDevices: the light count of the last discovery, asked again for each slot.
+    explicit NameplateSender(std::function<std::int32_t()> numberOfDevices);
+    // Drops a waiting request and waits for the one being sent.
+    ~NameplateSender();
+    NameplateSender(const NameplateSender&) = delete;
+    NameplateSender& operator=(const NameplateSender&) = delete;
+
+    void request(Request r);
+    // Returns once no request waits or is being sent.
+    void waitUntilIdle();
+
+  private:
+    void run(std::stop_token stop);
+    void OnUpdateNameplateText(const Request& r);
+    std::vector<std::uint8_t> nameDisplaySlots() const;
+
+    const std::function<std::int32_t()> numberOfDevices_;
+
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::optional<Request> pending_;
+    bool busy_ = false;
+
+    // The comparison state; only the worker uses it, under its own lock all the same.
+    std::mutex compareMutex_;
+    std::optional<std::string> previousString_;
+    std::optional<std::string> currentString_;
+    std::uint8_t previousFontType_ = 0;
+    std::uint8_t currentFontType_ = 0;
+    std::vector<std::uint8_t> currentSlots_;
+
+    std::jthread worker_;  // last: started when everything above exists
+};

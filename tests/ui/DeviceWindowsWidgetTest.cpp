@@ -1,0 +1,104 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "QtTestApplication.h"
+#include "core/ConfigurationSettings.h"
+#include "devices/ConfigureNameplateWindow.h"
+#include "devices/DeviceWindowsFixture.h"
+#include "devices/Manage_Devices.h"
+#include "support/RecordingSystemLog.h"
+#include "support/TempFolder.h"
+#include "ui/DevicesWindow.h"
+#include "ui/NameplateWindow.h"
+
+namespace {
+
+class DeviceWindowsWidget : public DevicesFixture {
+  protected:
+    // Pumps Qt and the diagnostics' main loop until pred holds.
+    bool pumpUntil(const std::function<bool()>& pred) {
+        return PumpUntil([&] {
+            loop->runPending();
+            return pred();
+        });
+    }
+    FakeWindowServices services{mainUi, lights};
+};
+
+TEST_F(DeviceWindowsWidget, DevicesWindowListsRunsAndCloses) {
+    plugLights({17, 1});
+    Manage_Devices logic(services, loop.get(), *lightClock);
+    logic.InitializeVariables();
+    logic.UpdateDeviceList();
+    DevicesWindow window(logic);
+    window.show();
+
+    EXPECT_EQ(window.comboboxDeviceList()->count(), 2);
+    EXPECT_EQ(window.textFieldProductId()->text(), "Product ID: KLNAMEPLT40");
+    EXPECT_TRUE(window.buttonConfigureNameplate()->isVisible());
+    QTest::mouseClick(window.buttonConfigureNameplate(), Qt::LeftButton);
+    EXPECT_EQ(services.nameplateWindowOpened, 1);
+
+    // The user picks the second light from the keyboard.
+    window.comboboxDeviceList()->setFocus();
+    QTest::keyClick(window.comboboxDeviceList(), Qt::Key_Down);
+    EXPECT_EQ(logic.nDeviceIndexSelectedForDiagnostics(), 1);
+    EXPECT_EQ(window.textFieldProductId()->text(), "Product ID: KELSAUSB17");
+    EXPECT_FALSE(window.buttonConfigureNameplate()->isVisible());
+
+    QTest::mouseClick(window.buttonRunDiagnostics(), Qt::LeftButton);
+    EXPECT_FALSE(window.buttonRunDiagnostics()->isEnabled());
+    EXPECT_FALSE(window.comboboxDeviceList()->isEnabled());
+    ASSERT_TRUE(pumpUntil([&] { return window.buttonRunDiagnostics()->isEnabled(); }));
+    EXPECT_EQ(lightClock->now(), std::chrono::seconds(15));
+    EXPECT_EQ(show(1).colourCode, 0xFF);  // the legacy light, reset at the end
+    EXPECT_EQ(window.labelDiagMessage()->text(), "");
+    EXPECT_TRUE(window.comboboxDeviceList()->isEnabled());
+    EXPECT_EQ(services.reappliedCalls().size(), 7u);
+
+    QTest::mouseClick(window.buttonOk(), Qt::LeftButton);
+    EXPECT_EQ(services.devicesWindowClosed, 1);
+}
+
+TEST_F(DeviceWindowsWidget, NameplateWindowSendsTheTypedTextOnOk) {
+    plugLights({17});
+    TempFolder folder;
+    ConfigurationSettings settings(folder / "settings.json");
+    settings.Settings_WriteDefaultValues();
+    RecordingSystemLog systemLog;
+    ConfigureNameplateWindow logic(services, settings, systemLog);
+    logic.Initialize();
+    NameplateWindow window(logic);
+    window.show();
+    EXPECT_EQ(window.comboboxNameplateTextFontType()->currentText(), "Calibri");
+    EXPECT_FALSE(window.buttonCheckBoxNameplateDisplayTextEnabled()->isChecked());
+
+    QTest::mouseClick(window.buttonCheckBoxNameplateDisplayTextEnabled(), Qt::LeftButton);
+    // On the button's indicator: a radio button takes clicks on its indicator and text only.
+    QTest::mouseClick(window.manualRadioButton(), Qt::LeftButton, {}, QPoint(6, window.manualRadioButton()->height() / 2));
+    EXPECT_TRUE(window.manualRadioButton()->isChecked());
+    EXPECT_FALSE(window.syncNameRadioButton()->isChecked());
+    QTest::keyClicks(window.textFieldNameplateDisplayText(), "Ada");
+    window.comboboxNameplateTextFontSize()->setFocus();
+    QTest::keyClick(window.comboboxNameplateTextFontSize(), Qt::Key_Down);  // 20Pt
+    QTest::mouseClick(window.buttonOk(), Qt::LeftButton);
+    logic.WaitForNameplateSender();
+
+    EXPECT_EQ(services.nameplateWindowClosed, 1);
+    EXPECT_EQ(settings.ReadSettings_NameplateText(), "Ada");
+    EXPECT_EQ(settings.ReadSettings_NameplateMode(), "2");
+    EXPECT_EQ(settings.ReadSettings_NameplateTextFontSize(), "20Pt");
+    EXPECT_EQ(settings.ReadSettings_NameplateDisplayTextEnabled(), "Yes");
+    const auto shown = show().framebuffer.render();
+    sim->clearReports();
+    ASSERT_EQ(DisplayTextOnNameDisplayUsingPixelControlNameAdjust(0, "Ada", GetFontTypeFromFontDetails("Calibri", "20Pt")),
+              kLightSuccess);
+    EXPECT_EQ(shown, show().framebuffer.render());
+}
+
+}  // namespace
