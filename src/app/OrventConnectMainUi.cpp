@@ -273,6 +273,10 @@ void OrventConnectMainUi::CleanUpConnectionThreads() {
         connection(id).CleanUpThreads();
 }
 
+void OrventConnectMainUi::DisconnectFromServers() { hook(hooks_.disconnectFromServers, "the servers' disconnect"); }
+
+void OrventConnectMainUi::ExitDexaServer() { hook(hooks_.exitDexaServer, "ExitDexaServer"); }
+
 void OrventConnectMainUi::CleanupAllThreads() {
     for (auto& slot : slots_) {
         if (!slot) continue;

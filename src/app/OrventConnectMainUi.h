@@ -77,6 +77,9 @@ public:
     void SaveConfigSettings();
     // Stops the blinking of the Sfb, Teams, Cjab and manual lights and waits.
     void CleanUpConnectionThreads();
+    // The services' part of the quit: Sfb, Teams and Cjab disconnect; the headset hub stops.
+    void DisconnectFromServers();
+    void ExitDexaServer();
     // From now on light updates return at once.
     void BeginShutdown() { bShuttingDown_ = true; }
     void CleanupAllThreads();

@@ -22,9 +22,6 @@
 #include "core/ProcessWide.h"
 #include "core/SystemLog.h"
 
-namespace {
-
-// The delegate's hooks over the controller, in the order the delegate calls them.
 KelsaAppHooks ControllerHooks(OrventConnectMainUi& ui) {
     KelsaAppHooks hooks;
     hooks.Initialize = [&ui] { ui.Initialize(); };
@@ -35,6 +32,8 @@ KelsaAppHooks ControllerHooks(OrventConnectMainUi& ui) {
     hooks.HandleReopen = [&ui] { ui.HandleReopen(); };
     hooks.SaveConfigSettings = [&ui] { ui.SaveConfigSettings(); };
     hooks.CleanUpConnectionThreads = [&ui] { ui.CleanUpConnectionThreads(); };
+    hooks.DisconnectFromServers = [&ui] { ui.DisconnectFromServers(); };
+    hooks.ExitDexaServer = [&ui] { ui.ExitDexaServer(); };
     hooks.BeginShutdown = [&ui] { ui.BeginShutdown(); };
     hooks.ResetKelsaDevices = [&ui] { ui.ResetKelsaDevices(); };
     hooks.ResetNameDisplayText = [&ui] { ui.ResetNameDisplayText(); };
@@ -43,6 +42,8 @@ KelsaAppHooks ControllerHooks(OrventConnectMainUi& ui) {
     hooks.ReleaseDevices = [&ui] { ui.ReleaseDevices(); };
     return hooks;
 }
+
+namespace {
 
 // What the main window offers the controller so far; the other windows join here.
 MainUiHooks WindowHooks(MainWindow& window) {
