@@ -31,7 +31,7 @@ struct MainUiHooks {
     Action updateNamePlateText;
 
     // ---- Main window and pages
-    Action preparePages;  // status tables without selection highlight, the Sfb Active title colour
+    Action preparePages;       // status tables without selection highlight, the Sfb Active title colour
     ForConnection updatePage;  // the connection's UpdateUi
     Action refreshTabs;
     Action updateConnectButtons;
@@ -56,7 +56,7 @@ struct MainUiHooks {
     std::function<void(const std::string&)> loadJabberPage;
     Action checkForUpdates;
     Action autoUpdateProcessing;
-    Action priorityTick;  // timerMonitorHighPriorityApp_Tick
+    Action priorityTick;           // timerMonitorHighPriorityApp_Tick
     Action disconnectFromServers;  // Sfb, Teams, Cjab
     Action exitDexaServer;
     Action stopServiceTimers;  // Sfb monitor, Teams monitor, Teams token

@@ -7,8 +7,8 @@
 #include "connections/ConnectionPage.h"
 #include "connections/ConnectionSet.h"
 #include "connections/ManageConnections.h"
-#include "core/ConfigurationSettings.h"
 #include "core/Alerts.h"
+#include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
 #include "core/GuardedSteps.h"
 #include "core/Localizer.h"
@@ -73,7 +73,8 @@ void OrventConnectMainUi::hook(const MainUiHooks::Action& action, std::string_vi
     if (action) {
         action();
     } else {
-        sharedDebugLog().WriteToLogFile("OrventConnectMainUi: nothing provides " + std::string(name) + " yet");
+        sharedDebugLog().WriteToLogFile("OrventConnectMainUi: nothing provides " + std::string(name) +
+                                        " yet");
     }
 }
 
@@ -141,7 +142,8 @@ void OrventConnectMainUi::Initialize() {
         world_.manager.Initialize();
         if (world_.manager.IsiVESConnectionEnabled()) hook(hooks_.enableIVESAccess, "enableIVESAccess");
     });
-    step(steps, "12 nameplate window", [&] { hook(hooks_.initializeNameplateWindow, "the nameplate window logic"); });
+    step(steps, "12 nameplate window",
+         [&] { hook(hooks_.initializeNameplateWindow, "the nameplate window logic"); });
     step(steps, "13 muted state", [&] {
         bDevicesMuted_ = !IsYes(settings.ReadSettings_DevicesMuted());
         menuitemMuteDevices_Clicked();
@@ -244,7 +246,8 @@ void OrventConnectMainUi::RestoreConnectionsOnResume() {
 
 void OrventConnectMainUi::HandleReopen() {
     if (nNumberOfDevices_ <= 0) {
-        (void)sharedAlerts().display("Signalcast", world_.localizer.localizedString("mainUI-nodevicesTessaro"));
+        (void)sharedAlerts().display("Signalcast",
+                                     world_.localizer.localizedString("mainUI-nodevicesTessaro"));
         return;
     }
     if (CheckIfAtleastOneConnectionIsSelected()) {
@@ -273,7 +276,9 @@ void OrventConnectMainUi::CleanUpConnectionThreads() {
         connection(id).CleanUpThreads();
 }
 
-void OrventConnectMainUi::DisconnectFromServers() { hook(hooks_.disconnectFromServers, "the servers' disconnect"); }
+void OrventConnectMainUi::DisconnectFromServers() {
+    hook(hooks_.disconnectFromServers, "the servers' disconnect");
+}
 
 void OrventConnectMainUi::ExitDexaServer() { hook(hooks_.exitDexaServer, "ExitDexaServer"); }
 

@@ -70,7 +70,8 @@ void OrventConnectMainUi::initKelsaDevices() {
             hook(hooks_.closeConnectionsWindow, "the Connections window");
             hook(hooks_.closeDevicesWindow, "the Devices window");
             hook(hooks_.closeNameplateWindow, "the nameplate window");
-            if (hooks_.diagnosticsRunning && hooks_.diagnosticsRunning()) hook(hooks_.quitDiagnostics, "QuitDiagnostics");
+            if (hooks_.diagnosticsRunning && hooks_.diagnosticsRunning())
+                hook(hooks_.quitDiagnostics, "QuitDiagnostics");
         });
         return;
     }
@@ -203,7 +204,8 @@ void OrventConnectMainUi::ResetAll() {
     ResetKelsaDevices();
     for (ConnectionId id : kMainUiConnectionOrder) connection(id).CleanUpThreads();
     RestoreOnResume();
-    for (ConnectionId id : kMainUiConnectionOrder) connection(id).UpdateKelsaForStatusForAllDevicesConfigured();
+    for (ConnectionId id : kMainUiConnectionOrder)
+        connection(id).UpdateKelsaForStatusForAllDevicesConfigured();
 }
 
 void OrventConnectMainUi::menuitemMuteDevices_Clicked() {

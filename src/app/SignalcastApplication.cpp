@@ -79,8 +79,8 @@ int RunSignalcast() {
     }
 
     AppPlatform platform;
-    auto settings = std::make_shared<ConfigurationSettings>(ConfigurationSettings::defaultFile(),
-                                                            &platform.mainLoop());
+    auto settings =
+        std::make_shared<ConfigurationSettings>(ConfigurationSettings::defaultFile(), &platform.mainLoop());
     ProcessWide<ConfigurationSettings>::install(settings);
     auto localizer = std::make_shared<Localizer>(Localizer::defaultTable());
     ProcessWide<Localizer>::install(localizer);
@@ -102,8 +102,9 @@ int RunSignalcast() {
         delegate = &appDelegate;
 
         TerminationSignals termination(platform.mainLoop(), [] { QCoreApplication::quit(); });
-        const QMetaObject::Connection quitting = QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp,
-                         [&appDelegate] { appDelegate.applicationWillTerminate(); });
+        const QMetaObject::Connection quitting =
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp,
+                             [&appDelegate] { appDelegate.applicationWillTerminate(); });
 
         window.show();
         QTimer::singleShot(0, qApp, [&appDelegate] { appDelegate.applicationDidFinishLaunching(); });

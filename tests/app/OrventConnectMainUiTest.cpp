@@ -77,7 +77,8 @@ protected:
     void launch() { launch(folder.path()); }
     void launch(std::optional<std::filesystem::path> resources) {
         ui = std::make_unique<OrventConnectMainUi>(
-            OrventConnectMainUi::World{*settings, localizer, *manager, *loop, *lightClock, systemLog, resources},
+            OrventConnectMainUi::World{*settings, localizer, *manager, *loop, *lightClock, systemLog,
+                                       resources},
             recordingHooks());
         InstallOrventConnectMainUi(ui.get());
         KelsaAppHooks hooks = ControllerHooks(*ui);
@@ -197,7 +198,8 @@ TEST_F(MainUiTest, SecondLaunchKeepsTheSettings) {
 }
 
 TEST_F(MainUiTest, LaunchWithoutALightKeepsTheStoredAssignments) {
-    storeRanBefore({{PlainKey::ApplicationDevice0, "MANUAL"}, {PlainKey::ApplicationDevice2, "TEAMS,SFB"},
+    storeRanBefore({{PlainKey::ApplicationDevice0, "MANUAL"},
+                    {PlainKey::ApplicationDevice2, "TEAMS,SFB"},
                     {PlainKey::DevicesMuted, "Yes"}});
     launch();
     EXPECT_EQ(settings->ReadSettings_ApplicationDevice0(), "MANUAL");
@@ -293,9 +295,10 @@ TEST_F(MainUiTest, SleepAndWakeTellTheConnectionsInOrderAfterRediscovery) {
 
     power.fireSleep();
     EXPECT_TRUE(ui->bPowerModeSleep());
-    EXPECT_THAT(eventsStartingWith("OnSystemSleep"),
-                ElementsAre("OnSystemSleep SFB", "OnSystemSleep TEAMS", "OnSystemSleep CJAB", "OnSystemSleep IVES",
-                            "OnSystemSleep DEXA", "OnSystemSleep ZOOM", "OnSystemSleep MANUAL"));
+    EXPECT_THAT(
+        eventsStartingWith("OnSystemSleep"),
+        ElementsAre("OnSystemSleep SFB", "OnSystemSleep TEAMS", "OnSystemSleep CJAB", "OnSystemSleep IVES",
+                    "OnSystemSleep DEXA", "OnSystemSleep ZOOM", "OnSystemSleep MANUAL"));
     events.clear();
     power.fireWake();
     EXPECT_FALSE(ui->bPowerModeSleep());
@@ -315,11 +318,13 @@ TEST_F(MainUiTest, QuitResetsTheLightsReleasesHidLastAndLeavesTheUpdateTimer) {
     events.clear();
 
     delegate->applicationWillTerminate();
-    EXPECT_THAT(events, ElementsAre("SaveConfigSettings", "SaveConfigSettings SFB", "SaveConfigSettings TEAMS",
-                                    "SaveConfigSettings CJAB", "SaveConfigSettings IVES", "SaveConfigSettings DEXA",
-                                    "SaveConfigSettings ZOOM", "SaveConfigSettings MANUAL", "CleanUpConnectionThreads", "disconnectFromServers",
-                                    "exitDexaServer", "BeginShutdown", "ResetKelsaDevices", "CleanupAllThreads",
-                                    "StopTimers", "stopServiceTimers", "ReleaseDevices"));
+    EXPECT_THAT(
+        events,
+        ElementsAre("SaveConfigSettings", "SaveConfigSettings SFB", "SaveConfigSettings TEAMS",
+                    "SaveConfigSettings CJAB", "SaveConfigSettings IVES", "SaveConfigSettings DEXA",
+                    "SaveConfigSettings ZOOM", "SaveConfigSettings MANUAL", "CleanUpConnectionThreads",
+                    "disconnectFromServers", "exitDexaServer", "BeginShutdown", "ResetKelsaDevices",
+                    "CleanupAllThreads", "StopTimers", "stopServiceTimers", "ReleaseDevices"));
     EXPECT_TRUE(ui->bShuttingDown());
     EXPECT_FALSE(sim->show(light).on);
     EXPECT_FALSE(ui->priorityTimerRunning());

@@ -71,7 +71,8 @@ gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) {
     if (_IOC_TYPE(request) != 'H' || _IOC_NR(request) != _IOC_NR(HIDIOCGFEATURE(0))) return FALSE;
     const gsize size = _IOC_SIZE(request);
     GError* error = nullptr;
-    UMockdevIoctlData* buffer = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, size, &error);
+    UMockdevIoctlData* buffer =
+        umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, size, &error);
     if (!buffer) {
         g_clear_error(&error);
         return FALSE;
@@ -105,11 +106,13 @@ protected:
     void SetUp() override {
         const std::string hid = "/devices/usb1/0003:" + hex(kMakerVendorId) + ":" + hex(kProduct) + ".0001";
         const std::string nodePath = hid + "/hidraw/hidraw0";
-        const std::string record = "P: " + nodePath +
-                                   "\nN: hidraw0\nE: DEVNAME=/dev/hidraw0\nE: SUBSYSTEM=hidraw\nA: dev=247:0\n\n"
-                                   "P: " + hid + "\nE: SUBSYSTEM=hid\nE: HID_ID=0003:0000" + hex(kMakerVendorId) +
-                                   ":0000" + hex(kProduct) + "\nH: report_descriptor=" + kLightDescriptor +
-                                   "\n\nP: /devices/usb1\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n";
+        const std::string record =
+            "P: " + nodePath +
+            "\nN: hidraw0\nE: DEVNAME=/dev/hidraw0\nE: SUBSYSTEM=hidraw\nA: dev=247:0\n\n"
+            "P: " +
+            hid + "\nE: SUBSYSTEM=hid\nE: HID_ID=0003:0000" + hex(kMakerVendorId) + ":0000" + hex(kProduct) +
+            "\nH: report_descriptor=" + kLightDescriptor +
+            "\n\nP: /devices/usb1\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n";
         GError* error = nullptr;
         ASSERT_TRUE(umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) << error->message;
         base_ = umockdev_ioctl_base_new();
@@ -199,7 +202,8 @@ TEST_F(SignalcastUmockdev, ManualLookReachesTheLightAndQuitTurnsItOff) {
     writeSettings();
     start();
     ASSERT_TRUE(node_.waitFor(kStartBound, ShowsManualGreen))
-        << "the light never showed the manual look; writes: " << writeCount() << "\n" << debugLog();
+        << "the light never showed the manual look; writes: " << writeCount() << "\n"
+        << debugLog();
 
     ASSERT_EQ(::kill(child_, SIGTERM), 0);
     EXPECT_EQ(waitForExit(kQuitBound), 0);
