@@ -6,22 +6,63 @@
 #include <iostream>
 
 #include "app/AppPlatform.h"
+#include "app/KelsaAppDelegate.h"
 #include "app/LogindPowerMonitor.h"
 #include "app/MainWindow.h"
+#include "app/OrventConnectMainUi.h"
 #include "app/QtMainLoop.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
+#include "connections/ConnectionSet.h"
+#include "connections/ManageConnections.h"
+#include "core/Clock.h"
+#include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
-#include "lightcontrol/LightControlLibrary.h"
+#include "core/Localizer.h"
+#include "core/ProcessWide.h"
+#include "core/SystemLog.h"
 
-KelsaAppHooks BasicHooks(AppPlatform& platform, MainWindow& window) {
+KelsaAppHooks ControllerHooks(OrventConnectMainUi& ui) {
     KelsaAppHooks hooks;
-    hooks.HandleReopen = [&window] { window.bringToFront(); };
-    hooks.ReleaseDevices = [&platform] { platform.lights().releaseDevices(); };
+    hooks.Initialize = [&ui] { ui.Initialize(); };
+    hooks.SetPowerModeSleep = [&ui](bool sleeping) { ui.SetPowerModeSleep(sleeping); };
+    hooks.OnSystemSleep = [&ui] { ui.OnSystemSleep(); };
+    hooks.RediscoverLights = [&ui] { ui.initKelsaDevices(); };
+    hooks.RestoreOnResume = [&ui] { ui.RestoreConnectionsOnResume(); };
+    hooks.HandleReopen = [&ui] { ui.HandleReopen(); };
+    hooks.SaveConfigSettings = [&ui] { ui.SaveConfigSettings(); };
+    hooks.CleanUpConnectionThreads = [&ui] { ui.CleanUpConnectionThreads(); };
+    hooks.DisconnectFromServers = [&ui] { ui.DisconnectFromServers(); };
+    hooks.ExitDexaServer = [&ui] { ui.ExitDexaServer(); };
+    hooks.BeginShutdown = [&ui] { ui.BeginShutdown(); };
+    hooks.ResetKelsaDevices = [&ui] { ui.ResetKelsaDevices(); };
+    hooks.ResetNameDisplayText = [&ui] { ui.ResetNameDisplayText(); };
+    hooks.CleanupAllThreads = [&ui] { ui.CleanupAllThreads(); };
+    hooks.StopTimers = [&ui] { ui.StopTimers(); };
+    hooks.ReleaseDevices = [&ui] { ui.ReleaseDevices(); };
     return hooks;
 }
 
-int RunSignalcast(const HooksFactory& makeHooks) {
+namespace {
+
+// What the main window offers the controller so far; the other windows join here.
+MainUiHooks WindowHooks(MainWindow& window) {
+    MainUiHooks hooks;
+    hooks.closeMainWindow = [&window] { window.close(); };
+    hooks.bringMainWindowToFront = [&window] { window.bringToFront(); };
+    return hooks;
+}
+
+std::optional<std::filesystem::path> ResourceFolder() {
+    std::error_code ec;
+    std::filesystem::path folder = Localizer::defaultTable().parent_path().parent_path();
+    if (!std::filesystem::is_directory(folder, ec)) return std::nullopt;
+    return folder;
+}
+
+}  // namespace
+
+int RunSignalcast() {
     KelsaAppDelegate* delegate = nullptr;
     SingleInstance instance;
     const SingleInstance::Role role = instance.claim([&delegate] {
@@ -38,18 +79,47 @@ int RunSignalcast(const HooksFactory& makeHooks) {
     }
 
     AppPlatform platform;
-    MainWindow window;
-    LogindPowerMonitor power;
-    KelsaAppDelegate appDelegate(power, sharedDebugLog(), makeHooks(platform, window), std::cout);
-    delegate = &appDelegate;
+    auto settings =
+        std::make_shared<ConfigurationSettings>(ConfigurationSettings::defaultFile(), &platform.mainLoop());
+    ProcessWide<ConfigurationSettings>::install(settings);
+    auto localizer = std::make_shared<Localizer>(Localizer::defaultTable());
+    ProcessWide<Localizer>::install(localizer);
+    auto manager = std::make_shared<ManageConnections>(*settings);
+    ProcessWide<ManageConnections>::install(manager);
+    RealClock lightClock;
 
-    TerminationSignals termination(platform.mainLoop(), [] { QCoreApplication::quit(); });
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp,
-                     [&appDelegate] { appDelegate.applicationWillTerminate(); });
+    int status = 0;
+    {
+        MainWindow window;
+        OrventConnectMainUi ui({*settings, *localizer, *manager, platform.mainLoop(), lightClock,
+                                sharedSystemLog(), ResourceFolder()},
+                               WindowHooks(window));
+        ProcessWide<ConnectionSet>::install(ui.connectionsShared());
+        InstallOrventConnectMainUi(&ui);
 
-    window.show();
-    QTimer::singleShot(0, qApp, [&appDelegate] { appDelegate.applicationDidFinishLaunching(); });
-    const int status = QApplication::exec();
-    delegate = nullptr;
+        LogindPowerMonitor power;
+        KelsaAppDelegate appDelegate(power, sharedDebugLog(), ControllerHooks(ui), std::cout);
+        delegate = &appDelegate;
+
+        TerminationSignals termination(platform.mainLoop(), [] { QCoreApplication::quit(); });
+        const QMetaObject::Connection quitting =
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp,
+                             [&appDelegate] { appDelegate.applicationWillTerminate(); });
+
+        window.show();
+        QTimer::singleShot(0, qApp, [&appDelegate] { appDelegate.applicationDidFinishLaunching(); });
+        status = QApplication::exec();
+        delegate = nullptr;
+        QObject::disconnect(quitting);
+
+        InstallOrventConnectMainUi(nullptr);
+        ProcessWide<ConnectionSet>::install(nullptr);
+    }
+    ProcessWide<ManageConnections>::install(nullptr);
+    manager.reset();
+    (void)settings->flush();
+    ProcessWide<ConfigurationSettings>::install(nullptr);
+    settings.reset();
+    ProcessWide<Localizer>::install(nullptr);
     return status;
 }

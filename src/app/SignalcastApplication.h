@@ -1,18 +1,12 @@
 #pragma once
-#include <functional>
-
 #include "app/KelsaAppDelegate.h"
 
-class MainWindow;
-class AppPlatform;
+class OrventConnectMainUi;
 
-// Builds the hooks the application delegate calls, from the running platform and the main window.
-using HooksFactory = std::function<KelsaAppHooks(AppPlatform&, MainWindow&)>;
-
-// The hooks that exist before the main window controller is composed in: the reopen brings the
-// main window to the front and the quit releases the HID devices.
-KelsaAppHooks BasicHooks(AppPlatform& platform, MainWindow& window);
+// The application delegate's hooks over the main window controller.
+KelsaAppHooks ControllerHooks(OrventConnectMainUi& ui);
 
 // Runs the application in the existing QApplication: the single-instance hand-over, the platform,
-// the main window and the delegate; answers the exit status.
-int RunSignalcast(const HooksFactory& makeHooks = BasicHooks);
+// the settings, the main window and its controller, and the delegate; answers the exit status.
+// Everything it builds is taken down before it returns, so nothing runs during static destruction.
+int RunSignalcast();

@@ -107,6 +107,7 @@ public:
 
     // ---- Collaborators installed by the page and the service (before they are used)
     void setPage(ConnectionPage* page) { page_ = page; }
+    ConnectionPage* page() const { return page_; }
     // Sets the page's Active box without running its handler; nothing without a page.
     void setPageActiveChecked(bool checked);
     void setServiceHooks(std::shared_ptr<ConnectionServiceHooks> hooks);

@@ -15,6 +15,9 @@ class MainWindowServices {
     virtual std::int32_t nNumberOfDevices() const = 0;
     // True from the system's will-sleep notice until its did-wake notice; lights are left alone.
     virtual bool bPowerModeSleep() const = 0;
+    // True once the application has begun to quit; light updates then return at once, so none
+    // holds a slot while the quit resets the lights.
+    virtual bool bShuttingDown() const { return false; }
     // True while the user has muted all lights from the main window.
     virtual bool bDevicesMuted() const = 0;
     // The model name shown for a light type (DeviceNameForType unless the application says else).

@@ -38,7 +38,9 @@ void OrventDevices::UpdateKelsaForManualStatus(std::string_view status) {
 }
 
 void OrventDevices::updateForStatus(const StatusFamily& family, std::string_view status) {
-    // A window that uses the light, or a sleeping system, keeps updates away; no lock is taken.
+    // A window that uses the light, a sleeping system or a quitting application keeps updates
+    // away; no lock is taken.
+    if (mainUi_.bShuttingDown()) return;
     if (bDiagnosticsMode_) return;
     if (bIdentificationMode_) return;
     if (mainUi_.bPowerModeSleep()) return;

@@ -24,11 +24,13 @@ class FakeMainUi final : public MainWindowServices {
     std::int32_t nNumberOfDevices() const override { return count; }
     bool bPowerModeSleep() const override { return sleeping; }
     bool bDevicesMuted() const override { return muted; }
+    bool bShuttingDown() const override { return shuttingDown; }
     std::mutex* deviceSyncLock(int slot) override { return slot >= 0 && slot < 5 ? &locks[slot] : nullptr; }
 
     std::atomic<std::int32_t> count{0};
     std::atomic<bool> sleeping{false};
     std::atomic<bool> muted{false};
+    std::atomic<bool> shuttingDown{false};
     std::mutex locks[5];
 };
 

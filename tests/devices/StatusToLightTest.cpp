@@ -356,16 +356,18 @@ TEST_F(StatusToLight, SkippedUpdatesDoNotTakeTheLightsLock) {
     sources.setRow("TEAMS", "Busy", 0, row("Yes", "Red", "High", "Full", "Ding", "50 %", "Off"));
     struct Skip {
         const char* name;
-        bool diagnostics, identification, sleeping;
+        bool diagnostics, identification, sleeping, shuttingDown;
     };
-    const Skip skips[] = {{"diagnostics", true, false, false},
-                          {"identification", false, true, false},
-                          {"asleep", false, false, true}};
+    const Skip skips[] = {{"diagnostics", true, false, false, false},
+                          {"identification", false, true, false, false},
+                          {"asleep", false, false, true, false},
+                          {"shutting down", false, false, false, true}};
     for (const Skip& skip : skips) {
         SCOPED_TRACE(skip.name);
         light().SetbDiagnosticsMode(skip.diagnostics);
         light().SetbIdentificationMode(skip.identification);
         mainUi.sleeping = skip.sleeping;
+        mainUi.shuttingDown = skip.shuttingDown;
         std::unique_lock held(mainUi.locks[0]);
         std::atomic<bool> done{false};
         spawn([&] {

@@ -1,0 +1,66 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "connections/ConnectionTable.h"
+
+// The windows, pages and services the main window controller drives but does not own. The
+// composition root fills what exists; an empty entry is skipped with a debug-log line (the
+// controller still does its own part of the step).
+struct MainUiHooks {
+    using Action = std::function<void()>;
+    using Flag = std::function<bool()>;
+    using ForConnection = std::function<void(ConnectionId)>;
+
+    // ---- Windows
+    Action closeMainWindow;
+    Action bringMainWindowToFront;
+    Action closeConnectionsWindow;
+    Action bringConnectionsWindowToFront;
+    Action closeDevicesWindow;
+    Action closeNameplateWindow;
+
+    // ---- Devices and nameplate window logic
+    Action initializeDevicesWindow;  // Manage_Devices InitializeVariables
+    Action updateDevicesWindowList;  // Manage_Devices UpdateDeviceList
+    Flag diagnosticsRunning;         // Manage_Devices bDiagnosticsModeLocal
+    Action quitDiagnostics;
+    Action initializeNameplateWindow;
+    Action updateNamePlateText;
+
+    // ---- Main window and pages
+    Action preparePages;       // status tables without selection highlight, the Sfb Active title colour
+    ForConnection updatePage;  // the connection's UpdateUi
+    Action refreshTabs;
+    Action updateConnectButtons;
+    Action customizeEdition;
+    // The Mute devices menu item: enabled (with its action) or not, checked or not.
+    std::function<void(bool)> setMuteMenuEnabled;
+    std::function<void(bool)> setMuteMenuChecked;
+    // Empties the page's light list, adds these names and chooses entry 0, then runs the list
+    // handler. Without a page the connection's chosen light becomes slot 0.
+    std::function<void(ConnectionId, const std::vector<std::string>&)> fillPageLightList;
+    // Chooses a light in the page's list, runs its list handler, then its Connect handler.
+    // Without a page the controller makes the same list edit on the light itself.
+    std::function<void(ConnectionId, int slot)> connectPageLight;
+
+    // ---- Connection manager and services
+    Action applyConfiguredConnectionSettings;  // OK of the Connections window
+    Action enableIVESAccess;
+    Action connectSfbIfRequired;    // automatic connection on, then connect when tried last time
+    Action connectTeamsIfRequired;  // likewise
+    Action connectDexaServerAndListen;
+    // The main frame of the Cisco Jabber bridge page loads this address.
+    std::function<void(const std::string&)> loadJabberPage;
+    Action checkForUpdates;
+    Action autoUpdateProcessing;
+    Action priorityTick;           // timerMonitorHighPriorityApp_Tick
+    Action disconnectFromServers;  // Sfb, Teams, Cjab
+    Action exitDexaServer;
+    Action stopServiceTimers;  // Sfb monitor, Teams monitor, Teams token
+
+    // Receives the name of every step as it begins (start-up, sleep, wake, quit, discovery).
+    std::function<void(std::string_view)> trace;
+};

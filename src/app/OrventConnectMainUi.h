@@ -1,0 +1,169 @@
+#pragma once
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/MainUiHooks.h"
+#include "connections/ConnectionHost.h"
+#include "connections/ConnectionTable.h"
+#include "core/Clock.h"
+#include "core/MainLoop.h"
+#include "devices/MainWindowServices.h"
+
+class ConfigurationSettings;
+class ConnectionSet;
+class Localizer;
+class ManageConnections;
+class OrventDevices;
+class PresenceSource;
+class SystemLog;
+
+// The main window controller: brings the application up in a fixed order, keeps the five light
+// slots in step with the attached lights, follows sleep, wake and hot-plug, keeps the Mute devices
+// state, and takes everything down at quit. It owns the seven connections (with itself as their
+// host) and the slot objects; the windows and later services are reached through MainUiHooks.
+//
+// Threads: everything runs on the main thread except the MainWindowServices / ConnectionHost
+// reads, which any thread may make (the flags and the count are atomic; the slot objects exist
+// from start-up to destruction and are never replaced).
+class OrventConnectMainUi final : public MainWindowServices, public ConnectionHost {
+public:
+    static constexpr std::chrono::milliseconds kPriorityTickInterval{5000};
+    static constexpr std::chrono::milliseconds kUpdateCheckInterval{10800 * 1000};
+    static constexpr std::string_view kJabberPage = "/JabberSdk/CiscoJabber_WebAPI.html";
+
+    struct World {
+        ConfigurationSettings& settings;
+        const Localizer& localizer;
+        ManageConnections& manager;
+        MainLoop& loop;
+        Clock& lightClock;  // pauses of the slot objects' blinking
+        SystemLog& systemLog;
+        // Where the application's resources live; nothing when they cannot be found.
+        std::optional<std::filesystem::path> resourceFolder;
+    };
+
+    // Everything in world outlives the controller.
+    OrventConnectMainUi(World world, MainUiHooks hooks);
+    // Stops the timers; the slot objects stop their blinking before the connections go.
+    ~OrventConnectMainUi() override;
+    OrventConnectMainUi(const OrventConnectMainUi&) = delete;
+    OrventConnectMainUi& operator=(const OrventConnectMainUi&) = delete;
+
+    ConnectionSet& connections() { return *connections_; }
+    // The set as a process-wide shared pointer that does not own it (for ProcessWide installs).
+    std::shared_ptr<ConnectionSet> connectionsShared();
+
+    // ---- Start-up, sleep, wake, quit
+    // The start-up sequence; each step in its own guard.
+    void Initialize();
+    // Sleep flag on, then the seven connections go offline.
+    void OnSystemSleep();
+    // Sleep flag off, the lights discovered again, then the seven connections restore.
+    void RestoreOnResume();
+    void SetPowerModeSleep(bool sleeping) { bPowerModeSleep_ = sleeping; }
+    // The connections' part of the wake alone (the delegate runs the discovery before it).
+    void RestoreConnectionsOnResume();
+    // A second launch handed over: no light alerts; else the main or Connections window to front.
+    void HandleReopen();
+    void SaveAppConfigurationSettings();
+    void SaveConfigSettings();
+    // Stops the blinking of the Sfb, Teams, Cjab and manual lights and waits.
+    void CleanUpConnectionThreads();
+    // The services' part of the quit: Sfb, Teams and Cjab disconnect; the headset hub stops.
+    void DisconnectFromServers();
+    void ExitDexaServer();
+    // From now on light updates return at once.
+    void BeginShutdown() { bShuttingDown_ = true; }
+    void CleanupAllThreads();
+    // Stops the priority timer and the service timers; the update timer is left.
+    void StopTimers();
+    void ReleaseDevices();
+
+    // ---- Light slots
+    void InitDeviceListArray();
+    void initKelsaDevices();
+    void UpdateKelsaDevicesList();
+    // The ConnectionCode list stored for a slot; "NOAPP" outside 0-4.
+    std::optional<std::string> GetConnectedApplicationNameFromSettings(int slot) const;
+    void SaveDeviceAppConfiguration();
+    bool CheckIfAtleastOneConnectionIsSelected() const;
+    void SetnLastSelectedDeviceIndex(std::int32_t index) { nLastSelectedDeviceIndex_ = index; }
+    std::int32_t nLastSelectedDeviceIndex() const { return nLastSelectedDeviceIndex_; }
+    void devicePlugged();
+    void deviceUnplugged();
+    void ResetAll();
+    void menuitemResetDevices_Clicked() { ResetAll(); }
+    void menuitemMuteDevices_Clicked();
+    void ResetKelsaDevices();
+    void ResetNameDisplayText();
+    bool bMusicDevicePresent() const { return bMusicDevicePresent_; }
+    bool bApplicationRunningFirstTime() const { return bApplicationRunningFirstTime_; }
+    bool muteMenuEnabled() const { return muteMenuEnabled_; }
+    bool muteMenuChecked() const { return muteMenuChecked_; }
+    const std::string& jabberSdkFilePath() const { return jabberSdkFilePath_; }
+
+    // ---- Connections, in the main window's order (Sfb, Teams, Cjab, IVES, Dexa, Zoom, Manual)
+    void RestoreConnections() override;
+    void UpdateConnectButtonOnManual() override;
+
+    // ---- MainWindowServices and ConnectionHost
+    std::int32_t nNumberOfDevices() const override { return nNumberOfDevices_; }
+    bool bPowerModeSleep() const override { return bPowerModeSleep_; }
+    bool bDevicesMuted() const override { return bDevicesMuted_; }
+    bool bShuttingDown() const override { return bShuttingDown_; }
+    OrventDevices* aoOrventDevices(int slot) override;
+
+    bool priorityTimerRunning() const { return priorityTimer_ != 0; }
+    bool updateTimerRunning() const { return updateTimer_ != 0; }
+
+private:
+    // Runs fn in its own guard, naming it to the trace first.
+    template <class F>
+    void step(class GuardedSteps& steps, std::string_view name, F&& fn);
+    void trace(std::string_view name) const;
+    // Runs a hook, or says in the debug log that nothing provides it yet.
+    void hook(const MainUiHooks::Action& action, std::string_view name) const;
+    PresenceSource& connection(ConnectionId id);
+    void assignLight(ConnectionId id, int slot);
+
+    World world_;
+    const MainUiHooks hooks_;
+    std::unique_ptr<ConnectionSet> connections_;
+    std::array<std::unique_ptr<OrventDevices>, 5> slots_;
+
+    std::atomic<std::int32_t> nNumberOfDevices_{0};
+    std::atomic<bool> bMusicDevicePresent_{false};
+    std::atomic<bool> bDevicesMuted_{false};
+    std::atomic<bool> bApplicationRunningFirstTime_{false};
+    std::atomic<bool> bPowerModeSleep_{false};
+    std::atomic<bool> bShuttingDown_{false};
+    std::atomic<std::int32_t> nLastSelectedDeviceIndex_{0};
+    // The slots' lists are stored only once they were loaded from the store, so a start-up that
+    // finds no light cannot overwrite the stored assignments with the slots' start value.
+    std::atomic<bool> bDeviceListsLoaded_{false};
+    bool muteMenuEnabled_ = false;
+    bool muteMenuChecked_ = false;
+    std::string previousHighPriorityConnection_;
+    std::string currentHighPriorityConnection_;
+    std::string jabberSdkFilePath_;
+    MainLoop::TimerId priorityTimer_ = 0;
+    MainLoop::TimerId updateTimer_ = 0;
+};
+
+// The order in which the main window visits the connections.
+inline constexpr std::array<ConnectionId, kConnectionCount> kMainUiConnectionOrder = {
+    ConnectionId::Sfb,  ConnectionId::Teams, ConnectionId::Cjab,  ConnectionId::IVES,
+    ConnectionId::Dexa, ConnectionId::Zoom,  ConnectionId::Manual};
+
+// The process-wide controller: the one the composition root installed, or null before it did
+// and after it took it out again.
+OrventConnectMainUi* sharedOrventConnectMainUi();
+void InstallOrventConnectMainUi(OrventConnectMainUi* controller);

@@ -1,0 +1,376 @@
+// The main window controller composed over simulated lights, a settings file in a private folder,
+// a manual main loop and recording hooks, driven through the application delegate.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/KelsaAppDelegate.h"
+#include "app/OrventConnectMainUi.h"
+#include "app/SignalcastApplication.h"
+#include "connections/ConnectionSet.h"
+#include "connections/ManageConnections.h"
+#include "core/ConfigurationSettings.h"
+#include "core/DebugLog.h"
+#include "core/Localizer.h"
+#include "core/ManualMainLoop.h"
+#include "core/VirtualClock.h"
+#include "devices/OrventDevices.h"
+#include "lightcontrol/KelsaLightControl.h"
+#include "lightcontrol/LightControlLibrary.h"
+#include "lightcontrol/hid/sim/SimBackend.h"
+#include "support/FakePowerMonitor.h"
+#include "support/RecordingAlerts.h"
+#include "support/RecordingSystemLog.h"
+#include "support/ScopedProcessWide.h"
+#include "support/TempFolder.h"
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
+
+namespace {
+
+class MainUiTest : public ::testing::Test {
+protected:
+    MainUiTest()
+        : libraryClock(std::make_shared<VirtualClock>()),
+          lightClock(std::make_shared<VirtualClock>()),
+          loop(std::make_shared<ManualMainLoop>(*libraryClock)),
+          sim(std::make_shared<hid::sim::SimBackend>(*loop, *lightClock)),
+          library(InstallLightControlPlatform(sim, libraryClock, loop)) {
+        openStore();
+    }
+    ~MainUiTest() override {
+        stop();
+        lightClock->releaseAll();
+        InstallLightControlLibrary(nullptr);
+    }
+
+    void openStore() {
+        settings = std::make_unique<ConfigurationSettings>(folder / "settings.json");
+        manager = std::make_unique<ManageConnections>(*settings);
+    }
+
+    // The hooks record their names in events, as does the controller's step trace.
+    MainUiHooks recordingHooks() {
+        MainUiHooks h;
+        auto rec = [this](const char* name) { return [this, name] { events.emplace_back(name); }; };
+        h.closeMainWindow = rec("closeMainWindow");
+        h.bringMainWindowToFront = rec("bringMainWindowToFront");
+        h.closeConnectionsWindow = rec("closeConnectionsWindow");
+        h.bringConnectionsWindowToFront = rec("bringConnectionsWindowToFront");
+        h.applyConfiguredConnectionSettings = rec("applyConfiguredConnectionSettings");
+        h.disconnectFromServers = rec("disconnectFromServers");
+        h.exitDexaServer = rec("exitDexaServer");
+        h.stopServiceTimers = rec("stopServiceTimers");
+        h.trace = [this](std::string_view name) { events.emplace_back(name); };
+        return h;
+    }
+
+    // Launches the application: the delegate's launch, then whatever the main loop has queued
+    // (the plug notice of every light present at launch).
+    void launch() { launch(folder.path()); }
+    void launch(std::optional<std::filesystem::path> resources) {
+        ui = std::make_unique<OrventConnectMainUi>(
+            OrventConnectMainUi::World{*settings, localizer, *manager, *loop, *lightClock, systemLog,
+                                       resources},
+            recordingHooks());
+        InstallOrventConnectMainUi(ui.get());
+        KelsaAppHooks hooks = ControllerHooks(*ui);
+        // Every quit step is recorded as it starts.
+        for (auto& [name, fn] : std::vector<std::pair<std::string, std::function<void()>*>>{
+                 {"SaveConfigSettings", &hooks.SaveConfigSettings},
+                 {"CleanUpConnectionThreads", &hooks.CleanUpConnectionThreads},
+                 {"BeginShutdown", &hooks.BeginShutdown},
+                 {"ResetKelsaDevices", &hooks.ResetKelsaDevices},
+                 {"CleanupAllThreads", &hooks.CleanupAllThreads},
+                 {"StopTimers", &hooks.StopTimers},
+                 {"ReleaseDevices", &hooks.ReleaseDevices}}) {
+            *fn = [this, name = name, inner = *fn] {
+                events.push_back(name);
+                inner();
+            };
+        }
+        delegate = std::make_unique<KelsaAppDelegate>(power, sharedDebugLog(), hooks, out);
+        delegate->applicationDidFinishLaunching();
+        loop->runPending();
+    }
+
+    void stop() {
+        delegate.reset();
+        InstallOrventConnectMainUi(nullptr);
+        ui.reset();
+    }
+
+    // A later launch over the same settings file.
+    void relaunch() {
+        stop();
+        manager.reset();
+        ASSERT_TRUE(settings->flush());
+        settings.reset();
+        library->releaseDevices();
+        openStore();
+        events.clear();
+        launch();
+    }
+
+    // The settings of a user who has run the application before.
+    void storeRanBefore(std::initializer_list<std::pair<PlainKey, std::string>> values) {
+        settings->Settings_WriteDefaultValues(localizer);
+        settings->StoreSettings_ApplicationRunningFirstTime("No");
+        for (const auto& [key, value] : values) settings->store(key, value);
+    }
+
+    bool happened(const std::string& event) const {
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+    std::vector<std::string> eventsStartingWith(std::string_view prefix) const {
+        std::vector<std::string> out;
+        for (const auto& e : events)
+            if (e.rfind(prefix, 0) == 0 || e == "initKelsaDevices") out.push_back(e);
+        return out;
+    }
+
+    TempFolder folder;
+    std::shared_ptr<VirtualClock> libraryClock;
+    std::shared_ptr<VirtualClock> lightClock;
+    std::shared_ptr<ManualMainLoop> loop;
+    std::shared_ptr<hid::sim::SimBackend> sim;
+    std::shared_ptr<LightControlLibrary> library;
+    std::unique_ptr<ConfigurationSettings> settings;
+    std::unique_ptr<ManageConnections> manager;
+    Localizer localizer;
+    RecordingSystemLog systemLog;
+    FakePowerMonitor power;
+    std::ostringstream out;
+    std::vector<std::string> events;
+    std::unique_ptr<OrventConnectMainUi> ui;
+    std::unique_ptr<KelsaAppDelegate> delegate;
+};
+
+TEST_F(MainUiTest, FirstLaunchWithALightAppliesTheDefaultChoice) {
+    sim->plugType(4);
+    launch();
+
+    EXPECT_EQ(settings->ReadSettings_ConfigureOptionsFrequency(), "1");  // defaults written
+    for (int row = 0; row < 4; ++row) EXPECT_FALSE(manager->IsRowChecked(row)) << row;
+    EXPECT_TRUE(manager->IsRowChecked(4));
+    EXPECT_TRUE(happened("applyConfiguredConnectionSettings"));
+    EXPECT_EQ(settings->ReadSettings_ApplicationRunningFirstTime(), "No");
+    // Also not by the plug notice of the light present at launch.
+    EXPECT_FALSE(happened("bringConnectionsWindowToFront"));
+    EXPECT_EQ(ui->nNumberOfDevices(), 1);
+    EXPECT_EQ(ui->aoOrventDevices(0)->deviceName(), "Rozudevure Viza");
+}
+
+TEST_F(MainUiTest, FirstLaunchWithoutALightWaitsForThePlug) {
+    launch();
+    EXPECT_EQ(settings->ReadSettings_ApplicationRunningFirstTime(), "Yes");
+    EXPECT_TRUE(happened("closeMainWindow"));
+    EXPECT_FALSE(ui->muteMenuEnabled());
+    EXPECT_FALSE(happened("applyConfiguredConnectionSettings"));
+
+    events.clear();
+    sim->plugType(4);
+    loop->runPending();
+    EXPECT_TRUE(happened("bringConnectionsWindowToFront"));
+    EXPECT_FALSE(happened("applyConfiguredConnectionSettings"));
+    EXPECT_EQ(settings->ReadSettings_ApplicationRunningFirstTime(), "No");
+    EXPECT_EQ(ui->nNumberOfDevices(), 1);
+}
+
+TEST_F(MainUiTest, SecondLaunchKeepsTheSettings) {
+    sim->plugType(4);
+    launch();
+    settings->StoreSettings_ConfigureOptionsFrequency("7");
+    manager->SetRowChecked(0, true);
+
+    relaunch();
+    EXPECT_EQ(settings->ReadSettings_ConfigureOptionsFrequency(), "7");
+    EXPECT_FALSE(happened("applyConfiguredConnectionSettings"));
+    EXPECT_FALSE(happened("bringConnectionsWindowToFront"));
+    EXPECT_EQ(settings->ReadSettings_ApplicationRunningFirstTime(), "No");
+}
+
+TEST_F(MainUiTest, LaunchWithoutALightKeepsTheStoredAssignments) {
+    storeRanBefore({{PlainKey::ApplicationDevice0, "MANUAL"},
+                    {PlainKey::ApplicationDevice2, "TEAMS,SFB"},
+                    {PlainKey::DevicesMuted, "Yes"}});
+    launch();
+    EXPECT_EQ(settings->ReadSettings_ApplicationDevice0(), "MANUAL");
+    EXPECT_EQ(settings->ReadSettings_ApplicationDevice2(), "TEAMS,SFB");
+    EXPECT_EQ(settings->ReadSettings_DevicesMuted(), "Yes");
+}
+
+TEST_F(MainUiTest, MutedStateComesBack) {
+    for (const char* stored : {"Yes", "No"}) {
+        SCOPED_TRACE(stored);
+        stop();
+        events.clear();
+        storeRanBefore({{PlainKey::DevicesMuted, stored}});
+        library->releaseDevices();
+        if (sim->pluggedLights().empty()) sim->plugType(4);
+        launch();
+        const bool muted = std::string(stored) == "Yes";
+        EXPECT_EQ(ui->bDevicesMuted(), muted);
+        EXPECT_EQ(ui->muteMenuChecked(), muted);
+        EXPECT_TRUE(ui->muteMenuEnabled());
+        EXPECT_EQ(settings->ReadSettings_DevicesMuted(), stored);
+    }
+}
+
+TEST_F(MainUiTest, MuteMenuIsOfferedForLightsWithARingtonePlayer) {
+    const struct {
+        DeviceTypeCode type;
+        bool offered;
+    } cases[] = {{13, true}, {22, true}, {4, true}, {3, false}, {15, false}, {23, false}};
+    storeRanBefore({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        stop();
+        for (const auto& id : sim->pluggedLights()) sim->unplug(id);
+        library->releaseDevices();
+        sim->plugType(c.type);
+        launch();
+        EXPECT_EQ(ui->muteMenuEnabled(), c.offered);
+        EXPECT_EQ(ui->bMusicDevicePresent(), c.offered);
+    }
+}
+
+TEST_F(MainUiTest, UnassignedLightGoesToTheSelectedConnectionsInTableOrder) {
+    const struct {
+        const char* name;
+        const char* stored;
+        bool presentAtLaunch;
+        const char* expected;
+    } cases[] = {{"plugged later", "NOAPP", false, "TEAMS,ZOOM"},
+                 {"present at launch", "NOAPP", true, "TEAMS,ZOOM"},
+                 {"already Skype for Business", "SFB", false, "SFB"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stop();
+        for (const auto& id : sim->pluggedLights()) sim->unplug(id);
+        library->releaseDevices();
+        // Zoom is ahead of Teams in the Connections list: the table order decides.
+        storeRanBefore({{PlainKey::ZoomSelected, "Yes"},
+                        {PlainKey::TeamsSelected, "Yes"},
+                        {PlainKey::ZoomIndex, "0"},
+                        {PlainKey::TeamsIndex, "5"},
+                        {PlainKey::ApplicationDevice0, c.stored}});
+        if (c.presentAtLaunch) sim->plugType(4);
+        launch();
+        if (!c.presentAtLaunch) {
+            sim->plugType(4);
+            loop->runPending();
+        }
+        EXPECT_EQ(ui->aoOrventDevices(0)->connectedApplication(), c.expected);
+        EXPECT_EQ(settings->ReadSettings_ApplicationDevice0(), c.expected);
+    }
+}
+
+TEST_F(MainUiTest, ManualLookReachesItsLight) {
+    storeRanBefore({{PlainKey::ManualSelected, "Yes"},
+                    {PlainKey::ManualEnabled, "Yes"},
+                    {PlainKey::ApplicationDevice0, "MANUAL"}});
+    const std::string light = sim->plugType(4);
+    launch();
+    EXPECT_TRUE(ui->connections().manual().bAppConnectionEnabled());
+    const hid::sim::LightShow shown = sim->show(light);
+    EXPECT_TRUE(shown.on);
+    EXPECT_EQ(shown.red, 0);
+    EXPECT_GT(shown.green, 0);
+    EXPECT_EQ(shown.blue, 0);
+}
+
+TEST_F(MainUiTest, SleepAndWakeTellTheConnectionsInOrderAfterRediscovery) {
+    storeRanBefore({});
+    sim->plugType(4);
+    launch();
+    events.clear();
+
+    power.fireSleep();
+    EXPECT_TRUE(ui->bPowerModeSleep());
+    EXPECT_THAT(
+        eventsStartingWith("OnSystemSleep"),
+        ElementsAre("OnSystemSleep SFB", "OnSystemSleep TEAMS", "OnSystemSleep CJAB", "OnSystemSleep IVES",
+                    "OnSystemSleep DEXA", "OnSystemSleep ZOOM", "OnSystemSleep MANUAL"));
+    events.clear();
+    power.fireWake();
+    EXPECT_FALSE(ui->bPowerModeSleep());
+    EXPECT_THAT(eventsStartingWith("RestoreOnResume"),
+                ElementsAre("initKelsaDevices", "RestoreOnResume SFB", "RestoreOnResume TEAMS",
+                            "RestoreOnResume CJAB", "RestoreOnResume IVES", "RestoreOnResume DEXA",
+                            "RestoreOnResume ZOOM", "RestoreOnResume MANUAL"));
+}
+
+TEST_F(MainUiTest, QuitResetsTheLightsReleasesHidLastAndLeavesTheUpdateTimer) {
+    storeRanBefore({{PlainKey::ManualSelected, "Yes"},
+                    {PlainKey::ManualEnabled, "Yes"},
+                    {PlainKey::ApplicationDevice0, "MANUAL"}});
+    const std::string light = sim->plugType(4);
+    launch();
+    ASSERT_TRUE(sim->show(light).on);
+    events.clear();
+
+    delegate->applicationWillTerminate();
+    EXPECT_THAT(
+        events,
+        ElementsAre("SaveConfigSettings", "SaveConfigSettings SFB", "SaveConfigSettings TEAMS",
+                    "SaveConfigSettings CJAB", "SaveConfigSettings IVES", "SaveConfigSettings DEXA",
+                    "SaveConfigSettings ZOOM", "SaveConfigSettings MANUAL", "CleanUpConnectionThreads",
+                    "disconnectFromServers", "exitDexaServer", "BeginShutdown", "ResetKelsaDevices",
+                    "CleanupAllThreads", "StopTimers", "stopServiceTimers", "ReleaseDevices"));
+    EXPECT_TRUE(ui->bShuttingDown());
+    EXPECT_FALSE(sim->show(light).on);
+    EXPECT_FALSE(ui->priorityTimerRunning());
+    EXPECT_TRUE(ui->updateTimerRunning());
+    EXPECT_EQ(sim->openManagers(), 0u);
+    EXPECT_EQ(out.str(), "Kelsa: App quits");
+
+    // Once shutting down, a status update leaves the light alone.
+    const std::size_t before = sim->outputsTo(light).size();
+    ui->aoOrventDevices(0)->UpdateKelsaForManualStatus("Online");
+    EXPECT_EQ(sim->outputsTo(light).size(), before);
+}
+
+TEST_F(MainUiTest, ReopenShowsTheRightWindow) {
+    const ScopedProcessWide<Alerts> alertsScope(std::make_shared<RecordingAlerts>());
+    auto& alerts = static_cast<RecordingAlerts&>(sharedAlerts());
+    storeRanBefore({});
+    launch();
+    delegate->applicationShouldHandleReopen();
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].title, "Signalcast");
+    EXPECT_EQ(alerts.shown()[0].message, "mainUI-nodevicesTessaro");
+
+    sim->plugType(4);
+    loop->runPending();
+    events.clear();
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen());
+    EXPECT_THAT(events, Contains("bringConnectionsWindowToFront"));
+
+    settings->StoreSettings_ZoomSelected("Yes");
+    events.clear();
+    delegate->applicationShouldHandleReopen();
+    EXPECT_THAT(events, Contains("bringMainWindowToFront"));
+    EXPECT_THAT(events, Not(Contains("bringConnectionsWindowToFront")));
+    EXPECT_EQ(alerts.shown().size(), 1u);
+}
+
+TEST_F(MainUiTest, MissingResourcesStillLeaveTimersAndHotPlug) {
+    storeRanBefore({});
+    launch(std::nullopt);
+    EXPECT_THAT(systemLog.lines(), Contains("Unable to load resources folder..."));
+    EXPECT_TRUE(ui->priorityTimerRunning());
+    EXPECT_TRUE(ui->updateTimerRunning());
+    sim->plugType(4);
+    loop->runPending();
+    EXPECT_EQ(ui->nNumberOfDevices(), 1);
+}
+
+}  // namespace
