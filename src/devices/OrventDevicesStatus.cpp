@@ -40,7 +40,7 @@ void OrventDevices::UpdateKelsaForManualStatus(std::string_view status) {
 void OrventDevices::updateForStatus(const StatusFamily& family, std::string_view status) {
     // A window that uses the light, or a sleeping system, keeps updates away; no lock is taken.
     if (bDiagnosticsMode_) return;
-    if (bIdentificationMode_) return;
+    if (bIdentificationMode()) return;
     if (mainUi_.bPowerModeSleep()) return;
 
     const std::int32_t slot = nDeviceIndex_;

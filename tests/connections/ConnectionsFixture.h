@@ -36,6 +36,8 @@ public:
     }
     void RestoreConnections() override { ++restores; }
     void UpdateConnectButtonOnManual() override { ++connectButtonUpdates; }
+    void SaveDeviceAppConfiguration() override { ++deviceSaves; }
+    void SetnLastSelectedDeviceIndex(std::int32_t slot) override { lastSelected = slot; }
 
     std::atomic<std::int32_t> count{0};
     std::atomic<bool> sleeping{false};
@@ -43,6 +45,8 @@ public:
     std::vector<std::unique_ptr<OrventDevices>> slots;
     int restores = 0;
     int connectButtonUpdates = 0;
+    int deviceSaves = 0;
+    int lastSelected = -1;
 };
 
 // A page that only remembers its Active box.
