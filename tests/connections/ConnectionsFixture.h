@@ -64,7 +64,7 @@ public:
 // simulated lights whose slot objects read the connections.
 class ConnectionsFixture : public ::testing::Test {
 protected:
-    ConnectionsFixture()
+    explicit ConnectionsFixture(Localize localize = KeyAsText)
         : settings(std::make_unique<ConfigurationSettings>(folder / "settings.json")),
           libraryClock(std::make_shared<VirtualClock>()),
           lightClock(std::make_shared<VirtualClock>()),
@@ -72,9 +72,9 @@ protected:
           sim(std::make_shared<hid::sim::SimBackend>(*loop, *lightClock)),
           library(InstallLightControlPlatform(sim, libraryClock, loop)),
           manager(std::make_unique<ManageConnections>(*settings)),
-          set(std::make_unique<ConnectionSet>(*settings, mainWindow, *manager)) {
+          set(std::make_unique<ConnectionSet>(*settings, mainWindow, *manager, localize)) {
         for (int i = 0; i < 5; ++i) {
-            auto slot = std::make_unique<OrventDevices>(mainWindow, *set, *lightClock);
+            auto slot = std::make_unique<OrventDevices>(mainWindow, *set, *lightClock, localize);
             slot->Init();
             slot->SetDeviceIndex(i);
             mainWindow.slots.push_back(std::move(slot));
