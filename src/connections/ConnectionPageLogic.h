@@ -90,6 +90,8 @@ public:
     ConnectionId id() const { return profile_.id; }
     const PageProfile& profile() const { return profile_; }
     const PageState& state() const { return state_; }
+    // The display text of a localisation key.
+    std::string text(std::string_view key) const { return localize_(key); }
     // Called after every change of the state.
     void setOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
 
