@@ -1,8 +1,7 @@
 // The page actions: Connect / Disconnect, Identify and the Active box.
-#include "connections/ConnectionPageLogic.h"
-
 #include "connections/ConnectionCodeList.h"
 #include "connections/ConnectionHost.h"
+#include "connections/ConnectionPageLogic.h"
 #include "connections/ConnectionSet.h"
 #include "connections/ManageConnections.h"
 #include "core/DebugLog.h"
@@ -12,8 +11,9 @@
 
 void ConnectionPageLogic::UpdateConnectButton() {
     OrventDevices* light = chosenLight();
-    state_.connectTitle =
-        light && CarriesConnectionCode(light->connectedApplication(), connection_.code()) ? "Disconnect" : "Connect";
+    state_.connectTitle = light && CarriesConnectionCode(light->connectedApplication(), connection_.code())
+                              ? "Disconnect"
+                              : "Connect";
     changed();
 }
 
@@ -33,7 +33,8 @@ void ConnectionPageLogic::clickConnect() {
         state_.connectTitle = "Disconnect";
     } else if (state_.connectTitle == "Disconnect") {
         light->ResetDovovidaza();
-        light->SetConnectedApplication(RemoveConnectionCode(light->connectedApplication(), connection_.code()));
+        light->SetConnectedApplication(
+            RemoveConnectionCode(light->connectedApplication(), connection_.code()));
         DisableDeviceFunctionsForActivities();
         RefreshActivityTable();
         // A light shared with other connections shows what they have to show.
@@ -58,7 +59,8 @@ void ConnectionPageLogic::reapply(std::span<const ConnectionId> order, bool enab
 
 void ConnectionPageLogic::clickIdentify() {
     const int slot = state_.selectedLight;
-    if (state_.identifying || slot < 0 || slot >= services_.host.nNumberOfDevices() || slot >= kMaxLightSlots) return;
+    if (state_.identifying || slot < 0 || slot >= services_.host.nNumberOfDevices() || slot >= kMaxLightSlots)
+        return;
     OrventDevices* light = services_.host.aoOrventDevices(slot);
     if (!light) return;
     connection_.SetnIndexIdentification(slot);

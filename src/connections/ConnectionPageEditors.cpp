@@ -1,6 +1,5 @@
 // The editor handlers of the settings page: what each choice stores, adjusts and previews.
 #include "connections/ConnectionPageLogic.h"
-
 #include "connections/ConnectionSet.h"
 #include "core/Alerts.h"
 #include "core/DebugLog.h"
@@ -8,7 +7,9 @@
 
 namespace {
 
-bool isFlashAndDim(DeviceTypeCode t) { return (t >= 3 && t <= 9) || (t >= 13 && t <= 17) || (t >= 21 && t <= 24); }
+bool isFlashAndDim(DeviceTypeCode t) {
+    return (t >= 3 && t <= 9) || (t >= 13 && t <= 17) || (t >= 21 && t <= 24);
+}
 
 constexpr std::string_view kNoVolume = "0 %";
 constexpr std::string_view kHalfVolume = "50 %";
@@ -21,20 +22,38 @@ void ConnectionPageLogic::choose(PageEditor editor, const std::string& text) {
     const int slot = connection_.nSelectedDeviceIndex();
     const int row = state_.selectedRow;
     if (!light || (!isManual() && (row < 0 || row >= static_cast<int>(profile_.rowCount)))) {
-        sharedDebugLog().WriteToLogFile("Page " + std::string(connection_.code()) + ": a choice without a light or row");
+        sharedDebugLog().WriteToLogFile("Page " + std::string(connection_.code()) +
+                                        ": a choice without a light or row");
         return;
     }
-    if ((editor == PageEditor::Enabled && isManual()) || (editor == PageEditor::CustomColour && !isManual())) return;
+    if ((editor == PageEditor::Enabled && isManual()) || (editor == PageEditor::CustomColour && !isManual()))
+        return;
     if (editor != PageEditor::CustomColour) shown(editor) = text;
     switch (editor) {
-        case PageEditor::Enabled: onEnabled(*light, slot, row, text); break;
-        case PageEditor::Light: onColour(*light, slot, row, text); break;
-        case PageEditor::Flash: onFlash(*light, slot, row, text); break;
-        case PageEditor::Brightness: onBrightness(*light, slot, row, text); break;
-        case PageEditor::Ringtone: onRingtone(*light, slot, row, text); break;
-        case PageEditor::Volume: onVolume(*light, slot, row, text); break;
-        case PageEditor::Ringmode: onRingmode(*light, slot, row, text); break;
-        case PageEditor::CustomColour: onCustomColour(*light, slot, text); break;
+        case PageEditor::Enabled:
+            onEnabled(*light, slot, row, text);
+            break;
+        case PageEditor::Light:
+            onColour(*light, slot, row, text);
+            break;
+        case PageEditor::Flash:
+            onFlash(*light, slot, row, text);
+            break;
+        case PageEditor::Brightness:
+            onBrightness(*light, slot, row, text);
+            break;
+        case PageEditor::Ringtone:
+            onRingtone(*light, slot, row, text);
+            break;
+        case PageEditor::Volume:
+            onVolume(*light, slot, row, text);
+            break;
+        case PageEditor::Ringmode:
+            onRingmode(*light, slot, row, text);
+            break;
+        case PageEditor::CustomColour:
+            onCustomColour(*light, slot, text);
+            break;
     }
     changed();
 }
@@ -42,7 +61,8 @@ void ConnectionPageLogic::choose(PageEditor editor, const std::string& text) {
 void ConnectionPageLogic::onEnabled(OrventDevices& light, int slot, int row, const std::string& text) {
     const std::string word(profile_.rowWord(row));
     setCell(row, slot, kColumnEnabled, text);
-    setHelp(std::string(profile_.prefix) + "title-enabled", std::string(profile_.prefix) + "enable-" + word + "-alerts");
+    setHelp(std::string(profile_.prefix) + "title-enabled",
+            std::string(profile_.prefix) + "enable-" + word + "-alerts");
     setValueEditorsEnabled(text == "Yes");
     if (rowOnShow(row)) {
         if (text == "Yes") {
@@ -66,7 +86,8 @@ void ConnectionPageLogic::onColour(OrventDevices& light, int slot, int row, cons
     if (isManual())
         setHelp("light-value", "manualApp-set-light-value");
     else
-        setHelp("light-value", std::string(profile_.prefix) + "set-light-" + std::string(profile_.rowWord(row)));
+        setHelp("light-value",
+                std::string(profile_.prefix) + "set-light-" + std::string(profile_.rowWord(row)));
     if (isFlashAndDim(type)) {
         std::string& brightness = shown(PageEditor::Brightness);
         if (brightness != noBrightness) rememberBrightness(slot, row, brightness);
@@ -102,7 +123,8 @@ void ConnectionPageLogic::onFlash(OrventDevices& light, int slot, int row, const
     if (isManual())
         setHelp("flash-value", "manualApp-set-flash-value");
     else
-        setHelp("flash-value", std::string(profile_.prefix) + "set-flash-" + std::string(profile_.rowWord(row)));
+        setHelp("flash-value",
+                std::string(profile_.prefix) + "set-flash-" + std::string(profile_.rowWord(row)));
     rememberFlash(slot, row, f);
     if (!isManual()) setCell(row, slot, kColumnFlashSpeed, f);
     light.SetflashSpeed(f);
@@ -115,9 +137,12 @@ void ConnectionPageLogic::onFlash(OrventDevices& light, int slot, int row, const
             } else {
                 light.UpdateDovovIdazaColor();
                 light.StartLightFlash();
-                if (f == t("flash-value-low")) light.SelectLightFlashSpeed(1);
-                else if (f == t("flash-value-medium")) light.SelectLightFlashSpeed(2);
-                else if (f == t("flash-value-high")) light.SelectLightFlashSpeed(3);
+                if (f == t("flash-value-low"))
+                    light.SelectLightFlashSpeed(1);
+                else if (f == t("flash-value-medium"))
+                    light.SelectLightFlashSpeed(2);
+                else if (f == t("flash-value-high"))
+                    light.SelectLightFlashSpeed(3);
             }
         } else if (IsLegacyCodeLight(type)) {
             if (noFlash) {
@@ -138,7 +163,8 @@ void ConnectionPageLogic::onBrightness(OrventDevices& light, int slot, int row, 
     if (isManual())
         setHelp("brightness-value", "manualApp-set-brightness-value");
     else
-        setHelp("brightness-value", std::string(profile_.prefix) + "set-brightness-" + std::string(profile_.rowWord(row)));
+        setHelp("brightness-value",
+                std::string(profile_.prefix) + "set-brightness-" + std::string(profile_.rowWord(row)));
     rememberBrightness(slot, row, b);
     if (isManual())
         manual_.SetValue(ManualAttribute::Brightness, slot, b);
@@ -146,8 +172,10 @@ void ConnectionPageLogic::onBrightness(OrventDevices& light, int slot, int row, 
         setCell(row, slot, kColumnBrightness, b);
     if (rowOnShow(row)) {
         light.SetlightBrightness(b);
-        if (b == t("brightness-value-full")) light.ClearLightDim();
-        else if (b == t("brightness-value-dim")) light.SetLightDim();
+        if (b == t("brightness-value-full"))
+            light.ClearLightDim();
+        else if (b == t("brightness-value-dim"))
+            light.SetLightDim();
     }
     save();
 }
@@ -156,13 +184,15 @@ void ConnectionPageLogic::onRingtone(OrventDevices& light, int slot, int row, co
     if (isManual())
         setHelp("ringtone-value", "manualApp-set-ringtone-value");
     else
-        setHelp("ringtone-value", std::string(profile_.prefix) + "set-ringtone-" + std::string(profile_.rowWord(row)));
+        setHelp("ringtone-value",
+                std::string(profile_.prefix) + "set-ringtone-" + std::string(profile_.rowWord(row)));
     if (r == t("ringtone-noTone")) {
         shown(PageEditor::Volume) = kNoVolume;
         shown(PageEditor::Ringmode) = t("ringmode-value-off");
     } else {
         if (shown(PageEditor::Volume) == kNoVolume) shown(PageEditor::Volume) = kHalfVolume;
-        if (shown(PageEditor::Ringmode) == t("ringmode-value-off")) shown(PageEditor::Ringmode) = t("ringmode-value-playOnce");
+        if (shown(PageEditor::Ringmode) == t("ringmode-value-off"))
+            shown(PageEditor::Ringmode) = t("ringmode-value-playOnce");
     }
     if (isManual()) {
         manual_.SetValue(ManualAttribute::Ringtone, slot, r);
@@ -203,7 +233,8 @@ void ConnectionPageLogic::onRingmode(OrventDevices& light, int slot, int row, co
     if (isManual())
         setHelp("ringmode-value", "manualApp-set-ringmode-value");
     else
-        setHelp("ringmode-value", std::string(profile_.prefix) + "set-ringmode-" + std::string(profile_.rowWord(row)));
+        setHelp("ringmode-value",
+                std::string(profile_.prefix) + "set-ringmode-" + std::string(profile_.rowWord(row)));
     const std::string off = t("ringmode-value-off");
     if (m == off) {
         shown(PageEditor::Ringtone) = t("ringtone-noTone");
@@ -251,7 +282,8 @@ void ConnectionPageLogic::previewSound(OrventDevices& light, bool onShow) {
 }
 
 void ConnectionPageLogic::tonePreview(OrventDevices& light) {
-    light.SelectMusicToPlay(PresenceSource::GetMusicIndexToPlay(light.byDeviceType(), shown(PageEditor::Ringtone)));
+    light.SelectMusicToPlay(
+        PresenceSource::GetMusicIndexToPlay(light.byDeviceType(), shown(PageEditor::Ringtone)));
     light.ClearVolumeMute();
     light.StartMusicPlay();
     light.SetMusicVolume(PresenceSource::GetVolumeLevel(shown(PageEditor::Volume)));

@@ -32,9 +32,9 @@ std::string ManualColourFieldText(std::string_view colour, DeviceTypeCode type, 
         std::string_view key, text, miniText;
     };
     static constexpr Entry kTable[] = {
-        {"color-red", "255,0,0", "128,0,0"},    {"color-orange", "255,15,0", "90,20,0"},
+        {"color-red", "255,0,0", "128,0,0"},     {"color-orange", "255,15,0", "90,20,0"},
         {"color-yellow", "255,60,0", "90,60,0"}, {"color-green", "0,150,0", "0,150,0"},
-        {"color-blue", "0,0,150", "0,0,150"},   {"color-purple", "128,0,128", "128,0,128"},
+        {"color-blue", "0,0,150", "0,0,150"},    {"color-purple", "128,0,128", "128,0,128"},
         {"color-noColor", "0,0,0", "0,0,0"},
     };
     for (const Entry& e : kTable)
@@ -47,7 +47,8 @@ bool IsValidRgbText(std::string_view text) {
     std::size_t from = 0;
     while (true) {
         const std::size_t comma = text.find(',', from);
-        const std::string part(text.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+        const std::string part(
+            text.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
         ++parts;
         if (parts > 3) return false;
         // A number with optional blanks around it, a sign and a fraction.
@@ -76,7 +77,8 @@ ConnectionPageLogic::ConnectionPageLogic(ConnectionId id, Services services)
       services_(std::move(services)),
       localize_(services_.localize) {
     for (std::size_t r = 0; r < profile_.rowCount; ++r)
-        state_.rows.push_back({t(profile_.rowLabelKey(static_cast<int>(r))), std::string(profile_.rows[r].icon)});
+        state_.rows.push_back(
+            {t(profile_.rowLabelKey(static_cast<int>(r))), std::string(profile_.rows[r].icon)});
     ed(PageEditor::Enabled).visible = !isManual();
     ed(PageEditor::Light).visible = true;
     ed(PageEditor::Flash).visible = true;
@@ -127,8 +129,10 @@ void ConnectionPageLogic::UpdateUi() {
     ed(PageEditor::Volume).items = lists.deviceFunctionVolumeValues();
     ed(PageEditor::Ringmode).items = lists.deviceFunctionRingModeValues();
     refreshLights();
-    if (!state_.lights.empty()) chooseLight(0);
-    else if (!isManual()) RefreshActivityTable();
+    if (!state_.lights.empty())
+        chooseLight(0);
+    else if (!isManual())
+        RefreshActivityTable();
     changed();
 }
 
@@ -148,7 +152,8 @@ void ConnectionPageLogic::refreshLights() {
 
 void ConnectionPageLogic::chooseLight(int slot) {
     if (slot >= static_cast<int>(state_.lights.size())) {
-        sharedDebugLog().WriteToLogFile("Page " + std::string(connection_.code()) + ": no light in slot " + std::to_string(slot));
+        sharedDebugLog().WriteToLogFile("Page " + std::string(connection_.code()) + ": no light in slot " +
+                                        std::to_string(slot));
         return;
     }
     if (slot < 0) slot = -1;
@@ -244,7 +249,8 @@ void ConnectionPageLogic::selectRow(int row) {
 void ConnectionPageLogic::showRow(int row) {
     const int slot = connection_.nSelectedDeviceIndex();
     const std::string word(profile_.rowWord(row));
-    setHelp(std::string(profile_.prefix) + word + "-alert", std::string(profile_.prefix) + word + "-alert-configure");
+    setHelp(std::string(profile_.prefix) + word + "-alert",
+            std::string(profile_.prefix) + word + "-alert-configure");
     const DeviceTypeCode type = chosenLight()->byDeviceType();
     shown(PageEditor::Enabled) = cell(row, slot, kColumnEnabled);
     if (IsLegacyCodeLight(type) && cell(row, slot, kColumnLight) == t("color-orange"))
@@ -330,8 +336,10 @@ void ConnectionPageLogic::save() {
 // ---- Table cells
 
 std::optional<std::size_t> ConnectionPageLogic::blockRow(int row) const {
-    if (!table_ || row < 0 || static_cast<std::size_t>(row) >= connection_.profile().statusValueCount) return std::nullopt;
-    return table_->block().descriptor().rowForServedStatus(connection_.profile().statusValues[static_cast<std::size_t>(row)]);
+    if (!table_ || row < 0 || static_cast<std::size_t>(row) >= connection_.profile().statusValueCount)
+        return std::nullopt;
+    return table_->block().descriptor().rowForServedStatus(
+        connection_.profile().statusValues[static_cast<std::size_t>(row)]);
 }
 
 std::optional<GridStatus> ConnectionPageLogic::rowStatus(int row) const {
@@ -353,7 +361,8 @@ std::string ConnectionPageLogic::cell(int row, int slot, int column) const {
 }
 
 void ConnectionPageLogic::setCell(int row, int slot, int column, std::string value) {
-    if (const auto status = rowStatus(row)) (void)table_->block().setCell(*status, slot, column, std::move(value));
+    if (const auto status = rowStatus(row))
+        (void)table_->block().setCell(*status, slot, column, std::move(value));
 }
 
 std::string ConnectionPageLogic::rememberedBrightness(int slot, int row) const {
@@ -364,7 +373,8 @@ std::string ConnectionPageLogic::rememberedBrightness(int slot, int row) const {
 
 void ConnectionPageLogic::rememberBrightness(int slot, int row, std::string value) {
     if (isManual()) return manual_.SetTempBrightnessLevel(slot, std::move(value));
-    if (const auto r = blockRow(row)) table_->SetTempBrightnessLevel(slot, static_cast<int>(*r), std::move(value));
+    if (const auto r = blockRow(row))
+        table_->SetTempBrightnessLevel(slot, static_cast<int>(*r), std::move(value));
 }
 
 std::string ConnectionPageLogic::rememberedFlash(int slot, int row) const {
@@ -375,5 +385,6 @@ std::string ConnectionPageLogic::rememberedFlash(int slot, int row) const {
 
 void ConnectionPageLogic::rememberFlash(int slot, int row, std::string value) {
     if (isManual()) return manual_.SetTempFlashSpeedValue(slot, std::move(value));
-    if (const auto r = blockRow(row)) table_->SetTempFlashSpeedValue(slot, static_cast<int>(*r), std::move(value));
+    if (const auto r = blockRow(row))
+        table_->SetTempFlashSpeedValue(slot, static_cast<int>(*r), std::move(value));
 }

@@ -27,7 +27,16 @@ class PresenceSource;
 class TableConnection;
 
 // The editors of a settings page. Enabled exists on the table pages, CustomColour on the manual page.
-enum class PageEditor : std::size_t { Enabled, Light, Flash, Brightness, Ringtone, Volume, Ringmode, CustomColour };
+enum class PageEditor : std::size_t {
+    Enabled,
+    Light,
+    Flash,
+    Brightness,
+    Ringtone,
+    Volume,
+    Ringmode,
+    CustomColour
+};
 inline constexpr std::size_t kPageEditorCount = 8;
 
 // What one editor shows: its list, the text it shows (which need not be in the list), and whether

@@ -33,7 +33,9 @@ struct PageProfile {
     std::size_t activeOffCount;
 
     bool hasStatusTable() const { return rowCount > 0; }
-    std::span<const ConnectionId> disconnectReapply() const { return {disconnectOrder.data(), disconnectCount}; }
+    std::span<const ConnectionId> disconnectReapply() const {
+        return {disconnectOrder.data(), disconnectCount};
+    }
     std::span<const ConnectionId> activeOffReapply() const { return {activeOffOrder.data(), activeOffCount}; }
     // The localisation key of a row's label; empty outside the rows.
     std::string rowLabelKey(int row) const;

@@ -24,7 +24,7 @@
 // lock and handed out as copies. Only the status updates take the slot's device lock.
 // The services, sources and clock must outlive the object.
 class OrventDevices {
-  public:
+public:
     // The look a light is to show next, as setting texts.
     struct LightSettings {
         std::string lightColorRGB;
@@ -158,7 +158,7 @@ class OrventDevices {
     static constexpr Clock::Duration kBlinkShortPhase = std::chrono::milliseconds(330);
     static constexpr int kLimitedBlinkCycles = 6;
 
-  private:
+private:
     std::uint8_t slotByte() const { return static_cast<std::uint8_t>(nDeviceIndex_ & 0xFF); }
     std::string text(std::string_view key) const;
     void showColour(bool legacyVariant);

@@ -101,7 +101,8 @@ ConnectionSettingsPage::ConnectionSettingsPage(ConnectionPageLogic& logic, QWidg
     body->addWidget(editorsPanel_, 1);
     layout->addLayout(body, 1);
 
-    if (profile.hasStatusTable()) addEditor(PageEditor::Enabled, q(logic_.text(std::string(profile.prefix) + "title-enabled")));
+    if (profile.hasStatusTable())
+        addEditor(PageEditor::Enabled, q(logic_.text(std::string(profile.prefix) + "title-enabled")));
     if (!profile.hasStatusTable()) {
         auto* box = new QFrame(editorsPanel_);
         box->setObjectName(QStringLiteral("editorBox"));

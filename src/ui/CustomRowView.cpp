@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-void CustomRowView::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void CustomRowView::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
     const bool selected = option.state & QStyle::State_Selected;
     painter->fillRect(option.rect, selected ? selectedColour() : QColor(Qt::white));
     QStyleOptionViewItem plain(option);

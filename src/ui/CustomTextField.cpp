@@ -9,6 +9,7 @@ void CustomTextField::mousePressEvent(QMouseEvent* event) {
 }
 
 void CustomTextField::focusInEvent(QFocusEvent* event) {
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) Q_EMIT textFieldClicked(this);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        Q_EMIT textFieldClicked(this);
     QLineEdit::focusInEvent(event);
 }

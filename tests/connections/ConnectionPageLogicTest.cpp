@@ -34,7 +34,8 @@ protected:
         auto& p = pages_[id];
         if (!p)
             p = std::make_unique<ConnectionPageLogic>(
-                id, ConnectionPageLogic::Services{*set, *manager, mainWindow, pageClock, *loop, alerts, PageText});
+                id, ConnectionPageLogic::Services{*set, *manager, mainWindow, pageClock, *loop, alerts,
+                                                  PageText});
         return *p;
     }
 
@@ -42,7 +43,8 @@ protected:
     void primeTeams(int slot) {
         TeamsApp& teams = set->teams();
         teams.GetConfigurationSettings();
-        for (GridStatus s : {GridStatus::OnCall, GridStatus::Available, GridStatus::Away, GridStatus::Busy, GridStatus::DND}) {
+        for (GridStatus s : {GridStatus::OnCall, GridStatus::Available, GridStatus::Away, GridStatus::Busy,
+                             GridStatus::DND}) {
             StatusLightBlock& b = teams.block();
             ASSERT_TRUE(b.setCell(s, slot, kColumnEnabled, "Yes"));
             ASSERT_TRUE(b.setCell(s, slot, kColumnLight, "color-green"));
@@ -149,7 +151,8 @@ TEST_F(PageLogicTest, StoredValuesAreShownAsTheLightCanShowThem) {
     p.RefreshActivityTable();
     EXPECT_EQ(p.state().editor(E::Light).text, "color-yellow");
     p.choose(E::Flash, "flash-value-noFlash");
-    EXPECT_EQ(stored(Key::gridKey(GridConnection::Teams, GridStatus::OnCall, GridAttribute::Light, 0)), "color-yellow");
+    EXPECT_EQ(stored(Key::gridKey(GridConnection::Teams, GridStatus::OnCall, GridAttribute::Light, 0)),
+              "color-yellow");
 
     // The manual page does the same with its own values.
     mainWindow.slots[0]->SetConnectedApplication("TEAMS,MANUAL");
@@ -179,10 +182,12 @@ TEST_F(PageLogicTest, NoColourTurnsBrightnessAndFlashOffAndAColourBringsThemBack
     p.choose(E::Light, "color-noColor");
     EXPECT_EQ(p.state().editor(E::Brightness).text, "brightness-noBrightness");
     EXPECT_EQ(p.state().editor(E::Flash).text, "flash-value-noFlash");
-    EXPECT_EQ(stored(Key::gridKey(GridConnection::Teams, GridStatus::Available, GridAttribute::Brightness, 0)),
-              "brightness-noBrightness");
-    EXPECT_EQ(stored(Key::gridKey(GridConnection::Teams, GridStatus::Available, GridAttribute::FlashSpeed, 0)),
-              "flash-value-noFlash");
+    EXPECT_EQ(
+        stored(Key::gridKey(GridConnection::Teams, GridStatus::Available, GridAttribute::Brightness, 0)),
+        "brightness-noBrightness");
+    EXPECT_EQ(
+        stored(Key::gridKey(GridConnection::Teams, GridStatus::Available, GridAttribute::FlashSpeed, 0)),
+        "flash-value-noFlash");
 
     // A colour again: full brightness, and the flash speed last chosen for the row.
     p.choose(E::Light, "color-blue");
@@ -226,8 +231,10 @@ TEST_F(PageLogicTest, ToneVolumeAndRingModeKeepEachOtherConsistent) {
         const char *wantTone, *wantVolume, *wantMode;
     };
     const Case cases[] = {
-        {"a tone lifts 0 % and off", kNoTone, "0 %", kOff, E::Ringtone, "Standard", "Standard", "50 %", kOnce},
-        {"a tone keeps a volume", "Invader", "25 %", kRepeat, E::Ringtone, "Crystal", "Crystal", "25 %", kRepeat},
+        {"a tone lifts 0 % and off", kNoTone, "0 %", kOff, E::Ringtone, "Standard", "Standard", "50 %",
+         kOnce},
+        {"a tone keeps a volume", "Invader", "25 %", kRepeat, E::Ringtone, "Crystal", "Crystal", "25 %",
+         kRepeat},
         {"no tone silences", "Standard", "75 %", kRepeat, E::Ringtone, kNoTone, kNoTone, "0 %", kOff},
         {"0 % means no tone", "Standard", "75 %", kOnce, E::Volume, "0 %", kNoTone, "0 %", kOff},
         {"a volume keeps the tone", "Standard", "75 %", kOnce, E::Volume, "25 %", "Standard", "25 %", kOnce},
@@ -236,16 +243,20 @@ TEST_F(PageLogicTest, ToneVolumeAndRingModeKeepEachOtherConsistent) {
     ConnectionPageLogic& p = teamsPageOn(4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (auto [col, text] : {std::pair{kColumnSound, c.tone}, {kColumnVolume, c.volume}, {kColumnRingMode, c.mode}})
+        for (auto [col, text] :
+             {std::pair{kColumnSound, c.tone}, {kColumnVolume, c.volume}, {kColumnRingMode, c.mode}})
             ASSERT_TRUE(set->teams().block().setCell(GridStatus::Away, 0, col, text));
         p.selectRow(2);
         p.choose(c.editor, c.choice);
         EXPECT_EQ(p.state().editor(E::Ringtone).text, c.wantTone);
         EXPECT_EQ(p.state().editor(E::Volume).text, c.wantVolume);
         EXPECT_EQ(p.state().editor(E::Ringmode).text, c.wantMode);
-        EXPECT_EQ(stored(Key::gridKey(GridConnection::Teams, GridStatus::Away, GridAttribute::Sound, 0)), c.wantTone);
-        EXPECT_EQ(stored(Key::gridKey(GridConnection::Teams, GridStatus::Away, GridAttribute::Volume, 0)), c.wantVolume);
-        EXPECT_EQ(stored(Key::gridKey(GridConnection::Teams, GridStatus::Away, GridAttribute::RingMode, 0)), c.wantMode);
+        EXPECT_EQ(stored(Key::gridKey(GridConnection::Teams, GridStatus::Away, GridAttribute::Sound, 0)),
+                  c.wantTone);
+        EXPECT_EQ(stored(Key::gridKey(GridConnection::Teams, GridStatus::Away, GridAttribute::Volume, 0)),
+                  c.wantVolume);
+        EXPECT_EQ(stored(Key::gridKey(GridConnection::Teams, GridStatus::Away, GridAttribute::RingMode, 0)),
+                  c.wantMode);
     }
 }
 
@@ -346,9 +357,11 @@ TEST_F(PageLogicTest, ConnectAssignsTheLightAndDisconnectHandsItToTheOthers) {
     EXPECT_EQ(mainWindow.slots[0]->connectedApplication(), "IVES");
     EXPECT_EQ(ives.state().connectTitle, "Disconnect");
     EXPECT_EQ(mainWindow.deviceSaves, 1);
-    for (GridStatus s : {GridStatus::IncomingCall, GridStatus::OnCall, GridStatus::Available, GridStatus::Away, GridStatus::Busy})
+    for (GridStatus s : {GridStatus::IncomingCall, GridStatus::OnCall, GridStatus::Available,
+                         GridStatus::Away, GridStatus::Busy})
         EXPECT_EQ(stored(*Key::grid(GridConnection::IVES, s, GridAttribute::Enabled, 0)), "Yes");
-    EXPECT_EQ(stored(Key::gridKey(GridConnection::IVES, GridStatus::OnCall, GridAttribute::Enabled, 1)), "No");
+    EXPECT_EQ(stored(Key::gridKey(GridConnection::IVES, GridStatus::OnCall, GridAttribute::Enabled, 1)),
+              "No");
     ives.clickConnect();
     EXPECT_EQ(mainWindow.slots[0]->connectedApplication(), "");
     EXPECT_EQ(ives.state().connectTitle, "Connect");

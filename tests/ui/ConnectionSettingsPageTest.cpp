@@ -34,7 +34,8 @@ protected:
 
     ConnectionSettingsPage& open(ConnectionId id) {
         logic = std::make_unique<ConnectionPageLogic>(
-            id, ConnectionPageLogic::Services{*set, *manager, mainWindow, pageClock, *loop, alerts, PageText});
+            id,
+            ConnectionPageLogic::Services{*set, *manager, mainWindow, pageClock, *loop, alerts, PageText});
         logic->UpdateUi();
         widget = std::make_unique<ConnectionSettingsPage>(*logic);
         widget->resize(900, 600);
@@ -67,7 +68,9 @@ protected:
 TEST_F(SettingsPageWidgetTest, TablePageAssignsALightAndEditsTheStatusOnShow) {
     plugLights({{4, "NOAPP"}});
     set->teams().GetConfigurationSettings();
-    for (auto [column, text] : {std::pair{kColumnSound, "No Tone"}, {kColumnVolume, "0 %"}, {kColumnRingMode, "ringmode-value-off"}})
+    for (auto [column, text] : {std::pair{kColumnSound, "No Tone"},
+                                {kColumnVolume, "0 %"},
+                                {kColumnRingMode, "ringmode-value-off"}})
         ASSERT_TRUE(set->teams().block().setCell(GridStatus::Available, 0, column, text));
     set->teams().SetCurrentStatus("Online");
     ConnectionSettingsPage& page = open(ConnectionId::Teams);
@@ -80,11 +83,13 @@ TEST_F(SettingsPageWidgetTest, TablePageAssignsALightAndEditsTheStatusOnShow) {
     QTest::mouseClick(page.connectButton(), Qt::LeftButton);
     EXPECT_EQ(mainWindow.slots[0]->connectedApplication(), "TEAMS");
     EXPECT_EQ(page.connectButton()->text(), "Disconnect");
-    EXPECT_EQ(stored(Key::gridKey(GridConnection::Teams, GridStatus::Away, GridAttribute::Enabled, 0)), "Yes");
+    EXPECT_EQ(stored(Key::gridKey(GridConnection::Teams, GridStatus::Away, GridAttribute::Enabled, 0)),
+              "Yes");
 
     // Row 1 (Available) is the status on show.
     QTableWidget* table = page.statusTable();
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(1, 0)).center());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualItemRect(table->item(1, 0)).center());
     EXPECT_EQ(logic->state().selectedRow, 1);
     EXPECT_EQ(page.helpTitle()->text(), "teams-available-alert");
     ASSERT_TRUE(page.editor(PageEditor::Light)->isEnabled());
@@ -93,7 +98,8 @@ TEST_F(SettingsPageWidgetTest, TablePageAssignsALightAndEditsTheStatusOnShow) {
     pick(page.editor(PageEditor::Brightness), "brightness-value-dim");
     EXPECT_EQ(show(0).red, 255);
     EXPECT_TRUE(show(0).dimmed);
-    EXPECT_EQ(stored(Key::gridKey(GridConnection::Teams, GridStatus::Available, GridAttribute::Light, 0)), "color-red");
+    EXPECT_EQ(stored(Key::gridKey(GridConnection::Teams, GridStatus::Available, GridAttribute::Light, 0)),
+              "color-red");
     EXPECT_EQ(page.helpText()->text(), "teams-set-brightness-available");
 
     // A tone on a silent row brings the volume and ring mode up with it.
@@ -103,7 +109,8 @@ TEST_F(SettingsPageWidgetTest, TablePageAssignsALightAndEditsTheStatusOnShow) {
 
     // A stored value outside the list is still shown, without joining the list.
     ASSERT_TRUE(set->teams().block().setCell(GridStatus::Away, 0, kColumnLight, "Teal"));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(2, 0)).center());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualItemRect(table->item(2, 0)).center());
     EXPECT_EQ(page.editor(PageEditor::Light)->currentIndex(), -1);
     EXPECT_EQ(page.editor(PageEditor::Light)->placeholderText(), "Teal");
     EXPECT_EQ(page.editor(PageEditor::Light)->findText("Teal"), -1);
