@@ -93,9 +93,9 @@ public:
     void UpdateKelsaDevicesList();
     // The ConnectionCode list stored for a slot; "NOAPP" outside 0-4.
     std::optional<std::string> GetConnectedApplicationNameFromSettings(int slot) const;
-    void SaveDeviceAppConfiguration();
+    void SaveDeviceAppConfiguration() override;
     bool CheckIfAtleastOneConnectionIsSelected() const;
-    void SetnLastSelectedDeviceIndex(std::int32_t index) { nLastSelectedDeviceIndex_ = index; }
+    void SetnLastSelectedDeviceIndex(std::int32_t index) override { nLastSelectedDeviceIndex_ = index; }
     std::int32_t nLastSelectedDeviceIndex() const { return nLastSelectedDeviceIndex_; }
     void devicePlugged();
     void deviceUnplugged();

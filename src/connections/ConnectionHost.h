@@ -18,6 +18,10 @@ public:
     virtual void RestoreConnections() = 0;
     // Titles the manual page's Connect button (main thread).
     virtual void UpdateConnectButtonOnManual() = 0;
+    // Stores every slot's ConnectionCode list and the muted state (main thread).
+    virtual void SaveDeviceAppConfiguration() = 0;
+    // Remembers the light last chosen on any page, so the next page shown chooses it too.
+    virtual void SetnLastSelectedDeviceIndex(std::int32_t slot) = 0;
 };
 
 // A host without lights, for a process-wide set created before the main window installs its own.
@@ -27,4 +31,6 @@ public:
     OrventDevices* aoOrventDevices(int) override { return nullptr; }
     void RestoreConnections() override {}
     void UpdateConnectButtonOnManual() override {}
+    void SaveDeviceAppConfiguration() override {}
+    void SetnLastSelectedDeviceIndex(std::int32_t) override {}
 };

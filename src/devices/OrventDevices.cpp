@@ -65,10 +65,20 @@ void OrventDevices::Init() {
     bBlinkingInProgress_ = false;
     bWait_ = false;
     bDiagnosticsMode_ = false;
-    bIdentificationMode_ = false;
+    nIdentifications_ = 0;
 }
 
 std::string OrventDevices::text(std::string_view key) const { return localize_(key); }
+
+void OrventDevices::SetbIdentificationMode(bool value) {
+    if (value) {
+        ++nIdentifications_;
+        return;
+    }
+    int n = nIdentifications_.load();
+    while (n > 0 && !nIdentifications_.compare_exchange_weak(n, n - 1)) {
+    }
+}
 
 // ---- Text fields
 

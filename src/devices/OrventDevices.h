@@ -24,7 +24,7 @@
 // lock and handed out as copies. Only the status updates take the slot's device lock.
 // The services, sources and clock must outlive the object.
 class OrventDevices {
-  public:
+public:
     // The look a light is to show next, as setting texts.
     struct LightSettings {
         std::string lightColorRGB;
@@ -83,8 +83,11 @@ class OrventDevices {
     bool bWait() const { return bWait_; }
     void SetbDiagnosticsMode(bool value) { bDiagnosticsMode_ = value; }
     bool bbDiagnosticsMode() const { return bDiagnosticsMode_; }
-    void SetbIdentificationMode(bool value) { bIdentificationMode_ = value; }
-    bool bIdentificationMode() const { return bIdentificationMode_; }
+    // Identification mode is counted: each Identify that starts sets it, each that ends clears its
+    // own, so two overlapping Identifies on one light cannot leave it deaf to status updates. A
+    // clear without a set is ignored.
+    void SetbIdentificationMode(bool value);
+    bool bIdentificationMode() const { return nIdentifications_ > 0; }
 
     // ---- Colour
     // Shows lightColor, or the custom colour of lightColorRGB; an unknown colour text sends nothing.
@@ -155,7 +158,7 @@ class OrventDevices {
     static constexpr Clock::Duration kBlinkShortPhase = std::chrono::milliseconds(330);
     static constexpr int kLimitedBlinkCycles = 6;
 
-  private:
+private:
     std::uint8_t slotByte() const { return static_cast<std::uint8_t>(nDeviceIndex_ & 0xFF); }
     std::string text(std::string_view key) const;
     void showColour(bool legacyVariant);
@@ -187,7 +190,7 @@ class OrventDevices {
     std::atomic<bool> bBlinkingInProgress_{false};
     std::atomic<bool> bWait_{false};
     std::atomic<bool> bDiagnosticsMode_{false};
-    std::atomic<bool> bIdentificationMode_{false};
+    std::atomic<int> nIdentifications_{0};
 
     // Starts are serialised; the loop's end is signalled under its own lock so a start that joins
     // a running loop never waits on a lock the loop needs.

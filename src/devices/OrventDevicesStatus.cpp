@@ -42,7 +42,7 @@ void OrventDevices::updateForStatus(const StatusFamily& family, std::string_view
     // away; no lock is taken.
     if (mainUi_.bShuttingDown()) return;
     if (bDiagnosticsMode_) return;
-    if (bIdentificationMode_) return;
+    if (bIdentificationMode()) return;
     if (mainUi_.bPowerModeSleep()) return;
 
     const std::int32_t slot = nDeviceIndex_;

@@ -36,6 +36,8 @@ public:
     }
     void RestoreConnections() override { ++restores; }
     void UpdateConnectButtonOnManual() override { ++connectButtonUpdates; }
+    void SaveDeviceAppConfiguration() override { ++deviceSaves; }
+    void SetnLastSelectedDeviceIndex(std::int32_t slot) override { lastSelected = slot; }
 
     std::atomic<std::int32_t> count{0};
     std::atomic<bool> sleeping{false};
@@ -43,6 +45,8 @@ public:
     std::vector<std::unique_ptr<OrventDevices>> slots;
     int restores = 0;
     int connectButtonUpdates = 0;
+    int deviceSaves = 0;
+    int lastSelected = -1;
 };
 
 // A page that only remembers its Active box.
@@ -60,7 +64,7 @@ public:
 // simulated lights whose slot objects read the connections.
 class ConnectionsFixture : public ::testing::Test {
 protected:
-    ConnectionsFixture()
+    explicit ConnectionsFixture(Localize localize = KeyAsText)
         : settings(std::make_unique<ConfigurationSettings>(folder / "settings.json")),
           libraryClock(std::make_shared<VirtualClock>()),
           lightClock(std::make_shared<VirtualClock>()),
@@ -68,9 +72,9 @@ protected:
           sim(std::make_shared<hid::sim::SimBackend>(*loop, *lightClock)),
           library(InstallLightControlPlatform(sim, libraryClock, loop)),
           manager(std::make_unique<ManageConnections>(*settings)),
-          set(std::make_unique<ConnectionSet>(*settings, mainWindow, *manager)) {
+          set(std::make_unique<ConnectionSet>(*settings, mainWindow, *manager, localize)) {
         for (int i = 0; i < 5; ++i) {
-            auto slot = std::make_unique<OrventDevices>(mainWindow, *set, *lightClock);
+            auto slot = std::make_unique<OrventDevices>(mainWindow, *set, *lightClock, localize);
             slot->Init();
             slot->SetDeviceIndex(i);
             mainWindow.slots.push_back(std::move(slot));

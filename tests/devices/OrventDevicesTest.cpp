@@ -378,3 +378,27 @@ TEST_F(LightBlinkStepped, LegacyResetStopsTheBlinkThenTurnsOff) {
 }
 
 }  // namespace
+
+namespace {
+
+using LightIdentification = DevicesFixture;
+
+// Two Identifies overlapping on one light: the light stays out of status updates until the last
+// one ends, and a stray end never counts below zero.
+TEST_F(LightIdentification, ModeIsCountedPerLight) {
+    OrventDevices light(mainUi, sources, *lightClock, TestLocalize);
+    light.Init();
+    light.SetbIdentificationMode(false);
+    EXPECT_FALSE(light.bIdentificationMode());
+    light.SetbIdentificationMode(true);
+    light.SetbIdentificationMode(true);
+    light.SetbIdentificationMode(false);
+    EXPECT_TRUE(light.bIdentificationMode());
+    light.SetbIdentificationMode(false);
+    EXPECT_FALSE(light.bIdentificationMode());
+    light.SetbIdentificationMode(true);
+    light.Init();
+    EXPECT_FALSE(light.bIdentificationMode());
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The page actions: Connect / Disconnect, Identify and the Active box.
+#include "connections/ConnectionCodeList.h"
+#include "connections/ConnectionHost.h"
+#include "connections/ConnectionPageLogic.h"
+#include "connections/ConnectionSet.h"
+#include "connections/ManageConnections.h"
+#include "core/DebugLog.h"
+#include "core/MainLoop.h"
+#include "core/SharedLocks.h"
+#include "devices/OrventDevices.h"
+
+void ConnectionPageLogic::UpdateConnectButton() {
+    OrventDevices* light = chosenLight();
+    state_.connectTitle = light && CarriesConnectionCode(light->connectedApplication(), connection_.code())
+                              ? "Disconnect"
+                              : "Connect";
+    changed();
+}
+
+void ConnectionPageLogic::clickConnect() {
+    const int slot = state_.selectedLight;
+    if (slot < 0 || slot >= services_.host.nNumberOfDevices() || slot >= kMaxLightSlots) return;
+    OrventDevices* light = services_.host.aoOrventDevices(slot);
+    if (!light) return;
+    connection_.SetnSelectedDeviceIndex(slot);
+    if (state_.connectTitle == "Connect") {
+        light->SetConnectedApplication(AddConnectionCode(light->connectedApplication(), connection_.code()));
+        EnableDeviceFunctionsForActivities();
+        RefreshActivityTable();
+        services_.host.SaveDeviceAppConfiguration();
+        save();
+        connection_.UpdateKelsaForStatusForSelectedDevice(slot);
+        state_.connectTitle = "Disconnect";
+    } else if (state_.connectTitle == "Disconnect") {
+        light->ResetDovovidaza();
+        light->SetConnectedApplication(
+            RemoveConnectionCode(light->connectedApplication(), connection_.code()));
+        DisableDeviceFunctionsForActivities();
+        RefreshActivityTable();
+        // A light shared with other connections shows what they have to show.
+        reapply(profile_.disconnectReapply(), true, false);
+        services_.host.SaveDeviceAppConfiguration();
+        save();
+        state_.connectTitle = "Connect";
+    }
+    changed();
+}
+
+void ConnectionPageLogic::reapply(std::span<const ConnectionId> order, bool enabledOnly, bool skipOffline) {
+    for (ConnectionId id : order) {
+        PresenceSource& other = services_.connections.connection(id);
+        if (enabledOnly && !other.bAppConnectionEnabled()) continue;
+        if (skipOffline && other.currentStatus() == "Offline") continue;
+        other.UpdateKelsaForStatusForAllDevicesConfigured();
+    }
+}
+
+// ---- Identify
+
+void ConnectionPageLogic::clickIdentify() {
+    const int slot = state_.selectedLight;
+    if (state_.identifying || slot < 0 || slot >= services_.host.nNumberOfDevices() || slot >= kMaxLightSlots)
+        return;
+    OrventDevices* light = services_.host.aoOrventDevices(slot);
+    if (!light) return;
+    connection_.SetnIndexIdentification(slot);
+    // Counted per light: another page's Identify on the same light keeps it in the mode until both end.
+    light->SetbIdentificationMode(true);
+    // The button and the light list wait from the click on, so a second click cannot start another.
+    keptHelpTitle_ = state_.helpTitle;
+    keptHelpText_ = state_.helpText;
+    setHelp(std::string(profile_.prefix) + "identify-device", std::string(profile_.prefix) + "flash-green");
+    state_.identifying = true;
+    changed();
+    waitForIdentify();
+    identifyThread_ = std::jthread([this, light] { identifyOnThread(*light); });
+}
+
+void ConnectionPageLogic::identifyOnThread(OrventDevices& light) {
+    Clock& clock = services_.clock;
+    if (IsLegacyCodeLight(light.byDeviceType())) {
+        light.SetbStopBlinking(true);
+        light.WaitForBlinkingInProgress();
+        light.SetlightColor(t("color-green"));
+        for (int i = 0; i < kIdentifyBlinks; ++i) {
+            light.UpdateDovovIdazaColor();
+            clock.sleepFor(kIdentifyBlinkPhase);
+            light.ResetDovovIdazaForKelsaDevices1020();
+            clock.sleepFor(kIdentifyBlinkPhase);
+        }
+        light.ResetDovovidaza();
+    } else {
+        light.SetlightColor(t("color-green"));
+        light.UpdateDovovIdazaColor();
+        light.SelectLightFlashSpeed(3);
+        light.StartLightFlash();
+        clock.sleepFor(kIdentifyFlash);
+        light.ResetDovovidaza();
+    }
+    // The page is the main thread's; the mark says whether it still exists when the call runs.
+    services_.loop.post([this, alive = alive_] {
+        if (!*alive) return;
+        state_.helpTitle = keptHelpTitle_;
+        state_.helpText = keptHelpText_;
+        state_.identifying = false;
+        changed();
+    });
+    light.SetbIdentificationMode(false);
+    light.ResetDovovidaza();
+    for (ConnectionId id : profile_.identifyOrder)
+        services_.connections.connection(id).UpdateKelsaForStatusForAllDevicesConfigured();
+}
+
+void ConnectionPageLogic::waitForIdentify() {
+    if (identifyThread_.joinable()) identifyThread_.join();
+}
+
+// ---- Active
+
+void ConnectionPageLogic::clickActive(bool checked) {
+    state_.active = checked;
+    ManageConnections& manager = services_.manager;
+    if (isManual()) {
+        manual_.buttonCheckBoxActiveManual_Clicked(checked);
+        UpdateConnectButton();
+        return;
+    }
+    if (checked) {
+        if (manager.IsManualConnectionEnabled()) manual_.SwitchOffForOtherConnection();
+        manager.SetEnabled(connection_.id(), true);
+        connection_.EnableApplicationConnection();
+    } else {
+        manager.SetEnabled(connection_.id(), false);
+        connection_.DisableApplicationConnection();
+        reapply(profile_.activeOffReapply(), false, true);
+    }
+    UpdateConnectButton();
+    manager.SaveConnectionsSettings();
+    changed();
+}

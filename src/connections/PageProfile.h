@@ -1,0 +1,45 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "connections/ConnectionTable.h"
+
+// What the settings page of one connection shows and does differently from the others: its key
+// prefix, its status rows, and the orders in which the other connections show their status again
+// after its page actions. Everything else of the page is shared.
+struct PageProfile {
+    struct Row {
+        std::string_view word;  // the row's key word: "onCall", "headset-attached", ...
+        std::string_view icon;  // image name of the row's icon
+        // The help text of the volume editor on this row, when it is not PFX "set-ringtone-volume-" ROW.
+        std::string_view volumeHelpKey;
+    };
+
+    ConnectionId id;
+    std::string_view prefix;  // "teams-", "manualApp-", ...
+    std::array<Row, 5> rows;
+    std::size_t rowCount;  // 0: the manual page, which has no status table
+    // After Disconnect, the table connections that are enabled, in this order (none on the manual page).
+    std::array<ConnectionId, 6> disconnectOrder;
+    std::size_t disconnectCount;
+    // After Identify, all seven connections in this order.
+    std::array<ConnectionId, 7> identifyOrder;
+    // After the Active box is switched off, the other table connections not "Offline" (none on the
+    // manual page, whose Active box restores the others instead).
+    std::array<ConnectionId, 5> activeOffOrder;
+    std::size_t activeOffCount;
+
+    bool hasStatusTable() const { return rowCount > 0; }
+    std::span<const ConnectionId> disconnectReapply() const {
+        return {disconnectOrder.data(), disconnectCount};
+    }
+    std::span<const ConnectionId> activeOffReapply() const { return {activeOffOrder.data(), activeOffCount}; }
+    // The localisation key of a row's label; empty outside the rows.
+    std::string rowLabelKey(int row) const;
+    std::string_view rowWord(int row) const;
+};
+
+const PageProfile& pageProfile(ConnectionId id);
