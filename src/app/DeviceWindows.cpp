@@ -84,7 +84,8 @@ std::string DeviceWindows::GetDeviceNameFromDeviceType(DeviceTypeCode type) cons
 void DeviceWindows::UpdateKelsaForStatusForSelectedDevice(std::string_view connectionCode, int slot) {
     const std::optional<ConnectionId> id = connectionOfCode(connectionCode);
     if (!id) {
-        sharedDebugLog().WriteToLogFile("DeviceWindows: no connection has the code " + std::string(connectionCode));
+        sharedDebugLog().WriteToLogFile("DeviceWindows: no connection has the code " +
+                                        std::string(connectionCode));
         return;
     }
     controller_.connections().connection(*id).UpdateKelsaForStatusForSelectedDevice(slot);

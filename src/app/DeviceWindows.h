@@ -23,7 +23,7 @@ class SystemLog;
 // hidden; the user opens them from the menu) and the main window controller as they see it.
 // Lives on the UI thread, from after the controller was made until before it goes.
 class DeviceWindows final : public DeviceWindowServices {
-  public:
+public:
     // How long the quit waits for the nameplate sender. A diagnostics run needs no bound of its
     // own: once ended from the UI thread it finishes its current pause and the exit pause, no more.
     static constexpr std::chrono::milliseconds kNameplateWaitBound{5000};
@@ -72,7 +72,7 @@ class DeviceWindows final : public DeviceWindowServices {
     void closeConfigureNameplateWindow() override;
     void openNameplateConfigurationWindow() override;
 
-  private:
+private:
     OrventConnectMainUi& controller_;
     // The logic before the widgets: a window must not outlive its logic.
     std::unique_ptr<Manage_Devices> devices_;
