@@ -29,6 +29,12 @@ struct MainUiHooks {
     Action quitDiagnostics;
     Action initializeNameplateWindow;
     Action updateNamePlateText;
+    // After a discovery that found lights: the text goes to the name displays even when it repeats
+    // the last one, since a display plugged in again starts blank.
+    Action updateNamePlateTextAfterDiscovery;
+    // At quit: ends a diagnostics run and waits (bounded) for it and for the nameplate sender, so
+    // neither touches a light after the lights were reset.
+    Action endDeviceWindowWork;
 
     // ---- Main window and pages
     Action preparePages;       // status tables without selection highlight, the Sfb Active title colour

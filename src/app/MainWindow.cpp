@@ -1,5 +1,8 @@
 #include "app/MainWindow.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabWidget>
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), mainTabView_(new QTabWidget(this)) {
@@ -7,6 +10,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), mainTabView_(new 
     setWindowTitle(QStringLiteral("Signalcast"));
     mainTabView_->setObjectName(QStringLiteral("mainTabView"));
     setCentralWidget(mainTabView_);
+    QMenu* devices = menuBar()->addMenu(tr("&Devices"));
+    actionDevices_ = devices->addAction(tr("Devices…"));
+    actionDevices_->setObjectName(QStringLiteral("actionDevices"));
+    actionNameplate_ = devices->addAction(tr("Nameplate…"));
+    actionNameplate_->setObjectName(QStringLiteral("actionNameplate"));
     resize(720, 560);
 }
 

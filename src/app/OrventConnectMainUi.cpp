@@ -282,6 +282,11 @@ void OrventConnectMainUi::DisconnectFromServers() {
 
 void OrventConnectMainUi::ExitDexaServer() { hook(hooks_.exitDexaServer, "ExitDexaServer"); }
 
+void OrventConnectMainUi::BeginShutdown() {
+    bShuttingDown_ = true;
+    hook(hooks_.endDeviceWindowWork, "the Devices and nameplate windows' threads");
+}
+
 void OrventConnectMainUi::CleanupAllThreads() {
     for (auto& slot : slots_) {
         if (!slot) continue;

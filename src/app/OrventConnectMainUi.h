@@ -80,8 +80,9 @@ public:
     // The services' part of the quit: Sfb, Teams and Cjab disconnect; the headset hub stops.
     void DisconnectFromServers();
     void ExitDexaServer();
-    // From now on light updates return at once.
-    void BeginShutdown() { bShuttingDown_ = true; }
+    // From now on light updates return at once; then the Devices and nameplate windows' threads
+    // are ended.
+    void BeginShutdown();
     void CleanupAllThreads();
     // Stops the priority timer and the service timers; the update timer is left.
     void StopTimers();

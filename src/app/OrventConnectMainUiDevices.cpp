@@ -142,6 +142,9 @@ void OrventConnectMainUi::initKelsaDevices() {
         if (hooks_.setMuteMenuEnabled) hooks_.setMuteMenuEnabled(music);
     });
     steps.run("12 Connect buttons", [&] { hook(hooks_.updateConnectButtons, "UpdateConnectButton"); });
+    // After the resets of step 9, so a name display plugged in again shows the text.
+    steps.run("13 nameplate text",
+              [&] { hook(hooks_.updateNamePlateTextAfterDiscovery, "the nameplate text after discovery"); });
 }
 
 void OrventConnectMainUi::assignLight(ConnectionId id, int slot) {

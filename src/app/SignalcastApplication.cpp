@@ -1,11 +1,13 @@
 #include "app/SignalcastApplication.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
 #include <iostream>
 
 #include "app/AppPlatform.h"
+#include "app/DeviceWindows.h"
 #include "app/KelsaAppDelegate.h"
 #include "app/LogindPowerMonitor.h"
 #include "app/MainWindow.h"
@@ -21,6 +23,8 @@
 #include "core/Localizer.h"
 #include "core/ProcessWide.h"
 #include "core/SystemLog.h"
+#include "devices/ConfigureNameplateWindow.h"
+#include "devices/Manage_Devices.h"
 
 KelsaAppHooks ControllerHooks(OrventConnectMainUi& ui) {
     KelsaAppHooks hooks;
@@ -45,11 +49,12 @@ KelsaAppHooks ControllerHooks(OrventConnectMainUi& ui) {
 
 namespace {
 
-// What the main window offers the controller so far; the other windows join here.
-MainUiHooks WindowHooks(MainWindow& window) {
+// What the windows offer the controller so far; the other windows join here.
+MainUiHooks WindowHooks(MainWindow& window, const std::unique_ptr<DeviceWindows>& deviceWindows) {
     MainUiHooks hooks;
     hooks.closeMainWindow = [&window] { window.close(); };
     hooks.bringMainWindowToFront = [&window] { window.bringToFront(); };
+    DeviceWindows::addHooks(hooks, deviceWindows);
     return hooks;
 }
 
@@ -91,11 +96,22 @@ int RunSignalcast() {
     int status = 0;
     {
         MainWindow window;
+        // Made once the controller exists (they read it); its hooks reach them through this.
+        std::unique_ptr<DeviceWindows> deviceWindows;
         OrventConnectMainUi ui({*settings, *localizer, *manager, platform.mainLoop(), lightClock,
                                 sharedSystemLog(), ResourceFolder()},
-                               WindowHooks(window));
+                               WindowHooks(window, deviceWindows));
         ProcessWide<ConnectionSet>::install(ui.connectionsShared());
         InstallOrventConnectMainUi(&ui);
+        deviceWindows = std::make_unique<DeviceWindows>(DeviceWindows::World{
+            ui, *settings, sharedSystemLog(), platform.mainLoop(), lightClock,
+            [&table = *localizer](std::string_view key) { return table.localizedString(key); }});
+        ProcessWide<Manage_Devices>::install(deviceWindows->devicesShared());
+        ProcessWide<ConfigureNameplateWindow>::install(deviceWindows->nameplateShared());
+        QObject::connect(window.actionDevices(), &QAction::triggered, &window,
+                         [&deviceWindows] { deviceWindows->openManageDevicesWindow(); });
+        QObject::connect(window.actionNameplate(), &QAction::triggered, &window,
+                         [&deviceWindows] { deviceWindows->openNameplateConfigurationWindow(); });
 
         LogindPowerMonitor power;
         KelsaAppDelegate appDelegate(power, sharedDebugLog(), ControllerHooks(ui), std::cout);
@@ -112,6 +128,9 @@ int RunSignalcast() {
         delegate = nullptr;
         QObject::disconnect(quitting);
 
+        ProcessWide<ConfigureNameplateWindow>::install(nullptr);
+        ProcessWide<Manage_Devices>::install(nullptr);
+        deviceWindows.reset();  // before the controller they read
         InstallOrventConnectMainUi(nullptr);
         ProcessWide<ConnectionSet>::install(nullptr);
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,6 +79,8 @@ class ConfigureNameplateWindow {
     void setControlsChanged(std::function<void()> fn);
     // Returns once the sender has nothing left to send (tests, quit).
     void WaitForNameplateSender() { sender_.waitUntilIdle(); }
+    // The same with a bound (quit); answers whether the sender finished in time.
+    bool WaitForNameplateSender(std::chrono::milliseconds bound) { return sender_.waitUntilIdleFor(bound); }
 
     // An instance without a controller, over the shared settings; the application installs its own.
     static std::shared_ptr<ConfigureNameplateWindow> createShared();

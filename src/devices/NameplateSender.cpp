@@ -24,6 +24,11 @@ void NameplateSender::waitUntilIdle() {
     changed_.wait(lock, [&] { return !pending_ && !busy_; });
 }
 
+bool NameplateSender::waitUntilIdleFor(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, bound, [&] { return !pending_ && !busy_; });
+}
+
 void NameplateSender::run(std::stop_token stop) {
     for (;;) {
         Request r;

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,8 @@ class NameplateSender {
     void request(Request r);
     // Returns once no request waits or is being sent.
     void waitUntilIdle();
+    // The same, giving up after bound; answers whether the sender became idle.
+    bool waitUntilIdleFor(std::chrono::milliseconds bound);
 
   private:
     void run(std::stop_token stop);

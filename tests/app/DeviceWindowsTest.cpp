@@ -1,0 +1,199 @@
+// The Devices and nameplate windows inside the composed application: the main window controller
+// over simulated lights, a manual main loop and virtual clocks, with the real windows offscreen.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/DeviceWindows.h"
+#include "app/KelsaAppDelegate.h"
+#include "app/OrventConnectMainUi.h"
+#include "app/SignalcastApplication.h"
+#include "connections/ManageConnections.h"
+#include "core/ConfigurationSettings.h"
+#include "core/DebugLog.h"
+#include "core/Localizer.h"
+#include "core/ManualMainLoop.h"
+#include "core/VirtualClock.h"
+#include "devices/OrventDevices.h"
+#include "lightcontrol/KelsaLightControl.h"
+#include "lightcontrol/LightControlLibrary.h"
+#include "lightcontrol/hid/sim/SimBackend.h"
+#include "support/FakePowerMonitor.h"
+#include "support/RecordingSystemLog.h"
+#include "support/TempFolder.h"
+#include "ui/DevicesWindow.h"
+#include "ui/NameplateWindow.h"
+
+namespace {
+
+class DeviceWindowsTest : public ::testing::Test {
+protected:
+    DeviceWindowsTest()
+        : libraryClock(std::make_shared<VirtualClock>()),
+          lightClock(std::make_shared<VirtualClock>()),
+          loop(std::make_shared<ManualMainLoop>(*libraryClock)),
+          sim(std::make_shared<hid::sim::SimBackend>(*loop, *lightClock)),
+          library(InstallLightControlPlatform(sim, libraryClock, loop)),
+          settings(std::make_unique<ConfigurationSettings>(folder / "settings.json")),
+          manager(std::make_unique<ManageConnections>(*settings)) {
+        // A user who has run the application before, so no first-run window gets in the way.
+        settings->Settings_WriteDefaultValues(localizer);
+        settings->StoreSettings_ApplicationRunningFirstTime("No");
+    }
+    ~DeviceWindowsTest() override {
+        delegate.reset();
+        windows.reset();
+        InstallOrventConnectMainUi(nullptr);
+        ui.reset();
+        InstallLightControlLibrary(nullptr);
+    }
+
+    // Launches as the composition root does: the controller, then the windows it reaches
+    // through its hooks, then the delegate's launch and the plug notices queued by it.
+    void launch() {
+        MainUiHooks hooks;
+        DeviceWindows::addHooks(hooks, windows);
+        ui = std::make_unique<OrventConnectMainUi>(
+            OrventConnectMainUi::World{*settings, localizer, *manager, *loop, *lightClock, systemLog,
+                                       folder.path()},
+            hooks);
+        InstallOrventConnectMainUi(ui.get());
+        windows = std::make_unique<DeviceWindows>(
+            DeviceWindows::World{*ui, *settings, systemLog, *loop, diagnosticsClock, KeyAsText,
+                                 [] { return std::optional<std::string>("Grace Hopper"); }});
+        KelsaAppHooks appHooks = ControllerHooks(*ui);
+        appHooks.ResetKelsaDevices = [this, inner = appHooks.ResetKelsaDevices] {
+            runningAtReset = windows->devices().IsDiagnosticsRunning();
+            inner();
+        };
+        delegate = std::make_unique<KelsaAppDelegate>(power, sharedDebugLog(), appHooks, out);
+        delegate->applicationDidFinishLaunching();
+        loop->runPending();
+    }
+
+    std::vector<std::string> listed() const {
+        QComboBox* box = windows->devicesWindow().comboboxDeviceList();
+        std::vector<std::string> names;
+        for (int i = 0; i < box->count(); ++i) names.push_back(box->itemText(i).toStdString());
+        return names;
+    }
+
+    TempFolder folder;
+    std::shared_ptr<VirtualClock> libraryClock;
+    std::shared_ptr<VirtualClock> lightClock;
+    VirtualClock diagnosticsClock;
+    std::shared_ptr<ManualMainLoop> loop;
+    std::shared_ptr<hid::sim::SimBackend> sim;
+    std::shared_ptr<LightControlLibrary> library;
+    std::unique_ptr<ConfigurationSettings> settings;
+    std::unique_ptr<ManageConnections> manager;
+    Localizer localizer;
+    RecordingSystemLog systemLog;
+    FakePowerMonitor power;
+    std::ostringstream out;
+    std::optional<bool> runningAtReset;  // whether a run was going on when the quit reset the lights
+    std::unique_ptr<OrventConnectMainUi> ui;
+    std::unique_ptr<DeviceWindows> windows;
+    std::unique_ptr<KelsaAppDelegate> delegate;
+};
+
+TEST_F(DeviceWindowsTest, StartUpListsTheLightsInHiddenWindows) {
+    sim->plugType(4);
+    launch();
+
+    EXPECT_EQ(listed(), std::vector<std::string>{"Rozudevure Viza"});
+    EXPECT_EQ(windows->devicesWindow().comboboxDeviceList()->currentIndex(), 0);
+    EXPECT_TRUE(windows->devicesWindow().buttonRunDiagnostics()->isEnabled());
+    EXPECT_FALSE(windows->devicesWindow().isVisible());
+    EXPECT_FALSE(windows->nameplateWindow().isVisible());
+
+    windows->openManageDevicesWindow();
+    EXPECT_TRUE(windows->devicesWindow().isVisible());
+    // The Devices window's Configure Nameplate button reaches the nameplate window.
+    windows->devices().buttonConfigureNameplate_Clicked();
+    EXPECT_TRUE(windows->nameplateWindow().isVisible());
+}
+
+TEST_F(DeviceWindowsTest, PlugAndUnplugRefreshTheListAndTheLastLightClosesTheWindows) {
+    const std::string first = sim->plugType(4);
+    launch();
+    windows->openManageDevicesWindow();
+    windows->openNameplateConfigurationWindow();
+
+    const std::string second = sim->plugType(17);
+    loop->runPending();
+    EXPECT_EQ(listed().size(), 2u);
+    EXPECT_EQ(ui->nNumberOfDevices(), 2);
+
+    sim->unplug(first);
+    loop->runPending();
+    EXPECT_EQ(listed().size(), 1u);
+    EXPECT_TRUE(windows->devicesWindow().isVisible());
+
+    sim->unplug(second);
+    loop->runPending();
+    EXPECT_EQ(ui->nNumberOfDevices(), 0);
+    EXPECT_FALSE(windows->devicesWindow().isVisible());
+    EXPECT_FALSE(windows->nameplateWindow().isVisible());
+}
+
+TEST_F(DeviceWindowsTest, ANewlyPluggedNameDisplayShowsTheNameplateText) {
+    const std::string fontType = ConfigureNameplateWindow::fontTypeList().at(0);
+    const std::string fontSize = ConfigureNameplateWindow::fontSizeList().at(0);
+    settings->StoreSettings_NameplateDisplayTextEnabled("Yes");
+    settings->StoreSettings_NameplateMode("2");
+    settings->StoreSettings_NameplateText(std::string("Ada"));
+    settings->StoreSettings_NameplateTextFontType(fontType);
+    settings->StoreSettings_NameplateTextFontSize(fontSize);
+    sim->plugType(4);
+    launch();
+    windows->nameplate().WaitForNameplateSender();
+
+    // Plugged twice: a display that comes back starts blank and must get the same text again.
+    for (int round = 0; round < 2; ++round) {
+        const std::string display = sim->plugType(17);
+        loop->runPending();
+        windows->nameplate().WaitForNameplateSender();
+        const std::string shown = sim->show(display).framebuffer.render();
+        ASSERT_FALSE(sim->show(display).framebuffer.empty()) << "round " << round;
+
+        int slot = -1;
+        for (int i = 0; i < ui->nNumberOfDevices(); ++i)
+            if (GetDeviceTypeCode(i) == 17) slot = i;
+        ASSERT_GE(slot, 0);
+        const auto at = static_cast<std::uint8_t>(slot);
+        ASSERT_EQ(ClearTextOnNameDisplay(at), kLightSuccess);
+        ASSERT_EQ(DisplayTextOnNameDisplayUsingPixelControlNameAdjust(
+                      at, "Ada", GetFontTypeFromFontDetails(fontType, fontSize)),
+                  kLightSuccess);
+        EXPECT_EQ(shown, sim->show(display).framebuffer.render()) << "round " << round;
+
+        sim->unplug(display);
+        loop->runPending();
+    }
+}
+
+TEST_F(DeviceWindowsTest, QuitDuringDiagnosticsEndsTheRunBeforeTheLightsAreReset) {
+    sim->plugType(4);
+    launch();
+    OrventDevices& light = *ui->aoOrventDevices(0);
+
+    windows->devicesWindow().buttonRunDiagnostics()->click();
+    ASSERT_TRUE(windows->devices().IsDiagnosticsRunning());
+    ASSERT_TRUE(light.bbDiagnosticsMode());
+    // The run now waits for this thread to show its first step; the quit comes first.
+    delegate->applicationWillTerminate();
+
+    EXPECT_EQ(runningAtReset, false);
+    EXPECT_FALSE(windows->devices().IsDiagnosticsRunning());
+    EXPECT_FALSE(light.bbDiagnosticsMode());
+    EXPECT_TRUE(windows->devicesWindow().buttonRunDiagnostics()->isEnabled());
+}
+
+}  // namespace
