@@ -35,6 +35,7 @@ ManageConnections::ManageConnections(ConfigurationSettings& settings) : settings
         selectedTemp_[connectionIndex(c.id)] = kNo;
         if (c.triedLastTimeKey) tried_[connectionIndex(c.id)] = kNo;
         rows_[connectionIndex(c.id)] = c.defaultRow;
+        rowConnection_[static_cast<std::size_t>(c.defaultRow)] = c.id;
     }
 }
 
@@ -67,30 +68,32 @@ void ManageConnections::Initialize() {
         signIn.cjabHttpBindingUrl = (*v)[3];
     }
 
-    std::lock_guard lock(mutex_);
-    for (const ConnectionInfo& c : kConnections) {
-        const std::size_t i = connectionIndex(c.id);
-        selected_[i] = settings_.read(c.selectedKey);
-        selectedTemp_[i] = selected_[i];
-        tried_[i] = c.triedLastTimeKey ? settings_.read(*c.triedLastTimeKey) : std::nullopt;
+    {
+        std::lock_guard lock(mutex_);
+        for (const ConnectionInfo& c : kConnections) {
+            const std::size_t i = connectionIndex(c.id);
+            selected_[i] = settings_.read(c.selectedKey);
+            selectedTemp_[i] = selected_[i];
+            tried_[i] = c.triedLastTimeKey ? settings_.read(*c.triedLastTimeKey) : std::nullopt;
+        }
+        signIn_ = std::move(signIn);
     }
-    signIn_ = std::move(signIn);
+    UpdateConnectionsList(row(ConnectionId::Sfb), row(ConnectionId::Cjab), row(ConnectionId::Manual),
+                          row(ConnectionId::IVES), row(ConnectionId::Dexa), row(ConnectionId::Zoom),
+                          row(ConnectionId::Teams));
 
     // Until the list has been applied once every row starts checked.
-    for (const ConnectionInfo& c : kConnections) {
-        const int r = rows_[connectionIndex(c.id)];
-        if (r < 0 || r >= kNumberOfConnections) continue;
-        rowChecked_[static_cast<std::size_t>(r)] =
-            appliedOnce_ ? SettingsReaders::isYes(selected_[connectionIndex(c.id)]) : true;
+    if (appliedOnce_) {
+        for (const ConnectionInfo& c : kConnections) {
+            const int r = GetIndexOf(c.id);
+            if (r >= 0) SetRowChecked(r, SettingsReaders::isYes(selectedWord(c.id)));
+        }
+    } else {
+        for (int r = 0; r < kNumberOfConnections; ++r) SetRowChecked(r, true);
     }
-    if (!appliedOnce_) rowChecked_.fill(true);
 
     // Row 0 starts highlighted, and highlighting records its check as that connection's word.
-    for (const ConnectionInfo& c : kConnections) {
-        if (rows_[connectionIndex(c.id)] != 0) continue;
-        selected_[connectionIndex(c.id)] = rowChecked_[0] ? kYes : kNo;
-        break;
-    }
+    if (const auto first = connectionOnRow(0)) SetSelectedWord(*first, IsRowChecked(0) ? kYes : kNo);
 }
 
 void ManageConnections::SaveConnectionsSettings() {
@@ -148,6 +151,33 @@ void ManageConnections::SetTriedLastTime(ConnectionId id, std::optional<std::str
     if (!connectionInfo(id).triedLastTimeKey) return;
     std::lock_guard lock(mutex_);
     tried_[connectionIndex(id)] = std::move(word);
+}
+
+void ManageConnections::UpdateConnectionsList(int sfbRow, int cjabRow, int manualRow, int iVESRow,
+                                              int dexaRow, int zoomRow, int teamsRow) {
+    const std::pair<ConnectionId, int> titleOrder[] = {
+        {ConnectionId::Sfb, sfbRow},   {ConnectionId::Teams, teamsRow}, {ConnectionId::Cjab, cjabRow},
+        {ConnectionId::Manual, manualRow}, {ConnectionId::IVES, iVESRow}, {ConnectionId::Dexa, dexaRow},
+        {ConnectionId::Zoom, zoomRow}};
+    std::vector<ConnectionId> names;
+    for (int i = 0; i < kNumberOfConnections; ++i)
+        for (const auto& [id, r] : titleOrder)
+            if (r == i) names.push_back(id);
+    std::lock_guard lock(mutex_);
+    for (std::size_t j = 0; j < names.size() && j < rowConnection_.size(); ++j) rowConnection_[j] = names[j];
+}
+
+std::optional<ConnectionId> ManageConnections::connectionOnRow(int row) const {
+    if (row < 0 || row >= kNumberOfConnections) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    return rowConnection_[static_cast<std::size_t>(row)];
+}
+
+int ManageConnections::GetIndexOf(ConnectionId id) const {
+    std::lock_guard lock(mutex_);
+    for (std::size_t r = 0; r < rowConnection_.size(); ++r)
+        if (rowConnection_[r] == id) return static_cast<int>(r);
+    return -1;
 }
 
 bool ManageConnections::IsRowChecked(int row) const {
@@ -216,6 +246,21 @@ bool ManageConnections::SetCjabCredentials(std::string domain, std::string userN
     signIn_.cjabPassword = std::move(password);
     signIn_.cjabHttpBindingUrl = std::move(httpBindingUrl);
     return true;
+}
+
+void ManageConnections::SetSfbSignInValues(std::string userName, std::string password) {
+    std::lock_guard lock(mutex_);
+    signIn_.sfbUserName = std::move(userName);
+    signIn_.sfbPassword = std::move(password);
+}
+
+void ManageConnections::SetCjabSignInValues(std::string domain, std::string userName, std::string password,
+                                            std::string httpBindingUrl) {
+    std::lock_guard lock(mutex_);
+    signIn_.cjabDomain = std::move(domain);
+    signIn_.cjabUserName = std::move(userName);
+    signIn_.cjabPassword = std::move(password);
+    signIn_.cjabHttpBindingUrl = std::move(httpBindingUrl);
 }
 
 std::shared_ptr<ManageConnections> ManageConnections::createShared() {

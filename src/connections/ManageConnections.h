@@ -8,6 +8,7 @@
 #include <string>
 
 #include "connections/ConnectionTable.h"
+#include "connections/PriorityWinner.h"
 
 class ConfigurationSettings;
 
@@ -45,7 +46,16 @@ public:
     bool IsConnectedNow(ConnectionId id) const { return connectedNow_[connectionIndex(id)]; }
     void SetConnectedNow(ConnectionId id, bool on) { connectedNow_[connectionIndex(id)] = on; }
 
-    // ---- The Connections list's row checks (the window shows them)
+    // ---- The Connections list: which connection each row carries, and the row checks
+    // Titles the rows from the connections' stored rows: the names ordered by row, ties in the
+    // order Sfb, Teams, Cjab, Manual, IVES, Dexa, Zoom. A row outside 0-6 leaves its connection
+    // out, and the rows past the shortened list keep the connection they carried before.
+    void UpdateConnectionsList(int sfbRow, int cjabRow, int manualRow, int iVESRow, int dexaRow, int zoomRow,
+                               int teamsRow);
+    // The connection on a row; nothing outside 0-6.
+    std::optional<ConnectionId> connectionOnRow(int row) const;
+    // The first row carrying the connection; -1 when no row does.
+    int GetIndexOf(ConnectionId id) const;
     bool IsRowChecked(int row) const;
     void SetRowChecked(int row, bool checked);
     int nNumberOfConnections() const { return kNumberOfConnections; }
@@ -64,6 +74,10 @@ public:
     bool SetSfbCredentials(std::string userName, std::string password);
     bool SetCjabCredentials(std::string domain, std::string userName, std::string password,
                             std::string httpBindingUrl);
+    // Held values only, the record left as it is (typed values that did not pass the check).
+    void SetSfbSignInValues(std::string userName, std::string password);
+    void SetCjabSignInValues(std::string domain, std::string userName, std::string password,
+                             std::string httpBindingUrl);
     // The record texts as read or last built.
     std::optional<std::string> sfbCredentials() const;
     std::optional<std::string> cjabCredentials() const;
@@ -118,6 +132,10 @@ public:
         return triedLastTime(ConnectionId::Teams);
     }
 
+    // The one connection that carries the high-priority mark.
+    PriorityWinner& priorityWinner() { return winner_; }
+    const PriorityWinner& priorityWinner() const { return winner_; }
+
     static constexpr int kNumberOfConnections = static_cast<int>(kConnectionCount);
 
     static std::shared_ptr<ManageConnections> createShared();
@@ -138,6 +156,7 @@ private:
     std::array<std::optional<std::string>, kConnectionCount> selectedTemp_;
     std::array<std::optional<std::string>, kConnectionCount> tried_;
     std::array<bool, kConnectionCount> rowChecked_{};
+    std::array<ConnectionId, kConnectionCount> rowConnection_{};
     SignIn signIn_;
 
     std::array<std::atomic<bool>, kConnectionCount> enabled_{};
@@ -145,6 +164,7 @@ private:
     std::array<std::atomic<bool>, kConnectionCount> connectedNow_{};
     std::atomic<bool> iVESDisconnectIssued_{false};
     std::atomic<bool> appliedOnce_{false};
+    PriorityWinner winner_;
 };
 
 ManageConnections& sharedManageConnections();

@@ -4,6 +4,7 @@
 
 #include "connections/ConnectionHost.h"
 #include "connections/ConnectionPage.h"
+#include "connections/ManageConnections.h"
 #include "core/SharedLocks.h"
 #include "core/StringUtils.h"
 #include "devices/OrventDevices.h"
@@ -53,7 +54,7 @@ PresenceSource::PresenceSource(const ConnectionProfile& profile, ConnectionConte
 
 void PresenceSource::InitializeVariables() {
     bAppConnectionEnabled_ = false;
-    bIsHighPriority_ = false;
+    SetbIsHighPriority(false);
     bStatusBusy_ = false;
     nSelectedDeviceIndex_ = -1;
     nIndexIdentification_ = 0;
@@ -136,6 +137,15 @@ void PresenceSource::showOnLight(OrventDevices& light, ConnectionId id) {
     ShowStatusOnLight(light, id, status);
 }
 
+bool PresenceSource::bIsHighPriority() const { return context_.manager.priorityWinner().isWinner(id()); }
+
+void PresenceSource::SetbIsHighPriority(bool on) {
+    if (on)
+        context_.manager.priorityWinner().setWinner(id());
+    else
+        context_.manager.priorityWinner().clearIfWinner(id());
+}
+
 std::string PresenceSource::currentStatus() const {
     std::lock_guard lock(statusMutex_);
     return currentStatus_;
@@ -167,7 +177,14 @@ std::uint8_t PresenceSource::GetMusicIndexToPlay(DeviceTypeCode type, std::strin
 std::uint8_t PresenceSource::GetVolumeLevel(std::string_view volume) { return ::GetVolumeLevel(volume); }
 
 void PresenceSource::setPageActiveChecked(bool checked) {
+    activeChecked_ = checked;
     if (ConnectionPage* page = page_) page->setActiveChecked(checked);
+}
+
+bool PresenceSource::isPageActiveChecked() const {
+    if (ConnectionPage* page = page_)
+        if (const auto checked = page->activeChecked()) return *checked;
+    return activeChecked_;
 }
 
 void PresenceSource::setServiceHooks(std::shared_ptr<ConnectionServiceHooks> hooks) {

@@ -92,8 +92,10 @@ public:
     void SetUserStatus(std::string status);
     bool bStatusBusy() const { return bStatusBusy_; }
     void SetbStatusBusy(bool busy) { bStatusBusy_ = busy; }
-    bool bIsHighPriority() const { return bIsHighPriority_; }
-    void SetbIsHighPriority(bool on) { bIsHighPriority_ = on; }
+    // The high-priority mark: whether this connection is the registry's one priority winner.
+    // Setting it makes this connection the winner; clearing it takes the mark only from itself.
+    bool bIsHighPriority() const;
+    void SetbIsHighPriority(bool on);
     int nSelectedDeviceIndex() const { return nSelectedDeviceIndex_; }
     void SetnSelectedDeviceIndex(int slot) { nSelectedDeviceIndex_ = slot; }
     int nIndexIdentification() const { return nIndexIdentification_; }
@@ -110,6 +112,8 @@ public:
     ConnectionPage* page() const { return page_; }
     // Sets the page's Active box without running its handler; nothing without a page.
     void setPageActiveChecked(bool checked);
+    // Whether the page's Active box is on: as the page answers, else as last set from code.
+    bool isPageActiveChecked() const;
     void setServiceHooks(std::shared_ptr<ConnectionServiceHooks> hooks);
 
 protected:
@@ -129,7 +133,6 @@ protected:
 
 private:
     std::atomic<bool> bAppConnectionEnabled_{false};
-    std::atomic<bool> bIsHighPriority_{false};
     std::atomic<bool> bStatusBusy_{false};
     std::atomic<int> nSelectedDeviceIndex_{-1};
     std::atomic<int> nIndexIdentification_{0};
@@ -141,6 +144,7 @@ private:
 
     LightValueLists valueLists_;
     std::atomic<ConnectionPage*> page_{nullptr};
+    std::atomic<bool> activeChecked_{false};
     mutable std::mutex hooksMutex_;
     std::shared_ptr<ConnectionServiceHooks> hooks_;
 };

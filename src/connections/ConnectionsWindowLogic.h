@@ -1,0 +1,106 @@
+#pragma once
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "connections/ConnectRequests.h"
+#include "connections/ConnectionTable.h"
+#include "devices/LightVocabulary.h"
+
+class ConnectionSelection;
+class ManageConnections;
+
+// The sign-in fields of the details pane.
+enum class SignInField { Domain, Username, Password, HttpBindingUrl };
+inline constexpr std::size_t kSignInFieldCount = 4;
+
+// What the details pane shows: the buttons, the Enabled field, the sign-in rows and the texts.
+struct ConnectionsPane {
+    bool connectShown = false, cancelShown = false, resetShown = false;
+    bool connectEnabled = true, cancelEnabled = true, resetEnabled = true;
+    bool enabledFieldEnabled = true;
+    std::string enabledText;
+    std::array<bool, kSignInFieldCount> fieldShown{};
+    std::array<bool, kSignInFieldCount> fieldEnabled{true, true, true, true};
+    std::array<std::string, kSignInFieldCount> fieldText;
+    std::string usernameLabel = "Username";
+    std::string title;
+    std::string message;
+};
+
+// The Connections window without widgets: seven rows in priority order, each a check box whose
+// first click only highlights the row and shows its connection's details while each further click
+// on the highlighted row toggles its check; the details pane with the sign-in fields and their help
+// texts; Connect, Cancel, Reset and OK; and the close box, which puts the selection back to what
+// was last applied. The widget shows this state and forwards the user's actions. Main thread only.
+class ConnectionsWindowLogic final : public PaneButtons {
+public:
+    ConnectionsWindowLogic(ManageConnections& manager, ConnectRequests& requests, ConnectionSelection& selection,
+                           Localize localize);
+    ~ConnectionsWindowLogic() override;
+    ConnectionsWindowLogic(const ConnectionsWindowLogic&) = delete;
+    ConnectionsWindowLogic& operator=(const ConnectionsWindowLogic&) = delete;
+
+    // Called after every change of the shown state (the widget redraws).
+    void setOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
+
+    // ---- Rows
+    int nNumberOfConnections() const;
+    std::string rowTitle(int row) const;
+    std::optional<ConnectionId> rowConnection(int row) const;
+    bool isRowChecked(int row) const;
+    bool isRowHighlighted(int row) const;
+    int nIndexOfSelectedConnection() const { return selectedRow_; }
+    std::optional<ConnectionId> selectedConnection() const { return selectedConnection_; }
+    std::string selectedConnectionName() const;
+
+    // A click on a row's check box, which has already turned to checkedNow. A row outside 0-6 is
+    // ignored.
+    void onCheckBoxConnectionClicked(int row, bool checkedNow);
+    // Highlights row 0 and "clicks" it with its check unchanged: records the check and shows the
+    // details (start-up, and each opening from the menu).
+    void SelectFirstRow();
+    // The Connections menu item: checks from the selected words, then row 0 as above.
+    void OpenFromMenu();
+
+    // ---- Details pane
+    const ConnectionsPane& pane() const { return pane_; }
+    // The user typed in a sign-in field.
+    void setFieldText(SignInField field, std::string text);
+    // A click in, or a Tab into, a sign-in field: its help for the highlighted row.
+    void textFieldClicked(SignInField field);
+
+    // ---- Buttons and the close box
+    void buttonConnect_Clicked();
+    void buttonCancelConnect_Clicked();
+    void buttonReset_Clicked();
+    void buttonOk_Clicked();
+    // The user closes the window: the selected words go back to their last applied values and are
+    // saved. Always true.
+    bool windowShouldClose();
+
+    // ---- PaneButtons
+    void setConnectEnabled(bool enabled) override;
+    void setCancelEnabled(bool enabled) override;
+    void setResetEnabled(bool enabled) override;
+
+    const Localize& localize() const { return localize_; }
+
+private:
+    void ConnectionListItem_Checked(std::optional<ConnectionId> id, bool checked);
+    void ConnectionListItem_Selected(std::optional<ConnectionId> id, bool checked);
+    void setButtonsForConnection(ConnectionId id, bool selected);
+    void changed();
+
+    ManageConnections& manager_;
+    ConnectRequests& requests_;
+    ConnectionSelection& selection_;
+    Localize localize_;
+    std::function<void()> onChanged_;
+
+    std::array<bool, kConnectionCount> highlighted_{};
+    int selectedRow_ = 0;
+    std::optional<ConnectionId> selectedConnection_;
+    ConnectionsPane pane_;
+};

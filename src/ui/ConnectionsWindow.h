@@ -1,0 +1,53 @@
+#pragma once
+#include <QWidget>
+#include <array>
+
+#include "connections/ConnectionsWindowLogic.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The Connections window: seven rows of check boxes in priority order beside a details pane. It
+// shows the state of its ConnectionsWindowLogic and forwards the user's clicks, typing and closing
+// to it; the logic must outlive the window. The program closes it with hide(), which keeps the
+// selection; the user's close puts the selection back.
+class ConnectionsWindow final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ConnectionsWindow(ConnectionsWindowLogic& logic, QWidget* parent = nullptr);
+    ~ConnectionsWindow() override;
+
+    QCheckBox* checkBoxConnection(int row) const;
+    QLineEdit* signInField(SignInField field) const { return fields_[static_cast<std::size_t>(field)]; }
+    QLabel* textFieldConnectionDetailsTitle() const { return title_; }
+    QLabel* textFieldConnectionDetailsMessage() const { return message_; }
+    QLabel* textFieldEnabled() const { return enabled_; }
+    QPushButton* buttonConnect() const { return connect_; }
+    QPushButton* buttonCancelConnect() const { return cancel_; }
+    QPushButton* buttonReset() const { return reset_; }
+    QPushButton* buttonOk() const { return ok_; }
+
+    // Shows the logic's state again (also after changes made from code).
+    void showState();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    ConnectionsWindowLogic& logic_;
+    std::array<QFrame*, kConnectionCount> rowBoxes_{};
+    std::array<QCheckBox*, kConnectionCount> rows_{};
+    std::array<QLineEdit*, kSignInFieldCount> fields_{};
+    std::array<QLabel*, kSignInFieldCount> fieldLabels_{};
+    QLabel* title_;
+    QLabel* message_;
+    QLabel* enabled_;
+    QPushButton* connect_;
+    QPushButton* cancel_;
+    QPushButton* reset_;
+    QPushButton* ok_;
+};

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ConnectionsWindowFixture.h"
+#include "connections/ConnectionTimers.h"
+
+namespace {
+
+using C = ConnectionId;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+class Timers : public ConnectionsWindowFixture {
+protected:
+    Timers() : timers(*loop, *manager, *set, selection) {
+        timers.setOperations(ops);
+        for (const ConnectionInfo& c : kConnections) set->connection(c.id).setPageActiveChecked(true);
+    }
+    // Reports sent to the first light so far.
+    std::size_t sent() const { return reportsTo(0); }
+    ConnectionTimers timers;
+};
+
+TEST_F(Timers, AWinnerReappliesOnceWhenItWinsAndNotWhileItStays) {
+    plugLights({{4, "TEAMS,ZOOM"}});
+    for (C id : {C::Teams, C::Zoom}) set->connection(id).EnableApplicationConnection();
+    setLook(set->teams(), GridStatus::Available, 0, "color-green");
+    setLook(set->zoom(), GridStatus::Available, 0, "color-blue");
+    checkOnly({C::Teams, C::Zoom});
+    status(C::Teams, "Online");
+    status(C::Zoom, "Online");
+    timers.startPriorityTimer();
+
+    std::size_t before = sent();
+    loop->advance(seconds(5));
+    EXPECT_EQ(timers.currentHighPriorityConnection(), "Microsoft Teams");
+    EXPECT_FALSE(timers.previousHighPriorityConnection().has_value());
+    EXPECT_GT(sent(), before) << "the first tick re-applies the winner";
+    EXPECT_GT(show(0).green, 0);
+
+    before = sent();
+    loop->advance(seconds(5));
+    EXPECT_EQ(sent(), before) << "an unchanged winner sends nothing";
+
+    status(C::Teams, "Offline");
+    loop->advance(seconds(5));
+    EXPECT_EQ(timers.currentHighPriorityConnection(), "Zoom");
+    EXPECT_TRUE(set->zoom().bIsHighPriority());
+    EXPECT_FALSE(set->teams().bIsHighPriority());
+    EXPECT_GT(show(0).blue, 0);
+
+    checkOnly({});
+    before = sent();
+    loop->advance(seconds(5));
+    EXPECT_EQ(timers.currentHighPriorityConnection(), "");
+    EXPECT_EQ(sent(), before) << "no winner re-applies nothing";
+    checkOnly({C::Zoom});
+    loop->advance(seconds(5));
+    EXPECT_GT(sent(), before) << "a winner again re-applies once";
+
+    timers.StopTimers();
+    EXPECT_EQ(loop->activeTimers(), 0u);
+}
+
+TEST_F(Timers, MonitorsReconnectOnlyWhenAskedAndNoThreadRuns) {
+    struct Case {
+        const char* tried;
+        bool running;
+        bool reconnects;
+    };
+    for (const Case& c : {Case{"No", false, false}, Case{"Yes", true, false}, Case{"Yes", false, true}}) {
+        ops->calls.clear();
+        manager->SetTriedLastTime(C::Teams, c.tried);
+        ops->running[C::Teams] = c.running;
+        timers.starttimerMonitorTeamsServerConnection();
+        loop->advance(seconds(9));
+        EXPECT_TRUE(ops->calls.empty());
+        loop->advance(seconds(1));
+        EXPECT_EQ(ops->calls.size(), c.reconnects ? 1u : 0u) << c.tried << c.running;
+        timers.stoptimerMonitorTeamsServerConnection();
+    }
+}
+
+TEST_F(Timers, StartingAMonitorReplacesTheOneBeforeSoAStopEndsIt) {
+    manager->SetTriedLastTime(C::Sfb, "Yes");
+    timers.starttimerMonitorSfbServerConnection();
+    loop->advance(seconds(4));
+    timers.starttimerMonitorSfbServerConnection();  // the connection switched on again
+    loop->advance(seconds(10));
+    EXPECT_EQ(ops->calls, std::vector<std::string>{"refresh SFB"}) << "one monitor, not two";
+    timers.stoptimerMonitorSfbServerConnection();
+    loop->advance(seconds(60));
+    EXPECT_EQ(ops->calls.size(), 1u);
+    EXPECT_EQ(loop->activeTimers(), 0u);
+}
+
+TEST_F(Timers, TokenRefreshFiresAtTheConnectionsInterval) {
+    ops->tokenInterval = 3300;
+    timers.starttimerTeamsRefreshAccessToken();
+    loop->advance(seconds(3299));
+    EXPECT_TRUE(ops->calls.empty());
+    loop->advance(seconds(3301));
+    EXPECT_EQ(ops->calls, (std::vector<std::string>{"token", "token"}));
+    ops->tokenInterval = 0;
+    timers.starttimerTeamsRefreshAccessToken();
+    EXPECT_FALSE(timers.isTokenRefreshRunning()) << "no timer without an interval";
+}
+
+TEST_F(Timers, NetworkTestCountsCannotTellAsReachable) {
+    for (const auto& [answer, expected] : std::vector<std::pair<std::optional<bool>, bool>>{
+             {true, true}, {false, false}, {std::nullopt, true}}) {
+        timers.setReachabilityCheck([a = answer] { return a; });
+        EXPECT_EQ(timers.isNetworkAvailable(), expected);
+    }
+    int refreshes = 0;
+    timers.UpdateNamePlateText();
+    timers.setNamePlateTextUpdater([&] { ++refreshes; });
+    timers.UpdateNamePlateText();
+    EXPECT_EQ(refreshes, 1);
+}
+
+TEST(DefaultReachability, ReadsTheDefaultRoute) {
+    TempFolder folder;
+    const std::string header = "Iface\tDestination\tGateway\tFlags\n";
+    const auto table = [&](const std::string& rows) {
+        std::ofstream(folder / "route") << header << rows;
+        return DefaultReachability(folder / "route");
+    };
+    EXPECT_EQ(table("eth0\t00000000\t0102A8C0\t0003\n"), true);
+    EXPECT_EQ(table("eth0\t0002A8C0\t00000000\t0001\n"), false);
+    EXPECT_EQ(table(""), false);
+    EXPECT_EQ(DefaultReachability(folder / "missing"), std::nullopt);
+}
+
+}  // namespace
