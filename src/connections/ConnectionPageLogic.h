@@ -135,6 +135,7 @@ public:
 
     // ConnectionPage
     void setActiveChecked(bool checked) override;
+    std::optional<bool> activeChecked() const override { return state_.active; }
     void setConnectionControlsEnabled(bool enabled) override;
     void EnableDeviceFunctionsTable() override;
     void DisableDeviceFunctionsTable() override;

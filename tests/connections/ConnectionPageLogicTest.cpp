@@ -438,6 +438,7 @@ TEST_F(PageLogicTest, ActiveBoxSwitchesTheManualConnectionOffAndReappliesTheOthe
     EXPECT_FALSE(manager->IsSkypeForBusinessEnabled());
 
     teams.clickActive(true);
+    EXPECT_TRUE(set->teams().isPageActiveChecked()) << "the priority search sees the box as clicked";
     EXPECT_FALSE(manager->IsManualConnectionEnabled());
     EXPECT_FALSE(manual.state().active);
     EXPECT_TRUE(manager->IsTeamsEnabled());
