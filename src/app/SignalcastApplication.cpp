@@ -9,12 +9,14 @@
 #include "app/KelsaAppDelegate.h"
 #include "app/LogindPowerMonitor.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowTabs.h"
 #include "app/OrventConnectMainUi.h"
 #include "app/QtMainLoop.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "connections/ConnectionSet.h"
 #include "connections/ManageConnections.h"
+#include "core/Alerts.h"
 #include "core/Clock.h"
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
@@ -91,9 +93,17 @@ int RunSignalcast() {
     int status = 0;
     {
         MainWindow window;
+        MainWindowTabs* tabsInstalled = nullptr;
+        MainUiHooks hooks = WindowHooks(window);
+        MainWindowTabs::provideHooks(hooks, tabsInstalled);
         OrventConnectMainUi ui({*settings, *localizer, *manager, platform.mainLoop(), lightClock,
                                 sharedSystemLog(), ResourceFolder()},
-                               WindowHooks(window));
+                               std::move(hooks));
+        MainWindowTabs tabs(
+            *window.mainTabView(),
+            {ui, *manager, lightClock, platform.mainLoop(), sharedAlerts(),
+             [&localizer = *localizer](std::string_view key) { return localizer.localizedString(key); }});
+        tabsInstalled = &tabs;
         ProcessWide<ConnectionSet>::install(ui.connectionsShared());
         InstallOrventConnectMainUi(&ui);
 
@@ -114,6 +124,7 @@ int RunSignalcast() {
 
         InstallOrventConnectMainUi(nullptr);
         ProcessWide<ConnectionSet>::install(nullptr);
+        tabsInstalled = nullptr;
     }
     ProcessWide<ManageConnections>::install(nullptr);
     manager.reset();
