@@ -51,6 +51,8 @@ struct MainUiHooks {
     // Chooses a light in the page's list, runs its list handler, then its Connect handler.
     // Without a page the controller makes the same list edit on the light itself.
     std::function<void(ConnectionId, int slot)> connectPageLight;
+    // Every present light serves the connection too (the Connections window's OK).
+    ForConnection applyAllDevicesTo;
 
     // ---- Connection manager and services
     Action applyConfiguredConnectionSettings;  // OK of the Connections window

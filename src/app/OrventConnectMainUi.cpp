@@ -327,6 +327,14 @@ void OrventConnectMainUi::UpdateConnectButtonOnManual() {
     hook(hooks_.updateConnectButtons, "UpdateConnectButton");
 }
 
+void OrventConnectMainUi::ApplyAllDevicesTo(ConnectionId id) {
+    if (hooks_.applyAllDevicesTo) {
+        hooks_.applyAllDevicesTo(id);
+    } else {
+        hook({}, "ApplyAllDevicesTo");
+    }
+}
+
 bool OrventConnectMainUi::CheckIfAtleastOneConnectionIsSelected() const {
     return std::any_of(kMainUiConnectionOrder.begin(), kMainUiConnectionOrder.end(),
                        [this](ConnectionId id) { return world_.manager.IsSelected(id); });

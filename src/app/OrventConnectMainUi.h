@@ -114,6 +114,8 @@ public:
     // ---- Connections, in the main window's order (Sfb, Teams, Cjab, IVES, Dexa, Zoom, Manual)
     void RestoreConnections() override;
     void UpdateConnectButtonOnManual() override;
+    // Gives every present light to the connection, through its page.
+    void ApplyAllDevicesTo(ConnectionId id);
 
     // ---- MainWindowServices and ConnectionHost
     std::int32_t nNumberOfDevices() const override { return nNumberOfDevices_; }

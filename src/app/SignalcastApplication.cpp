@@ -11,12 +11,14 @@
 #include "app/KelsaAppDelegate.h"
 #include "app/LogindPowerMonitor.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowTabs.h"
 #include "app/OrventConnectMainUi.h"
 #include "app/QtMainLoop.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
 #include "connections/ConnectionSet.h"
 #include "connections/ManageConnections.h"
+#include "core/Alerts.h"
 #include "core/Clock.h"
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
@@ -96,11 +98,19 @@ int RunSignalcast() {
     int status = 0;
     {
         MainWindow window;
-        // Made once the controller exists (they read it); its hooks reach them through this.
+        // Made once the controller exists (they read it); its hooks reach them through these.
         std::unique_ptr<DeviceWindows> deviceWindows;
+        MainWindowTabs* tabsInstalled = nullptr;
+        MainUiHooks hooks = WindowHooks(window, deviceWindows);
+        MainWindowTabs::provideHooks(hooks, tabsInstalled);
         OrventConnectMainUi ui({*settings, *localizer, *manager, platform.mainLoop(), lightClock,
                                 sharedSystemLog(), ResourceFolder()},
-                               WindowHooks(window, deviceWindows));
+                               std::move(hooks));
+        MainWindowTabs tabs(
+            *window.mainTabView(),
+            {ui, *manager, lightClock, platform.mainLoop(), sharedAlerts(),
+             [&localizer = *localizer](std::string_view key) { return localizer.localizedString(key); }});
+        tabsInstalled = &tabs;
         ProcessWide<ConnectionSet>::install(ui.connectionsShared());
         InstallOrventConnectMainUi(&ui);
         deviceWindows = std::make_unique<DeviceWindows>(DeviceWindows::World{
@@ -133,6 +143,7 @@ int RunSignalcast() {
         deviceWindows.reset();  // before the controller they read
         InstallOrventConnectMainUi(nullptr);
         ProcessWide<ConnectionSet>::install(nullptr);
+        tabsInstalled = nullptr;
     }
     ProcessWide<ManageConnections>::install(nullptr);
     manager.reset();

@@ -1,0 +1,287 @@
+// The main window's tabs over the real controller, simulated lights, a settings file in a private
+// folder and a manual main loop, shown offscreen.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QtTest/QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "app/MainWindowTabs.h"
+#include "app/OrventConnectMainUi.h"
+#include "connections/ConnectionSet.h"
+#include "connections/ManageConnections.h"
+#include "core/ConfigurationSettings.h"
+#include "core/Localizer.h"
+#include "core/ManualMainLoop.h"
+#include "core/StatusFunctionColumn.h"
+#include "core/VirtualClock.h"
+#include "devices/OrventDevices.h"
+#include "lightcontrol/LightControlLibrary.h"
+#include "lightcontrol/hid/sim/SimBackend.h"
+#include "support/RecordingAlerts.h"
+#include "support/RecordingSystemLog.h"
+#include "support/TempFolder.h"
+#include "ui/ColorButton.h"
+#include "ui/ConnectionSettingsPage.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+constexpr PlainKey kDeviceKeys[] = {PlainKey::ApplicationDevice0, PlainKey::ApplicationDevice1,
+                                    PlainKey::ApplicationDevice2};
+
+class MainWindowTabsTest : public ::testing::Test {
+protected:
+    MainWindowTabsTest()
+        : libraryClock(std::make_shared<VirtualClock>()),
+          lightClock(std::make_shared<VirtualClock>()),
+          loop(std::make_shared<ManualMainLoop>(*libraryClock)),
+          sim(std::make_shared<hid::sim::SimBackend>(*loop, *lightClock)),
+          library(InstallLightControlPlatform(sim, libraryClock, loop)),
+          settings(std::make_unique<ConfigurationSettings>(folder / "settings.json")),
+          manager(std::make_unique<ManageConnections>(*settings)) {
+        settings->Settings_WriteDefaultValues(localizer);
+        settings->StoreSettings_ApplicationRunningFirstTime("No");
+        settings->StoreSettings_ConnectionSettingsAppliedAtleastOnce("Yes");
+        for (const ConnectionInfo& c : kConnections) settings->store(c.selectedKey, "No");
+    }
+    ~MainWindowTabsTest() override {
+        installed = nullptr;
+        tabs.reset();
+        InstallOrventConnectMainUi(nullptr);
+        ui.reset();
+        window.reset();
+        lightClock->releaseAll();
+        InstallLightControlLibrary(nullptr);
+    }
+
+    // Selects the connections in this list order (row 0 first).
+    void select(std::initializer_list<ConnectionId> ids) {
+        int row = 0;
+        for (ConnectionId id : ids) {
+            settings->store(connectionInfo(id).selectedKey, "Yes");
+            settings->store(connectionInfo(id).indexKey, std::to_string(row++));
+        }
+        for (const ConnectionInfo& c : kConnections)
+            if (std::find(ids.begin(), ids.end(), c.id) == ids.end())
+                settings->store(c.indexKey, std::to_string(row++));
+    }
+
+    // Plugs lights of type 4 with these stored ConnectionCode lists.
+    void plugLights(std::initializer_list<const char*> lists) {
+        int slot = 0;
+        for (const char* list : lists) {
+            settings->store(kDeviceKeys[slot], list);
+            sim->plugType(4, static_cast<std::uint32_t>(++slot));
+        }
+    }
+
+    // The controller's start-up with the tabs installed, then the plug notices of the lights.
+    void launch() {
+        window = std::make_unique<MainWindow>();
+        MainUiHooks hooks;
+        MainWindowTabs::provideHooks(hooks, installed);
+        ui = std::make_unique<OrventConnectMainUi>(
+            OrventConnectMainUi::World{*settings, localizer, *manager, *loop, *lightClock, systemLog,
+                                       folder.path()},
+            std::move(hooks));
+        InstallOrventConnectMainUi(ui.get());
+        tabs = std::make_unique<MainWindowTabs>(
+            *window->mainTabView(),
+            MainWindowTabs::World{*ui, *manager, *lightClock, *loop, alerts,
+                                  [this](std::string_view key) { return localizer.localizedString(key); }});
+        installed = tabs.get();
+        ui->Initialize();
+        loop->runPending();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void clickTab(int index) {
+        QTabBar* bar = window->mainTabView()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
+    std::string buttonTitle(ConnectionId id) {
+        return tabs->pageWidget(id).connectButton()->text().toStdString();
+    }
+
+    TempFolder folder;
+    std::shared_ptr<VirtualClock> libraryClock;
+    std::shared_ptr<VirtualClock> lightClock;
+    std::shared_ptr<ManualMainLoop> loop;
+    std::shared_ptr<hid::sim::SimBackend> sim;
+    std::shared_ptr<LightControlLibrary> library;
+    std::unique_ptr<ConfigurationSettings> settings;
+    std::unique_ptr<ManageConnections> manager;
+    Localizer localizer{{{"manual", "Manual"}, {"skype-for-business", "Skype for Business"}}};
+    RecordingSystemLog systemLog;
+    RecordingAlerts alerts;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<OrventConnectMainUi> ui;
+    MainWindowTabs* installed = nullptr;
+    std::unique_ptr<MainWindowTabs> tabs;
+};
+
+TEST_F(MainWindowTabsTest, TabsShowTheSelectedConnectionsInPriorityOrder) {
+    select({ConnectionId::Teams, ConnectionId::Manual, ConnectionId::Sfb});
+    plugLights({"TEAMS"});
+    launch();
+    EXPECT_THAT(tabs->tabLabels(), ElementsAre("Microsoft Teams", "Manual", "Skype for Business"));
+    EXPECT_TRUE(tabs->IsTabAvailableOnTabView(ConnectionId::Manual));
+    EXPECT_FALSE(tabs->IsTabAvailableOnTabView(ConnectionId::Zoom));
+
+    // A new order rebuilds the set; a connection no longer checked loses its tab.
+    // Rows now: Zoom 0 (checked), Manual 1 (cleared), Sfb 2, Teams 6.
+    manager->SetRow(ConnectionId::Teams, manager->row(ConnectionId::Zoom));
+    manager->SetRow(ConnectionId::Zoom, 0);
+    manager->SetRowChecked(1, false);
+    manager->SetRowChecked(manager->row(ConnectionId::Teams), true);
+    tabs->RefreshTabs();
+    EXPECT_THAT(tabs->tabLabels(), ElementsAre("Zoom", "Skype for Business", "Microsoft Teams"));
+
+    // Nothing checked: no tabs.
+    for (int row = 0; row < 7; ++row) manager->SetRowChecked(row, false);
+    tabs->RefreshTabs();
+    EXPECT_THAT(tabs->tabLabels(), IsEmpty());
+}
+
+TEST_F(MainWindowTabsTest, WithoutALightTheTabsStayAndNoTabOpens) {
+    select({ConnectionId::Teams, ConnectionId::Zoom});
+    plugLights({"TEAMS"});
+    launch();
+    ASSERT_THAT(tabs->tabLabels(), ElementsAre("Microsoft Teams", "Zoom"));
+    ASSERT_EQ(window->mainTabView()->currentIndex(), 0);
+
+    for (const std::string& light : sim->pluggedLights()) sim->unplug(light);
+    loop->runPending();
+    ASSERT_EQ(ui->nNumberOfDevices(), 0);
+    manager->SetRowChecked(manager->row(ConnectionId::Zoom), false);
+    tabs->RefreshTabs();
+    EXPECT_THAT(tabs->tabLabels(), ElementsAre("Microsoft Teams", "Zoom"));
+
+    clickTab(1);
+    EXPECT_EQ(window->mainTabView()->currentIndex(), 0);
+    EXPECT_FALSE(tabs->shouldSelectTab(1));
+
+    // With a light back, the same click opens the tab.
+    sim->plugType(4, 9);
+    loop->runPending();
+    tabs->RefreshTabs();
+    ASSERT_THAT(tabs->tabLabels(), ElementsAre("Microsoft Teams"));
+    manager->SetRowChecked(manager->row(ConnectionId::Zoom), true);
+    tabs->RefreshTabs();
+    clickTab(1);
+    EXPECT_EQ(window->mainTabView()->currentIndex(), 1);
+}
+
+TEST_F(MainWindowTabsTest, TheLightChosenOnOnePageIsChosenOnTheNextTab) {
+    select({ConnectionId::Teams, ConnectionId::Zoom});
+    plugLights({"TEAMS,ZOOM", "TEAMS", "ZOOM"});
+    launch();
+    ConnectionSettingsPage& teams = tabs->pageWidget(ConnectionId::Teams);
+    ConnectionSettingsPage& zoom = tabs->pageWidget(ConnectionId::Zoom);
+    ASSERT_EQ(zoom.lightList()->currentIndex(), 0);
+
+    // The user picks the third light on the Teams page.
+    Q_EMIT teams.lightList()->activated(2);
+    EXPECT_EQ(ui->nLastSelectedDeviceIndex(), 2);
+    clickTab(1);
+    ASSERT_EQ(window->mainTabView()->currentIndex(), 1);
+    EXPECT_EQ(zoom.lightList()->currentIndex(), 2);
+    // The page's light follows what its list shows, so its button speaks of the third light.
+    EXPECT_EQ(ui->connections().zoom().nSelectedDeviceIndex(), 2);
+    EXPECT_EQ(buttonTitle(ConnectionId::Zoom), "Disconnect");
+
+    // A remembered light that has gone leaves the page's choice alone.
+    ui->SetnLastSelectedDeviceIndex(4);
+    clickTab(0);
+    EXPECT_EQ(teams.lightList()->currentIndex(), 2);
+}
+
+TEST_F(MainWindowTabsTest, ApplyAllDevicesAddsTheCodeOnceAndSaves) {
+    plugLights({"NOAPP", "", "TEAMS"});
+    launch();
+    ASSERT_EQ(ui->nNumberOfDevices(), 3);
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ui->ApplyAllDevicesTo(ConnectionId::Zoom);
+        const std::vector<std::string> expected = {"ZOOM", "ZOOM", "TEAMS,ZOOM"};
+        for (int slot = 0; slot < 3; ++slot) {
+            EXPECT_EQ(ui->aoOrventDevices(slot)->connectedApplication(), expected[slot]) << slot;
+            EXPECT_EQ(settings->read(kDeviceKeys[slot]), expected[slot]) << slot;
+        }
+    }
+    // The connection's statuses are switched on for every light it now serves.
+    ZoomApp& zoom = ui->connections().zoom();
+    const auto& d = zoom.block().descriptor();
+    for (int slot = 0; slot < 3; ++slot)
+        for (std::size_t r = 0; r < d.rowCount; ++r)
+            EXPECT_EQ(zoom.block().cell(d.rows[r].status, slot, kColumnEnabled), "Yes") << slot;
+
+    // A light that names the code already is left as it is.
+    ui->aoOrventDevices(2)->SetConnectedApplication("SFB,TEAMS");
+    ui->ApplyAllDevicesTo(ConnectionId::Teams);
+    EXPECT_EQ(ui->aoOrventDevices(2)->connectedApplication(), "SFB,TEAMS");
+    EXPECT_EQ(ui->aoOrventDevices(0)->connectedApplication(), "ZOOM,TEAMS");
+}
+
+TEST_F(MainWindowTabsTest, ApplyAllDevicesWithoutALightChangesNothing) {
+    settings->store(PlainKey::ApplicationDevice0, "NOAPP");
+    launch();
+    ui->ApplyAllDevicesTo(ConnectionId::Zoom);
+    EXPECT_EQ(settings->read(PlainKey::ApplicationDevice0), "NOAPP");
+    EXPECT_EQ(ui->aoOrventDevices(0)->connectedApplication(), "NOAPP");
+}
+
+TEST_F(MainWindowTabsTest, ConnectButtonFollowsTheChosenLightsCodes) {
+    select({ConnectionId::Teams});
+    plugLights({"SFB", "", "SFB,TEAMS"});
+    launch();
+    const struct {
+        int slot;
+        const char* title;
+    } cases[] = {{0, "Connect"}, {1, "Connect"}, {2, "Disconnect"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slot);
+        Q_EMIT tabs->pageWidget(ConnectionId::Teams).lightList()->activated(c.slot);
+        EXPECT_EQ(buttonTitle(ConnectionId::Teams), c.title);
+    }
+
+    // The title changes only when the page's refresh runs.
+    Q_EMIT tabs->pageWidget(ConnectionId::Teams).lightList()->activated(0);
+    ui->aoOrventDevices(0)->SetConnectedApplication("SFB,TEAMS");
+    EXPECT_EQ(buttonTitle(ConnectionId::Teams), "Connect");
+    tabs->UpdateConnectButton();
+    EXPECT_EQ(buttonTitle(ConnectionId::Teams), "Disconnect");
+
+    // A page without a chosen light keeps its title.
+    tabs->page(ConnectionId::Zoom).chooseLight(-1);
+    const std::string before = buttonTitle(ConnectionId::Zoom);
+    ui->aoOrventDevices(0)->SetConnectedApplication(before == "Connect" ? "ZOOM" : "NOAPP");
+    tabs->UpdateConnectButtonOn(ConnectionId::Zoom);
+    EXPECT_EQ(buttonTitle(ConnectionId::Zoom), before);
+}
+
+TEST_F(MainWindowTabsTest, RestoreConnectionsClearsTheActiveBoxOfAConnectionNotSelected) {
+    select({ConnectionId::Teams});
+    settings->store(PlainKey::TeamsEnabled, "Yes");
+    settings->store(PlainKey::CiscoJabberEnabled, "Yes");
+    plugLights({"TEAMS"});
+    launch();
+    EXPECT_TRUE(tabs->pageWidget(ConnectionId::Teams).activeBox()->isChecked());
+    EXPECT_TRUE(ui->connections().teams().bAppConnectionEnabled());
+    EXPECT_FALSE(tabs->pageWidget(ConnectionId::Cjab).activeBox()->isChecked());
+    EXPECT_FALSE(ui->connections().cjab().bAppConnectionEnabled());
+}
+
+}  // namespace
