@@ -46,12 +46,15 @@ AppMenus::AppMenus(World world) : world_(std::move(world)) {
 
     about_ = addCommand(QObject::tr("About Signalcast"), "AboutMenu", [this] { menuitemAbout_Clicked(); });
     // The update work is not part of this build: these stay disabled until it provides them.
-    checkForUpdates_ = addCommand(QObject::tr("Check for Updates…"), "menuitemCheckForUpdates", world_.checkForUpdates);
-    updateOptions_ = addCommand(QObject::tr("Update Options…"), "menuitemUpdateOptions", world_.updateOptions);
+    checkForUpdates_ =
+        addCommand(QObject::tr("Check for Updates…"), "menuitemCheckForUpdates", world_.checkForUpdates);
+    updateOptions_ =
+        addCommand(QObject::tr("Update Options…"), "menuitemUpdateOptions", world_.updateOptions);
     menu_->addSeparator();
     connections_ = addCommand(QObject::tr("Connections…"), "menuitemConnections", world_.connections);
     menu_->addAction(window.actionDevices());
-    QObject::connect(window.actionDevices(), &QAction::triggered, menu_, [this] { menuitemDevices_Clicked(); });
+    QObject::connect(window.actionDevices(), &QAction::triggered, menu_,
+                     [this] { menuitemDevices_Clicked(); });
     menu_->addAction(window.actionNameplate());
     if (world_.nameplate)
         QObject::connect(window.actionNameplate(), &QAction::triggered, menu_, world_.nameplate);
@@ -77,7 +80,8 @@ AppMenus::AppMenus(World world) : world_(std::move(world)) {
     for (std::size_t i = 0; i < std::size(links); ++i) {
         const std::string_view url = links[i].url;
         // The result is ignored: a link the desktop cannot open leaves nothing to do.
-        links_[i] = addCommand(QObject::tr(links[i].text), links[i].name, [url] { (void)sharedUrlOpener().openUrl(url); });
+        links_[i] = addCommand(QObject::tr(links[i].text), links[i].name,
+                               [url] { (void)sharedUrlOpener().openUrl(url); });
     }
     menu_->addSeparator();
     quit_ = addCommand(QObject::tr("Quit"), "menuitemQuit", world_.quit);
@@ -114,10 +118,10 @@ void AppMenus::addHooks(MainUiHooks& hooks, const std::unique_ptr<AppMenus>& at)
 }
 
 void AppMenus::menuitemAbout_Clicked() {
-    auto dialog = std::make_unique<AboutDialog>(Text(world_.localize(kTitleKey)),
-                                                QString::fromUtf8(BuildInfo::kVersion.data(),
-                                                                  static_cast<qsizetype>(BuildInfo::kVersion.size())),
-                                                &world_.window);
+    auto dialog = std::make_unique<AboutDialog>(
+        Text(world_.localize(kTitleKey)),
+        QString::fromUtf8(BuildInfo::kVersion.data(), static_cast<qsizetype>(BuildInfo::kVersion.size())),
+        &world_.window);
     dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog->setWindowIcon(logo());
     aboutDialog_ = std::move(dialog);

@@ -21,10 +21,12 @@ void Missing(std::string_view what) {
 ConnectionsWiring::ConnectionsWiring(World world)
     : world_(std::move(world)), operations_(std::make_shared<ConnectOperations>()) {
     if (!world_.localize) world_.localize = KeyAsText;
-    requests_ = std::make_unique<ConnectRequests>(world_.manager, world_.loop, world_.alerts, world_.localize);
+    requests_ =
+        std::make_unique<ConnectRequests>(world_.manager, world_.loop, world_.alerts, world_.localize);
     selection_ = std::make_unique<ConnectionSelection>(world_.manager, world_.controller.connections(), *this,
                                                        *requests_, world_.localize);
-    logic_ = std::make_unique<ConnectionsWindowLogic>(world_.manager, *requests_, *selection_, world_.localize);
+    logic_ =
+        std::make_unique<ConnectionsWindowLogic>(world_.manager, *requests_, *selection_, world_.localize);
     window_ = std::make_unique<ConnectionsWindow>(*logic_);
     window_->setObjectName(QStringLiteral("manageConnections"));
     timers_ = std::make_unique<ConnectionTimers>(world_.loop, world_.manager, world_.controller.connections(),
@@ -65,7 +67,8 @@ void ConnectionsWiring::addHooks(MainUiHooks& hooks, const std::unique_ptr<Conne
     hooks.applyConfiguredConnectionSettings =
         with([](ConnectionsWiring& w) { w.selection().ApplyConfiguredConnectionSettings(); });
     hooks.enableIVESAccess = with([](ConnectionsWiring& w) { w.requests().enableIVESAccess(); });
-    hooks.connectSfbIfRequired = with([](ConnectionsWiring& w) { w.requests().ConnectToSfbServerIfRequired(); });
+    hooks.connectSfbIfRequired =
+        with([](ConnectionsWiring& w) { w.requests().ConnectToSfbServerIfRequired(); });
     hooks.connectTeamsIfRequired =
         with([](ConnectionsWiring& w) { w.requests().ConnectToTeamsServerIfRequired(); });
     hooks.connectDexaServerAndListen =

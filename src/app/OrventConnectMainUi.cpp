@@ -274,7 +274,8 @@ void OrventConnectMainUi::SaveConfigSettings() {
 
 bool OrventConnectMainUi::windowShouldClose() {
     GuardedSteps steps("OrventConnectMainUi: windowShouldClose");
-    step(steps, "close Connections window", [&] { hook(hooks_.closeConnectionsWindow, "the Connections window"); });
+    step(steps, "close Connections window",
+         [&] { hook(hooks_.closeConnectionsWindow, "the Connections window"); });
     step(steps, "close Devices window", [&] { hook(hooks_.closeDevicesWindow, "the Devices window"); });
     step(steps, "close nameplate window", [&] { hook(hooks_.closeNameplateWindow, "the nameplate window"); });
     SaveConfigSettings();

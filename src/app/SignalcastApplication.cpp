@@ -20,8 +20,8 @@
 #include "app/TerminationSignals.h"
 #include "connections/ConnectionSet.h"
 #include "connections/ManageConnections.h"
-#include "core/Clock.h"
 #include "core/Alerts.h"
+#include "core/Clock.h"
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
 #include "core/Localizer.h"
@@ -111,7 +111,9 @@ int RunSignalcast() {
         std::unique_ptr<ConnectionsWiring> connectionsWiring;
         std::unique_ptr<AppMenus> menus;
         const MainUiHooks hooks = WindowHooks(window, deviceWindows, connectionsWiring, menus);
-        const Localize localize = [&table = *localizer](std::string_view key) { return table.localizedString(key); };
+        const Localize localize = [&table = *localizer](std::string_view key) {
+            return table.localizedString(key);
+        };
         OrventConnectMainUi ui({*settings, *localizer, *manager, platform.mainLoop(), lightClock,
                                 sharedSystemLog(), ResourceFolder()},
                                hooks);
@@ -122,17 +124,24 @@ int RunSignalcast() {
             [&table = *localizer](std::string_view key) { return table.localizedString(key); }});
         ProcessWide<Manage_Devices>::install(deviceWindows->devicesShared());
         ProcessWide<ConfigureNameplateWindow>::install(deviceWindows->nameplateShared());
-        connectionsWiring = std::make_unique<ConnectionsWiring>(
-            ConnectionsWiring::World{ui, *manager, platform.mainLoop(), sharedAlerts(), localize, hooks.refreshTabs,
-                                     hooks.applyAllDevicesTo, hooks.updateConnectButtons, hooks.updateNamePlateText});
-        menus = std::make_unique<AppMenus>(AppMenus::World{
-            window, sharedAlerts(), localize, [&ui] { return ui.nNumberOfDevices(); }, ResourceFolder(),
-            [&connectionsWiring] { connectionsWiring->menuitemConnections_Clicked(); },
-            [&deviceWindows] { deviceWindows->openManageDevicesWindow(); },
-            [&deviceWindows] { deviceWindows->openNameplateConfigurationWindow(); },
-            [&ui] { ui.menuitemMuteDevices_Clicked(); }, [&ui] { ui.menuitemResetDevices_Clicked(); },
-            // The update check and its options come with the update work.
-            {}, {}, [] { QCoreApplication::quit(); }});
+        connectionsWiring = std::make_unique<ConnectionsWiring>(ConnectionsWiring::World{
+            ui, *manager, platform.mainLoop(), sharedAlerts(), localize, hooks.refreshTabs,
+            hooks.applyAllDevicesTo, hooks.updateConnectButtons, hooks.updateNamePlateText});
+        menus = std::make_unique<AppMenus>(
+            AppMenus::World{window,
+                            sharedAlerts(),
+                            localize,
+                            [&ui] { return ui.nNumberOfDevices(); },
+                            ResourceFolder(),
+                            [&connectionsWiring] { connectionsWiring->menuitemConnections_Clicked(); },
+                            [&deviceWindows] { deviceWindows->openManageDevicesWindow(); },
+                            [&deviceWindows] { deviceWindows->openNameplateConfigurationWindow(); },
+                            [&ui] { ui.menuitemMuteDevices_Clicked(); },
+                            [&ui] { ui.menuitemResetDevices_Clicked(); },
+                            // The update check and its options come with the update work.
+                            {},
+                            {},
+                            [] { QCoreApplication::quit(); }});
         window.setCloseHandler([&ui] { (void)ui.windowShouldClose(); });
 
         LogindPowerMonitor power;

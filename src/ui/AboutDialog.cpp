@@ -6,7 +6,9 @@
 #include <QVBoxLayout>
 
 AboutDialog::AboutDialog(const QString& name, const QString& version, QWidget* parent)
-    : QDialog(parent), name_(new QLabel(name, this)), version_(new QLabel(tr("Version %1").arg(version), this)) {
+    : QDialog(parent),
+      name_(new QLabel(name, this)),
+      version_(new QLabel(tr("Version %1").arg(version), this)) {
     setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(name);
     setModal(false);

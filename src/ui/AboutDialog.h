@@ -8,13 +8,13 @@ class QLabel;
 // window it belongs to; each opening makes a new one.
 class AboutDialog final : public QDialog {
     Q_OBJECT
-  public:
+public:
     AboutDialog(const QString& name, const QString& version, QWidget* parent = nullptr);
 
     QLabel* nameLabel() const { return name_; }
     QLabel* versionLabel() const { return version_; }
 
-  private:
+private:
     QLabel* name_;
     QLabel* version_;
 };
