@@ -40,6 +40,8 @@ struct MainUiHooks {
     Action preparePages;       // status tables without selection highlight, the Sfb Active title colour
     ForConnection updatePage;  // the connection's UpdateUi
     Action refreshTabs;
+    // Gives every present light to the connection (ApplyAllDevicesTo<X>).
+    ForConnection applyAllDevicesTo;
     Action updateConnectButtons;
     Action customizeEdition;
     // The Mute devices menu item: enabled (with its action) or not, checked or not.
@@ -51,11 +53,11 @@ struct MainUiHooks {
     // Chooses a light in the page's list, runs its list handler, then its Connect handler.
     // Without a page the controller makes the same list edit on the light itself.
     std::function<void(ConnectionId, int slot)> connectPageLight;
-    // Every present light serves the connection too (the Connections window's OK).
-    ForConnection applyAllDevicesTo;
 
     // ---- Connection manager and services
     Action applyConfiguredConnectionSettings;  // OK of the Connections window
+    // Once the connection registry has loaded: the Connections window shows its first row.
+    Action initializeConnectionsWindow;
     Action enableIVESAccess;
     Action connectSfbIfRequired;    // automatic connection on, then connect when tried last time
     Action connectTeamsIfRequired;  // likewise

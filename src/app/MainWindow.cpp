@@ -1,8 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <QAction>
-#include <QMenu>
-#include <QMenuBar>
+#include <QCloseEvent>
 #include <QTabWidget>
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), mainTabView_(new QTabWidget(this)) {
@@ -10,10 +9,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), mainTabView_(new 
     setWindowTitle(QStringLiteral("Signalcast"));
     mainTabView_->setObjectName(QStringLiteral("mainTabView"));
     setCentralWidget(mainTabView_);
-    QMenu* devices = menuBar()->addMenu(tr("&Devices"));
-    actionDevices_ = devices->addAction(tr("Devices…"));
+    actionDevices_ = new QAction(tr("Devices…"), this);
     actionDevices_->setObjectName(QStringLiteral("actionDevices"));
-    actionNameplate_ = devices->addAction(tr("Nameplate…"));
+    actionNameplate_ = new QAction(tr("Nameplate…"), this);
     actionNameplate_->setObjectName(QStringLiteral("actionNameplate"));
     resize(720, 560);
 }
@@ -23,4 +21,9 @@ void MainWindow::bringToFront() {
     show();
     raise();
     activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closeHandler_) closeHandler_();
+    event->accept();
 }

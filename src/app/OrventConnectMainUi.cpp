@@ -140,6 +140,7 @@ void OrventConnectMainUi::Initialize() {
     });
     step(steps, "11 ManageConnections", [&] {
         world_.manager.Initialize();
+        hook(hooks_.initializeConnectionsWindow, "the Connections window");
         if (world_.manager.IsiVESConnectionEnabled()) hook(hooks_.enableIVESAccess, "enableIVESAccess");
     });
     step(steps, "12 nameplate window",
@@ -269,6 +270,16 @@ void OrventConnectMainUi::SaveConfigSettings() {
     for (ConnectionId id : kMainUiConnectionOrder)
         step(steps, "SaveConfigSettings " + std::string(connectionInfo(id).code),
              [&] { (void)connection(id).SaveConfigSettings(); });
+}
+
+bool OrventConnectMainUi::windowShouldClose() {
+    GuardedSteps steps("OrventConnectMainUi: windowShouldClose");
+    step(steps, "close Connections window",
+         [&] { hook(hooks_.closeConnectionsWindow, "the Connections window"); });
+    step(steps, "close Devices window", [&] { hook(hooks_.closeDevicesWindow, "the Devices window"); });
+    step(steps, "close nameplate window", [&] { hook(hooks_.closeNameplateWindow, "the nameplate window"); });
+    SaveConfigSettings();
+    return true;
 }
 
 void OrventConnectMainUi::CleanUpConnectionThreads() {

@@ -75,6 +75,9 @@ public:
     void HandleReopen();
     void SaveAppConfigurationSettings();
     void SaveConfigSettings();
+    // The user closes the main window: the other windows close, every connection saves. Always
+    // true: the main window closes (the application keeps running).
+    bool windowShouldClose();
     // Stops the blinking of the Sfb, Teams, Cjab and manual lights and waits.
     void CleanUpConnectionThreads();
     // The services' part of the quit: Sfb, Teams and Cjab disconnect; the headset hub stops.

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/AppMenus.h"
 #include "app/AppPlatform.h"
+#include "app/ConnectionsWiring.h"
+#include "app/DesktopUrlOpener.h"
 #include "app/DeviceWindows.h"
 #include "app/KelsaAppDelegate.h"
 #include "app/LogindPowerMonitor.h"
@@ -25,6 +28,7 @@
 #include "core/Localizer.h"
 #include "core/ProcessWide.h"
 #include "core/SystemLog.h"
+#include "core/UrlOpener.h"
 #include "devices/ConfigureNameplateWindow.h"
 #include "devices/Manage_Devices.h"
 
@@ -52,11 +56,15 @@ KelsaAppHooks ControllerHooks(OrventConnectMainUi& ui) {
 namespace {
 
 // What the windows offer the controller so far; the other windows join here.
-MainUiHooks WindowHooks(MainWindow& window, const std::unique_ptr<DeviceWindows>& deviceWindows) {
+MainUiHooks WindowHooks(MainWindow& window, const std::unique_ptr<DeviceWindows>& deviceWindows,
+                        const std::unique_ptr<ConnectionsWiring>& connections,
+                        const std::unique_ptr<AppMenus>& menus) {
     MainUiHooks hooks;
     hooks.closeMainWindow = [&window] { window.close(); };
     hooks.bringMainWindowToFront = [&window] { window.bringToFront(); };
     DeviceWindows::addHooks(hooks, deviceWindows);
+    ConnectionsWiring::addHooks(hooks, connections);
+    AppMenus::addHooks(hooks, menus);
     return hooks;
 }
 
@@ -94,22 +102,26 @@ int RunSignalcast() {
     auto manager = std::make_shared<ManageConnections>(*settings);
     ProcessWide<ManageConnections>::install(manager);
     RealClock lightClock;
+    ProcessWide<UrlOpener>::install(std::make_shared<DesktopUrlOpener>());
 
     int status = 0;
     {
         MainWindow window;
         // Made once the controller exists (they read it); its hooks reach them through these.
         std::unique_ptr<DeviceWindows> deviceWindows;
+        std::unique_ptr<ConnectionsWiring> connectionsWiring;
+        std::unique_ptr<AppMenus> menus;
         MainWindowTabs* tabsInstalled = nullptr;
-        MainUiHooks hooks = WindowHooks(window, deviceWindows);
+        MainUiHooks hooks = WindowHooks(window, deviceWindows, connectionsWiring, menus);
         MainWindowTabs::provideHooks(hooks, tabsInstalled);
+        const Localize localize = [&table = *localizer](std::string_view key) {
+            return table.localizedString(key);
+        };
         OrventConnectMainUi ui({*settings, *localizer, *manager, platform.mainLoop(), lightClock,
                                 sharedSystemLog(), ResourceFolder()},
-                               std::move(hooks));
-        MainWindowTabs tabs(
-            *window.mainTabView(),
-            {ui, *manager, lightClock, platform.mainLoop(), sharedAlerts(),
-             [&localizer = *localizer](std::string_view key) { return localizer.localizedString(key); }});
+                               hooks);
+        MainWindowTabs tabs(*window.mainTabView(),
+                            {ui, *manager, lightClock, platform.mainLoop(), sharedAlerts(), localize});
         tabsInstalled = &tabs;
         ProcessWide<ConnectionSet>::install(ui.connectionsShared());
         InstallOrventConnectMainUi(&ui);
@@ -118,10 +130,25 @@ int RunSignalcast() {
             [&table = *localizer](std::string_view key) { return table.localizedString(key); }});
         ProcessWide<Manage_Devices>::install(deviceWindows->devicesShared());
         ProcessWide<ConfigureNameplateWindow>::install(deviceWindows->nameplateShared());
-        QObject::connect(window.actionDevices(), &QAction::triggered, &window,
-                         [&deviceWindows] { deviceWindows->openManageDevicesWindow(); });
-        QObject::connect(window.actionNameplate(), &QAction::triggered, &window,
-                         [&deviceWindows] { deviceWindows->openNameplateConfigurationWindow(); });
+        connectionsWiring = std::make_unique<ConnectionsWiring>(ConnectionsWiring::World{
+            ui, *manager, platform.mainLoop(), sharedAlerts(), localize, hooks.refreshTabs,
+            hooks.applyAllDevicesTo, hooks.updateConnectButtons, hooks.updateNamePlateText});
+        menus = std::make_unique<AppMenus>(
+            AppMenus::World{window,
+                            sharedAlerts(),
+                            localize,
+                            [&ui] { return ui.nNumberOfDevices(); },
+                            ResourceFolder(),
+                            [&connectionsWiring] { connectionsWiring->menuitemConnections_Clicked(); },
+                            [&deviceWindows] { deviceWindows->openManageDevicesWindow(); },
+                            [&deviceWindows] { deviceWindows->openNameplateConfigurationWindow(); },
+                            [&ui] { ui.menuitemMuteDevices_Clicked(); },
+                            [&ui] { ui.menuitemResetDevices_Clicked(); },
+                            // The update check and its options come with the update work.
+                            {},
+                            {},
+                            [] { QCoreApplication::quit(); }});
+        window.setCloseHandler([&ui] { (void)ui.windowShouldClose(); });
 
         LogindPowerMonitor power;
         KelsaAppDelegate appDelegate(power, sharedDebugLog(), ControllerHooks(ui), std::cout);
@@ -140,6 +167,9 @@ int RunSignalcast() {
 
         ProcessWide<ConfigureNameplateWindow>::install(nullptr);
         ProcessWide<Manage_Devices>::install(nullptr);
+        window.setCloseHandler({});
+        menus.reset();
+        connectionsWiring.reset();
         deviceWindows.reset();  // before the controller they read
         InstallOrventConnectMainUi(nullptr);
         ProcessWide<ConnectionSet>::install(nullptr);
@@ -151,5 +181,6 @@ int RunSignalcast() {
     ProcessWide<ConfigurationSettings>::install(nullptr);
     settings.reset();
     ProcessWide<Localizer>::install(nullptr);
+    ProcessWide<UrlOpener>::install(nullptr);
     return status;
 }

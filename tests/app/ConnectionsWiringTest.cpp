@@ -1,0 +1,330 @@
+// The Connections window, its timers and the application menu inside the composed application:
+// the main window controller over simulated lights, a manual main loop and virtual clocks, with
+// the real windows offscreen.
+#include <gtest/gtest.h>
+
+// clang-format off
+#include "app/AppMenus.h"
+#include "app/BuildInfo.h"
+#include "app/ConnectionsWiring.h"
+#include "app/DeviceWindows.h"
+#include "app/KelsaAppDelegate.h"
+#include "app/MainWindow.h"
+#include "app/OrventConnectMainUi.h"
+#include "app/SignalcastApplication.h"
+#include "connections/ConnectRequests.h"
+#include "connections/ConnectionSelection.h"
+#include "connections/ConnectionSet.h"
+#include "connections/ConnectionTimers.h"
+#include "connections/ConnectionsWindowLogic.h"
+#include "connections/ManageConnections.h"
+#include "core/ConfigurationSettings.h"
+#include "core/DebugLog.h"
+#include "core/Localizer.h"
+#include "core/ManualMainLoop.h"
+#include "core/VirtualClock.h"
+#include "lightcontrol/LightControlLibrary.h"
+#include "lightcontrol/hid/sim/SimBackend.h"
+#include "support/FakePowerMonitor.h"
+#include "support/RecordingAlerts.h"
+#include "support/RecordingSystemLog.h"
+#include "support/RecordingUrlOpener.h"
+#include "support/ScopedProcessWide.h"
+#include "support/TempFolder.h"
+#include "ui/AboutDialog.h"
+#include "ui/ConnectionsWindow.h"
+#include "ui/DevicesWindow.h"
+#include "ui/NameplateWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+// clang-format on
+
+namespace {
+
+using C = ConnectionId;
+
+// Records what the quit asks of the connections' services.
+class RecordingOperations final : public ConnectOperations {
+public:
+    void disconnectFromServer(ConnectionId id) override { disconnected.push_back(id); }
+    std::vector<ConnectionId> disconnected;
+};
+
+class ConnectionsWiringTest : public ::testing::Test {
+protected:
+    ConnectionsWiringTest()
+        : libraryClock(std::make_shared<VirtualClock>()),
+          lightClock(std::make_shared<VirtualClock>()),
+          loop(std::make_shared<ManualMainLoop>(*libraryClock)),
+          sim(std::make_shared<hid::sim::SimBackend>(*loop, *lightClock)),
+          library(InstallLightControlPlatform(sim, libraryClock, loop)),
+          settings(std::make_unique<ConfigurationSettings>(folder / "settings.json")),
+          manager(std::make_unique<ManageConnections>(*settings)) {}
+    ~ConnectionsWiringTest() override {
+        delegate.reset();
+        menus.reset();
+        wiring.reset();
+        deviceWindows.reset();
+        InstallOrventConnectMainUi(nullptr);
+        ui.reset();
+        lightClock->releaseAll();
+        InstallLightControlLibrary(nullptr);
+    }
+
+    // A user who has run the application before and applied a selection once.
+    void storeRanBefore() {
+        settings->Settings_WriteDefaultValues(localizer);
+        settings->StoreSettings_ApplicationRunningFirstTime("No");
+        settings->StoreSettings_ConnectionSettingsAppliedAtleastOnce("Yes");
+    }
+
+    // Launches as the composition root does: the controller, the windows its hooks reach, the
+    // menus, then the delegate's launch and the plug notices queued by it.
+    void launch() {
+        MainUiHooks hooks;
+        DeviceWindows::addHooks(hooks, deviceWindows);
+        ConnectionsWiring::addHooks(hooks, wiring);
+        AppMenus::addHooks(hooks, menus);
+        hooks.refreshTabs = [this] { ++tabRefreshes; };
+        hooks.applyAllDevicesTo = [this](ConnectionId id) { givenAllLights.push_back(id); };
+        ui = std::make_unique<OrventConnectMainUi>(
+            OrventConnectMainUi::World{*settings, localizer, *manager, *loop, *lightClock, systemLog,
+                                       folder.path()},
+            hooks);
+        InstallOrventConnectMainUi(ui.get());
+        deviceWindows = std::make_unique<DeviceWindows>(
+            DeviceWindows::World{*ui, *settings, systemLog, *loop, diagnosticsClock, KeyAsText,
+                                 [] { return std::optional<std::string>("Grace Hopper"); }});
+        wiring = std::make_unique<ConnectionsWiring>(ConnectionsWiring::World{
+            *ui, *manager, *loop, alerts, KeyAsText, hooks.refreshTabs, hooks.applyAllDevicesTo,
+            hooks.updateConnectButtons, hooks.updateNamePlateText});
+        wiring->setOperations(operations);
+        menus = std::make_unique<AppMenus>(
+            AppMenus::World{window,
+                            alerts,
+                            KeyAsText,
+                            [this] { return ui->nNumberOfDevices(); },
+                            folder.path(),
+                            [this] { wiring->menuitemConnections_Clicked(); },
+                            [this] { deviceWindows->openManageDevicesWindow(); },
+                            [this] { deviceWindows->openNameplateConfigurationWindow(); },
+                            [this] { ui->menuitemMuteDevices_Clicked(); },
+                            [this] { ui->menuitemResetDevices_Clicked(); },
+                            {},
+                            {},
+                            [this] { ++quits; }});
+        window.setCloseHandler([this] { (void)ui->windowShouldClose(); });
+        delegate = std::make_unique<KelsaAppDelegate>(power, sharedDebugLog(), ControllerHooks(*ui), out);
+        delegate->applicationDidFinishLaunching();
+        loop->runPending();
+    }
+
+    ConnectionsWindow& connectionsWindow() { return wiring->window(); }
+    QCheckBox* box(C id) const { return wiring->window().checkBoxConnection(manager->GetIndexOf(id)); }
+    void clickBox(C id) { QTest::mouseClick(box(id), Qt::LeftButton, {}, QPoint(8, box(id)->height() / 2)); }
+    PresenceSource& connection(C id) { return ui->connections().connection(id); }
+
+    TempFolder folder;
+    std::shared_ptr<VirtualClock> libraryClock;
+    std::shared_ptr<VirtualClock> lightClock;
+    VirtualClock diagnosticsClock;
+    std::shared_ptr<ManualMainLoop> loop;
+    std::shared_ptr<hid::sim::SimBackend> sim;
+    std::shared_ptr<LightControlLibrary> library;
+    std::unique_ptr<ConfigurationSettings> settings;
+    std::unique_ptr<ManageConnections> manager;
+    Localizer localizer;
+    RecordingSystemLog systemLog;
+    FakePowerMonitor power;
+    std::ostringstream out;
+    RecordingAlerts alerts;
+    std::shared_ptr<RecordingUrlOpener> links = std::make_shared<RecordingUrlOpener>();
+    ScopedProcessWide<UrlOpener> installedLinks{links};
+    std::shared_ptr<RecordingOperations> operations = std::make_shared<RecordingOperations>();
+    int tabRefreshes = 0;
+    int quits = 0;
+    std::vector<ConnectionId> givenAllLights;
+    MainWindow window;
+    std::unique_ptr<OrventConnectMainUi> ui;
+    std::unique_ptr<DeviceWindows> deviceWindows;
+    std::unique_ptr<ConnectionsWiring> wiring;
+    std::unique_ptr<AppMenus> menus;
+    std::unique_ptr<KelsaAppDelegate> delegate;
+};
+
+TEST_F(ConnectionsWiringTest, WithoutALightConnectionsAndDevicesAlertButTheNameplateOpens) {
+    storeRanBefore();
+    launch();
+    ASSERT_EQ(ui->nNumberOfDevices(), 0);
+
+    menus->connectionsItem()->trigger();
+    menus->devicesItem()->trigger();
+    EXPECT_EQ(alerts.messages(),
+              (std::vector<std::string>{"mainUI-nodevicesTessaro", "mainUI-nodevicesTessaro"}));
+    for (const auto& shown : alerts.shown()) EXPECT_EQ(shown.title, "Signalcast");
+    EXPECT_FALSE(connectionsWindow().isVisible());
+    EXPECT_FALSE(deviceWindows->devicesWindow().isVisible());
+
+    menus->nameplateItem()->trigger();
+    EXPECT_TRUE(deviceWindows->nameplateWindow().isVisible());
+    EXPECT_EQ(alerts.messages().size(), 2u);
+}
+
+TEST_F(ConnectionsWiringTest, ChoosingConnectionsAndOkAppliesThemAndTheTickFindsTheWinner) {
+    storeRanBefore();
+    sim->plugType(4);
+    launch();
+    ASSERT_EQ(ui->nNumberOfDevices(), 1);
+    // Before any choice the tick runs but finds no winner.
+    loop->advance(OrventConnectMainUi::kPriorityTickInterval);
+    EXPECT_EQ(wiring->timers().currentHighPriorityConnection(), "");
+
+    menus->connectionsItem()->trigger();
+    ASSERT_TRUE(connectionsWindow().isVisible());
+    EXPECT_TRUE(alerts.messages().empty());
+    EXPECT_TRUE(wiring->logic().isRowHighlighted(0));
+    EXPECT_EQ(wiring->logic().selectedConnection(), manager->connectionOnRow(0));
+
+    // The first click highlights the row, the second checks it.
+    for (C id : {C::Manual, C::Zoom}) {
+        clickBox(id);
+        clickBox(id);
+        ASSERT_TRUE(box(id)->isChecked());
+    }
+    clickBox(C::Zoom);  // and off again
+    ASSERT_FALSE(box(C::Zoom)->isChecked());
+    const int refreshesBefore = tabRefreshes;
+    QTest::mouseClick(connectionsWindow().buttonOk(), Qt::LeftButton);
+
+    EXPECT_FALSE(connectionsWindow().isVisible());
+    EXPECT_EQ(tabRefreshes, refreshesBefore + 1);
+    EXPECT_EQ(givenAllLights, std::vector<ConnectionId>{C::Manual});
+    EXPECT_TRUE(manager->IsSelected(C::Manual));
+    EXPECT_FALSE(manager->IsSelected(C::Zoom));
+    EXPECT_EQ(settings->ReadSettings_ManualSelected(), "Yes");
+    EXPECT_TRUE(connection(C::Manual).bAppConnectionEnabled());
+    EXPECT_TRUE(connection(C::Manual).bIsHighPriority());
+
+    // The wired 5 s tick now names the manual connection, once per change.
+    loop->advance(OrventConnectMainUi::kPriorityTickInterval);
+    EXPECT_EQ(wiring->timers().currentHighPriorityConnection(), "manual");
+    EXPECT_EQ(wiring->timers().previousHighPriorityConnection(), "");
+    loop->advance(OrventConnectMainUi::kPriorityTickInterval);
+    EXPECT_EQ(wiring->timers().previousHighPriorityConnection(), "manual");
+
+    // Reopened from the menu, the window shows the applied checks.
+    menus->connectionsItem()->trigger();
+    EXPECT_TRUE(box(C::Manual)->isChecked());
+    EXPECT_FALSE(box(C::Zoom)->isChecked());
+}
+
+TEST_F(ConnectionsWiringTest, FirstRunWithALightAppliesTheDefaultChoiceAndQuitStopsTheWork) {
+    settings->Settings_WriteDefaultValues(localizer);  // first run: the flag says "Yes"
+    sim->plugType(4);
+    launch();
+
+    // Rows 0 to 3 cleared and row 4 checked, then applied (rows 5 and 6 keep the checks they
+    // start with before any apply); the hub's listener started, the window stays closed.
+    for (int row = 0; row < 4; ++row)
+        EXPECT_FALSE(manager->IsSelected(*manager->connectionOnRow(row))) << row;
+    const std::optional<ConnectionId> row4 = manager->connectionOnRow(4);
+    ASSERT_TRUE(row4);
+    EXPECT_NE(std::find(givenAllLights.begin(), givenAllLights.end(), *row4), givenAllLights.end());
+    EXPECT_TRUE(manager->IsSelected(*row4));
+    EXPECT_EQ(settings->ReadSettings_ApplicationRunningFirstTime(), "No");
+    ASSERT_EQ(*row4, C::Dexa);
+    EXPECT_TRUE(wiring->requests().dexaThreadStarted());
+    EXPECT_FALSE(connectionsWindow().isVisible());
+    EXPECT_TRUE(wiring->logic().isRowHighlighted(0)) << "start-up chose the first row";
+
+    wiring->timers().starttimerMonitorSfbServerConnection();
+    ASSERT_TRUE(wiring->timers().isMonitorRunning(C::Sfb));
+    delegate->applicationWillTerminate();
+    EXPECT_FALSE(ui->priorityTimerRunning());
+    EXPECT_FALSE(wiring->timers().isMonitorRunning(C::Sfb));
+    EXPECT_EQ(operations->disconnected, (std::vector<ConnectionId>{C::Sfb, C::Teams, C::Cjab}));
+    // The connections' own disconnects leave the user's reconnect wish alone.
+    EXPECT_NE(settings->ReadSettings_SfbConnectionTriedLastTime(), std::nullopt);
+}
+
+TEST_F(ConnectionsWiringTest, MenuItemsLinksAboutAndTheEditionLook) {
+    storeRanBefore();
+    sim->plugType(4);  // a light with a ringtone player: the Mute item is enabled
+    launch();
+
+    // The update work is not in this build: its items are there but disabled.
+    EXPECT_FALSE(menus->checkForUpdatesItem()->isEnabled());
+    EXPECT_FALSE(menus->updateOptionsItem()->isEnabled());
+
+    ASSERT_TRUE(menus->menuitemMuteDevices()->isEnabled());
+    EXPECT_FALSE(menus->menuitemMuteDevices()->isChecked());
+    menus->menuitemMuteDevices()->trigger();
+    EXPECT_TRUE(ui->bDevicesMuted());
+    EXPECT_TRUE(menus->menuitemMuteDevices()->isChecked());
+    EXPECT_EQ(settings->ReadSettings_DevicesMuted(), "Yes");
+
+    for (QAction* link :
+         {menus->orventWebpageItem(), menus->userGuideItem(), menus->faqItem(), menus->supportCallItem()})
+        link->trigger();
+    EXPECT_EQ(links->urls(),
+              (std::vector<std::string>{
+                  std::string(BuildInfo::kEditionSupportLink), std::string(BuildInfo::kUserGuideLink),
+                  std::string(BuildInfo::kFaqLink), std::string(BuildInfo::kSupportCallLink)}));
+    for (const std::string& url : links->urls()) EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
+
+    menus->AboutMenu()->trigger();
+    QPointer<AboutDialog> first = menus->aboutDialog();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->versionLabel()->text().toStdString(), "Version " + std::string(BuildInfo::kVersion));
+    menus->AboutMenu()->trigger();
+    EXPECT_TRUE(first.isNull()) << "the window opened before goes";
+    EXPECT_NE(menus->aboutDialog(), nullptr);
+
+    // Start-up gave the edition's look; once more changes nothing.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(window.windowTitle(), "mainUI-tesarroAppTitle");
+        EXPECT_EQ(menus->mainAppMenu()->title(), "mainUI-tesarroAppTitle");
+        EXPECT_EQ(menus->AboutMenu()->text(), "mainUI-tesarroAppTitle");
+        EXPECT_FALSE(window.windowIcon().isNull());
+        menus->CustomizeTessaroBuild();
+    }
+
+    menus->quitItem()->trigger();
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(ConnectionsWiringTest, ClosingTheMainWindowClosesTheOthersAndSavesEveryConnection) {
+    storeRanBefore();
+    sim->plugType(4);
+    launch();
+    window.show();
+    menus->connectionsItem()->trigger();
+    deviceWindows->openManageDevicesWindow();
+    // An unapplied check: the program's close keeps it, unlike the user's close box.
+    clickBox(C::Zoom);
+    clickBox(C::Zoom);
+    const Key saved = Key::manualKey(ManualAttribute::LightRGB, 0);
+    settings->store(saved, std::nullopt);
+
+    window.close();
+    EXPECT_FALSE(connectionsWindow().isVisible());
+    EXPECT_FALSE(deviceWindows->devicesWindow().isVisible());
+    EXPECT_FALSE(deviceWindows->nameplateWindow().isVisible());
+    EXPECT_EQ(settings->read(saved), "0,150,0");
+    EXPECT_EQ(manager->selectedWord(C::Zoom), "Yes");
+}
+
+}  // namespace
