@@ -54,7 +54,7 @@ void ConnectRequests::setReset(bool on) {
 }
 
 void ConnectRequests::validationAlert() {
-    alerts_.display(kAlertTitle, localize_("manageconnections-validation"));
+    alerts_.display(kAlertTitle, localize_(kValidationKey));
 }
 
 bool ConnectRequests::isSelected(ConnectionId id) const { return manager_.selectedWord(id) == kYes; }

@@ -45,6 +45,9 @@ public:
     // The Skype for Business disconnect checks this often whether the event loop has ended.
     static constexpr std::chrono::milliseconds kEventLoopCheckInterval{300};
 
+    // The text of the alert for an empty sign-in field.
+    static constexpr std::string_view kValidationKey = "manageconnections-validation";
+
     ConnectRequests(ManageConnections& manager, MainLoop& loop, Alerts& alerts, Localize localize);
     ~ConnectRequests();
     ConnectRequests(const ConnectRequests&) = delete;

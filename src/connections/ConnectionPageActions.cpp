@@ -69,7 +69,7 @@ void ConnectionPageLogic::clickIdentify() {
     // The button and the light list wait from the click on, so a second click cannot start another.
     keptHelpTitle_ = state_.helpTitle;
     keptHelpText_ = state_.helpText;
-    setHelp(std::string(profile_.prefix) + "identify-device", std::string(profile_.prefix) + "flash-green");
+    setHelp(IdentifyHelpKeys(profile_));
     state_.identifying = true;
     changed();
     waitForIdentify();

@@ -59,10 +59,8 @@ void ConnectionPageLogic::choose(PageEditor editor, const std::string& text) {
 }
 
 void ConnectionPageLogic::onEnabled(OrventDevices& light, int slot, int row, const std::string& text) {
-    const std::string word(profile_.rowWord(row));
     setCell(row, slot, kColumnEnabled, text);
-    setHelp(std::string(profile_.prefix) + "title-enabled",
-            std::string(profile_.prefix) + "enable-" + word + "-alerts");
+    setHelp(EditorHelpKeys(profile_, PageEditor::Enabled, row));
     setValueEditorsEnabled(text == "Yes");
     if (rowOnShow(row)) {
         if (text == "Yes") {
@@ -83,11 +81,7 @@ void ConnectionPageLogic::onColour(OrventDevices& light, int slot, int row, cons
     const DeviceTypeCode type = light.byDeviceType();
     const std::string noColour = t("color-noColor");
     const std::string noBrightness = t("brightness-noBrightness");
-    if (isManual())
-        setHelp("light-value", "manualApp-set-light-value");
-    else
-        setHelp("light-value",
-                std::string(profile_.prefix) + "set-light-" + std::string(profile_.rowWord(row)));
+    setHelp(EditorHelpKeys(profile_, PageEditor::Light, row));
     if (isFlashAndDim(type)) {
         std::string& brightness = shown(PageEditor::Brightness);
         if (brightness != noBrightness) rememberBrightness(slot, row, brightness);
@@ -120,11 +114,7 @@ void ConnectionPageLogic::onColour(OrventDevices& light, int slot, int row, cons
 
 void ConnectionPageLogic::onFlash(OrventDevices& light, int slot, int row, const std::string& f) {
     const DeviceTypeCode type = light.byDeviceType();
-    if (isManual())
-        setHelp("flash-value", "manualApp-set-flash-value");
-    else
-        setHelp("flash-value",
-                std::string(profile_.prefix) + "set-flash-" + std::string(profile_.rowWord(row)));
+    setHelp(EditorHelpKeys(profile_, PageEditor::Flash, row));
     rememberFlash(slot, row, f);
     if (!isManual()) setCell(row, slot, kColumnFlashSpeed, f);
     light.SetflashSpeed(f);
@@ -160,11 +150,7 @@ void ConnectionPageLogic::onFlash(OrventDevices& light, int slot, int row, const
 }
 
 void ConnectionPageLogic::onBrightness(OrventDevices& light, int slot, int row, const std::string& b) {
-    if (isManual())
-        setHelp("brightness-value", "manualApp-set-brightness-value");
-    else
-        setHelp("brightness-value",
-                std::string(profile_.prefix) + "set-brightness-" + std::string(profile_.rowWord(row)));
+    setHelp(EditorHelpKeys(profile_, PageEditor::Brightness, row));
     rememberBrightness(slot, row, b);
     if (isManual())
         manual_.SetValue(ManualAttribute::Brightness, slot, b);
@@ -181,11 +167,7 @@ void ConnectionPageLogic::onBrightness(OrventDevices& light, int slot, int row, 
 }
 
 void ConnectionPageLogic::onRingtone(OrventDevices& light, int slot, int row, const std::string& r) {
-    if (isManual())
-        setHelp("ringtone-value", "manualApp-set-ringtone-value");
-    else
-        setHelp("ringtone-value",
-                std::string(profile_.prefix) + "set-ringtone-" + std::string(profile_.rowWord(row)));
+    setHelp(EditorHelpKeys(profile_, PageEditor::Ringtone, row));
     if (r == t("ringtone-noTone")) {
         shown(PageEditor::Volume) = kNoVolume;
         shown(PageEditor::Ringmode) = t("ringmode-value-off");
@@ -206,14 +188,7 @@ void ConnectionPageLogic::onRingtone(OrventDevices& light, int slot, int row, co
 }
 
 void ConnectionPageLogic::onVolume(OrventDevices& light, int slot, int row, const std::string& v) {
-    if (isManual()) {
-        setHelp("volume-value", "manualApp-set-volume-value");
-    } else {
-        const std::string_view own = profile_.rows[static_cast<std::size_t>(row)].volumeHelpKey;
-        setHelp("volume-value", own.empty() ? std::string(profile_.prefix) + "set-ringtone-volume-" +
-                                                  std::string(profile_.rowWord(row))
-                                            : std::string(own));
-    }
+    setHelp(EditorHelpKeys(profile_, PageEditor::Volume, row));
     if (v == kNoVolume) {
         shown(PageEditor::Ringtone) = t("ringtone-noTone");
         shown(PageEditor::Ringmode) = t("ringmode-value-off");
@@ -230,11 +205,7 @@ void ConnectionPageLogic::onVolume(OrventDevices& light, int slot, int row, cons
 }
 
 void ConnectionPageLogic::onRingmode(OrventDevices& light, int slot, int row, const std::string& m) {
-    if (isManual())
-        setHelp("ringmode-value", "manualApp-set-ringmode-value");
-    else
-        setHelp("ringmode-value",
-                std::string(profile_.prefix) + "set-ringmode-" + std::string(profile_.rowWord(row)));
+    setHelp(EditorHelpKeys(profile_, PageEditor::Ringmode, row));
     const std::string off = t("ringmode-value-off");
     if (m == off) {
         shown(PageEditor::Ringtone) = t("ringtone-noTone");
@@ -292,7 +263,7 @@ void ConnectionPageLogic::tonePreview(OrventDevices& light) {
 }
 
 void ConnectionPageLogic::onCustomColour(OrventDevices& light, int slot, const std::string& text) {
-    setHelp("manualApp-light-rgb", "manualApp-enter-rgb-values");
+    setHelp(EditorHelpKeys(profile_, PageEditor::CustomColour, -1));
     if (!IsValidRgbText(text)) {
         (void)services_.alerts.display("Signalcast", t("manualApp-rgb-error"));
         shown(PageEditor::CustomColour) = lightColorRgbPreviousValue_;

@@ -42,6 +42,51 @@ std::string ManualColourFieldText(std::string_view colour, DeviceTypeCode type, 
     return {};
 }
 
+HelpKeys EditorHelpKeys(const PageProfile& profile, PageEditor editor, int row) {
+    const std::string prefix(profile.prefix);
+    const std::string word(profile.rowWord(row));
+    const bool manual = !profile.hasStatusTable();
+    // The value editors share their titles; the manual page has one help text per editor.
+    const auto value = [&](std::string_view title, std::string_view editorWord) {
+        return HelpKeys{std::string(title), manual ? prefix + "set-" + std::string(editorWord) + "-value"
+                                                   : prefix + "set-" + std::string(editorWord) + "-" + word};
+    };
+    switch (editor) {
+        case PageEditor::Enabled:
+            return {prefix + "title-enabled", prefix + "enable-" + word + "-alerts"};
+        case PageEditor::Light:
+            return value("light-value", "light");
+        case PageEditor::Flash:
+            return value("flash-value", "flash");
+        case PageEditor::Brightness:
+            return value("brightness-value", "brightness");
+        case PageEditor::Ringtone:
+            return value("ringtone-value", "ringtone");
+        case PageEditor::Volume:
+            if (manual) return value("volume-value", "volume");
+            if (row >= 0 && static_cast<std::size_t>(row) < profile.rowCount &&
+                !profile.rows[static_cast<std::size_t>(row)].volumeHelpKey.empty())
+                return {"volume-value", std::string(profile.rows[static_cast<std::size_t>(row)].volumeHelpKey)};
+            return value("volume-value", "ringtone-volume");
+        case PageEditor::Ringmode:
+            return value("ringmode-value", "ringmode");
+        case PageEditor::CustomColour:
+            break;
+    }
+    return {"manualApp-light-rgb", "manualApp-enter-rgb-values"};
+}
+
+HelpKeys RowHelpKeys(const PageProfile& profile, int row) {
+    if (!profile.hasStatusTable()) return {"manualApp-available-alert", "manualApp-configure-available-alert"};
+    const std::string key = profile.rowLabelKey(row);
+    return {key + "-alert", key + "-alert-configure"};
+}
+
+HelpKeys IdentifyHelpKeys(const PageProfile& profile) {
+    const std::string prefix(profile.prefix);
+    return {prefix + "identify-device", prefix + "flash-green"};
+}
+
 bool IsValidRgbText(std::string_view text) {
     int parts = 0;
     std::size_t from = 0;
@@ -96,9 +141,9 @@ void ConnectionPageLogic::changed() {
     if (onChanged_) onChanged_();
 }
 
-void ConnectionPageLogic::setHelp(std::string_view titleKey, const std::string& textKey) {
-    state_.helpTitle = t(titleKey);
-    state_.helpText = t(textKey);
+void ConnectionPageLogic::setHelp(const HelpKeys& keys) {
+    state_.helpTitle = t(keys.title);
+    state_.helpText = t(keys.text);
 }
 
 OrventDevices* ConnectionPageLogic::chosenLight() const {
@@ -210,7 +255,7 @@ void ConnectionPageLogic::RefreshActivityTable() {
 }
 
 void ConnectionPageLogic::refreshManual(OrventDevices& light, int slot) {
-    setHelp("manualApp-available-alert", "manualApp-configure-available-alert");
+    setHelp(RowHelpKeys(profile_, -1));
     const DeviceTypeCode type = light.byDeviceType();
     fitEditorsToType(type);
     shown(PageEditor::CustomColour) = manual_.lightRgb(slot);
@@ -248,9 +293,7 @@ void ConnectionPageLogic::selectRow(int row) {
 
 void ConnectionPageLogic::showRow(int row) {
     const int slot = connection_.nSelectedDeviceIndex();
-    const std::string word(profile_.rowWord(row));
-    setHelp(std::string(profile_.prefix) + word + "-alert",
-            std::string(profile_.prefix) + word + "-alert-configure");
+    setHelp(RowHelpKeys(profile_, row));
     const DeviceTypeCode type = chosenLight()->byDeviceType();
     shown(PageEditor::Enabled) = cell(row, slot, kColumnEnabled);
     if (IsLegacyCodeLight(type) && cell(row, slot, kColumnLight) == t("color-orange"))

@@ -27,6 +27,12 @@ class PresenceSource;
 class TableConnection;
 
 // The editors of a settings page. Enabled exists on the table pages, CustomColour on the manual page.
+// The localisation keys of a help line: its title and its text.
+struct HelpKeys {
+    std::string title;
+    std::string text;
+};
+
 enum class PageEditor : std::size_t {
     Enabled,
     Light,
@@ -149,7 +155,7 @@ private:
     bool isManual() const { return !profile_.hasStatusTable(); }
     std::string t(std::string_view key) const { return localize_(key); }
     void changed();
-    void setHelp(std::string_view titleKey, const std::string& textKey);
+    void setHelp(const HelpKeys& keys);
     PageEditorState& ed(PageEditor e) { return state_.editor(e); }
     std::string& shown(PageEditor e) { return state_.editor(e).text; }
 
@@ -206,6 +212,14 @@ private:
     std::jthread identifyThread_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// The help line an editor shows for a row of the page. The manual page has one set of values and
+// ignores the row; the custom colour field exists only there.
+HelpKeys EditorHelpKeys(const PageProfile& profile, PageEditor editor, int row);
+// The help line of a chosen status row; on the manual page, of the page itself.
+HelpKeys RowHelpKeys(const PageProfile& profile, int row);
+// The help line while Identify runs.
+HelpKeys IdentifyHelpKeys(const PageProfile& profile);
 
 // The custom colour text a colour word puts in the manual page's field; empty for other texts.
 std::string ManualColourFieldText(std::string_view colour, DeviceTypeCode type, const Localize& localize);

@@ -53,6 +53,13 @@ ConnectionsWindowLogic::ConnectionsWindowLogic(ManageConnections& manager, Conne
     requests_.setButtons(this);
 }
 
+std::vector<std::string_view> ConnectionsWindowLogic::messageKeys() {
+    std::vector<std::string_view> keys;
+    for (const PaneText& p : kPaneTexts) keys.emplace_back(p.messageKey);
+    for (const FieldHelp& h : kFieldHelp) keys.emplace_back(h.messageKey);
+    return keys;
+}
+
 ConnectionsWindowLogic::~ConnectionsWindowLogic() { requests_.setButtons(nullptr); }
 
 void ConnectionsWindowLogic::changed() {

@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "connections/ConnectRequests.h"
 #include "connections/ConnectionTable.h"
@@ -86,6 +88,17 @@ public:
     void setResetEnabled(bool enabled) override;
 
     const Localize& localize() const { return localize_; }
+
+    // The localisation keys of the button titles.
+    struct ButtonKeys {
+        std::string_view connect, cancel, reset, ok;
+    };
+    static constexpr ButtonKeys kButtonKeys{"manageconnections-tessaro-connect-button",
+                                            "manageconnections-tessaro-cancel-button", "reset-button",
+                                            "manageconnections-tessaro-ok-button"};
+    // Every message key the details pane can show: the connections' descriptions and the help of
+    // the sign-in fields.
+    static std::vector<std::string_view> messageKeys();
 
 private:
     void ConnectionListItem_Checked(std::optional<ConnectionId> id, bool checked);

@@ -27,10 +27,10 @@ ConnectionsWindow::ConnectionsWindow(ConnectionsWindowLogic& logic, QWidget* par
       title_(new QLabel(this)),
       message_(new QLabel(this)),
       enabled_(new QLabel(this)),
-      connect_(new QPushButton(Qs(logic.localize()("manageconnections-tessaro-connect-button")), this)),
-      cancel_(new QPushButton(Qs(logic.localize()("manageconnections-tessaro-cancel-button")), this)),
-      reset_(new QPushButton(Qs(logic.localize()("reset-button")), this)),
-      ok_(new QPushButton(Qs(logic.localize()("manageconnections-tessaro-ok-button")), this)) {
+      connect_(new QPushButton(Qs(logic.localize()(ConnectionsWindowLogic::kButtonKeys.connect)), this)),
+      cancel_(new QPushButton(Qs(logic.localize()(ConnectionsWindowLogic::kButtonKeys.cancel)), this)),
+      reset_(new QPushButton(Qs(logic.localize()(ConnectionsWindowLogic::kButtonKeys.reset)), this)),
+      ok_(new QPushButton(Qs(logic.localize()(ConnectionsWindowLogic::kButtonKeys.ok)), this)) {
     setWindowTitle(tr("Connections"));
     auto* list = new QVBoxLayout;
     for (std::size_t row = 0; row < rows_.size(); ++row) {
