@@ -46,30 +46,33 @@ HelpKeys EditorHelpKeys(const PageProfile& profile, PageEditor editor, int row) 
     const std::string prefix(profile.prefix);
     const std::string word(profile.rowWord(row));
     const bool manual = !profile.hasStatusTable();
-    // The value editors share their titles; the manual page has one help text per editor.
-    const auto value = [&](std::string_view title, std::string_view editorWord) {
-        return HelpKeys{std::string(title), manual ? prefix + "set-" + std::string(editorWord) + "-value"
-                                                   : prefix + "set-" + std::string(editorWord) + "-" + word};
+    const PageProfile::Row* rowInfo = (row >= 0 && static_cast<std::size_t>(row) < profile.rowCount)
+                                          ? &profile.rows[static_cast<std::size_t>(row)]
+                                          : nullptr;
+    // The value editors share their titles; the manual page has one help text per editor. A row may
+    // name its own help text for some editors.
+    const auto value = [&](std::string_view title, std::string_view editorWord, std::string_view rowKey) {
+        if (manual) return HelpKeys{std::string(title), prefix + "set-" + std::string(editorWord) + "-value"};
+        if (!rowKey.empty()) return HelpKeys{std::string(title), std::string(rowKey)};
+        return HelpKeys{std::string(title), prefix + "set-" + std::string(editorWord) + "-" + word};
     };
+    const std::string_view shared = rowInfo ? rowInfo->sharedHelpKey : std::string_view{};
     switch (editor) {
         case PageEditor::Enabled:
             return {prefix + "title-enabled", prefix + "enable-" + word + "-alerts"};
         case PageEditor::Light:
-            return value("light-value", "light");
+            return value("light-value", "light", {});
         case PageEditor::Flash:
-            return value("flash-value", "flash");
+            return value("flash-value", "flash", shared);
         case PageEditor::Brightness:
-            return value("brightness-value", "brightness");
+            return value("brightness-value", "brightness", shared);
         case PageEditor::Ringtone:
-            return value("ringtone-value", "ringtone");
+            return value("ringtone-value", "ringtone", shared);
         case PageEditor::Volume:
-            if (manual) return value("volume-value", "volume");
-            if (row >= 0 && static_cast<std::size_t>(row) < profile.rowCount &&
-                !profile.rows[static_cast<std::size_t>(row)].volumeHelpKey.empty())
-                return {"volume-value", std::string(profile.rows[static_cast<std::size_t>(row)].volumeHelpKey)};
-            return value("volume-value", "ringtone-volume");
+            if (manual) return value("volume-value", "volume", {});
+            return value("volume-value", "ringtone-volume", rowInfo ? rowInfo->volumeHelpKey : std::string_view{});
         case PageEditor::Ringmode:
-            return value("ringmode-value", "ringmode");
+            return value("ringmode-value", "ringmode", rowInfo ? rowInfo->ringmodeHelpKey : std::string_view{});
         case PageEditor::CustomColour:
             break;
     }

@@ -8,7 +8,7 @@ constexpr PageProfile::Row kOnCall{"onCall", "Activity_OnCall", {}};
 constexpr PageProfile::Row kAvailable{"available", "Activity_Available", {}};
 constexpr PageProfile::Row kAway{"away", "Activity_Away", {}};
 constexpr PageProfile::Row kBusy{"busy", "Activity_Busy", {}};
-constexpr PageProfile::Row kDoNotDisturb{"do-not-disturb", "Activity_DoNoDisturb", {}};
+constexpr PageProfile::Row kDoNotDisturb{"do-not-disturb", "Activity_DoNoDisturb", {}, {}, {}};
 constexpr PageProfile::Row kIncomingCall{"incoming-call", "Activity_IncomingCall", {}};
 
 constexpr PageProfile kProfiles[] = {
@@ -50,9 +50,11 @@ constexpr PageProfile kProfiles[] = {
      5},
     {C::Dexa,
      "dexaApp-",
-     {PageProfile::Row{"headset-attached", "Activity_Available", "dexaApp-set-ringtone-headset-attached"},
+     {PageProfile::Row{"headset-attached", "Activity_Available", "dexaApp-set-ringtone-headset-attached",
+                      "dexaApp-set-headset-attached", {}},
       kIncomingCall, kOnCall,
-      PageProfile::Row{"headset-detached", "Activity_Offline", "dexaApp-set-ringtone-headset-detached"}},
+      PageProfile::Row{"headset-detached", "Activity_Offline", "dexaApp-set-ringtone-headset-detached",
+                      "dexaApp-set-headset-detached", {}}},
      4,
      {C::Dexa, C::Sfb, C::Teams, C::Zoom, C::IVES, C::Cjab},
      6,
@@ -61,7 +63,8 @@ constexpr PageProfile kProfiles[] = {
      5},
     {C::Zoom,
      "zoomApp-",
-     {kIncomingCall, kAvailable, kAway, {"in-meeting", "Activity_Busy", {}}, kDoNotDisturb},
+     {kIncomingCall, kAvailable, kAway, {"in-meeting", "Activity_Busy", {}, {}, {}},
+      PageProfile::Row{"do-not-disturb", "Activity_DoNoDisturb", {}, {}, "zoomApp-set-do-not-disturb"}},
      5,
      {C::Zoom, C::Sfb, C::Teams, C::IVES, C::Cjab, C::Dexa},
      6,

@@ -15,7 +15,12 @@ struct PageProfile {
         std::string_view word;  // the row's key word: "onCall", "headset-attached", ...
         std::string_view icon;  // image name of the row's icon
         // The help text of the volume editor on this row, when it is not PFX "set-ringtone-volume-" ROW.
-        std::string_view volumeHelpKey;
+        std::string_view volumeHelpKey{};
+        // The help text the flash, brightness and ringtone editors share on this row, when they do not
+        // have one each.
+        std::string_view sharedHelpKey{};
+        // The help text of the ring mode editor on this row, when it is not PFX "set-ringmode-" ROW.
+        std::string_view ringmodeHelpKey{};
     };
 
     ConnectionId id;

@@ -130,6 +130,14 @@ TEST(LocalisationKeys, PagesComposeTheirHelpKeysFromPrefixAndRowWord) {
         {ConnectionId::Cjab, PageEditor::Volume, 3, "volume-value", "cjab-set-ringtone-volume-in-meeting"},
         {ConnectionId::Dexa, PageEditor::Volume, 0, "volume-value", "dexaApp-set-ringtone-headset-attached"},
         {ConnectionId::Dexa, PageEditor::Volume, 2, "volume-value", "dexaApp-set-ringtone-volume-onCall"},
+        // The headset rows share one help text for flash, brightness and ringtone, but not for light.
+        {ConnectionId::Dexa, PageEditor::Flash, 0, "flash-value", "dexaApp-set-headset-attached"},
+        {ConnectionId::Dexa, PageEditor::Ringtone, 3, "ringtone-value", "dexaApp-set-headset-detached"},
+        {ConnectionId::Dexa, PageEditor::Light, 0, "light-value", "dexaApp-set-light-headset-attached"},
+        {ConnectionId::Dexa, PageEditor::Brightness, 1, "brightness-value", "dexaApp-set-brightness-incoming-call"},
+        // Zoom's do-not-disturb row has its own ring mode help text.
+        {ConnectionId::Zoom, PageEditor::Ringmode, 4, "ringmode-value", "zoomApp-set-do-not-disturb"},
+        {ConnectionId::Zoom, PageEditor::Ringmode, 3, "ringmode-value", "zoomApp-set-ringmode-in-meeting"},
         {ConnectionId::Manual, PageEditor::Ringmode, -1, "ringmode-value", "manualApp-set-ringmode-value"},
         {ConnectionId::Manual, PageEditor::CustomColour, -1, "manualApp-light-rgb", "manualApp-enter-rgb-values"},
     };
