@@ -302,7 +302,7 @@ void OrventConnectMainUi::CleanupAllThreads() {
     for (auto& slot : slots_) {
         if (!slot) continue;
         slot->SetbStopBlinking(true);
-        slot->WaitForBlinkingInProgress();
+        (void)slot->WaitForBlinkingInProgressFor();
     }
 }
 

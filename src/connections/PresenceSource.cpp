@@ -109,7 +109,7 @@ void PresenceSource::CleanUpThreads() {
         OrventDevices* light = context_.host.aoOrventDevices(i);
         if (!light || !carriesCode(light->connectedApplication(), code())) continue;
         light->SetbStopBlinking(true);
-        light->WaitForBlinkingInProgress();
+        (void)light->WaitForBlinkingInProgressFor();
     }
 }
 

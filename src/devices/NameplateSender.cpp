@@ -58,13 +58,16 @@ std::vector<std::uint8_t> NameplateSender::nameDisplaySlots() const {
 
 void NameplateSender::OnUpdateNameplateText(const Request& r) {
     std::lock_guard compare(compareMutex_);
-    const auto clearAll = [&] {
-        for (std::uint8_t slot : nameDisplaySlots()) (void)ClearTextOnNameDisplay(slot);
-        // The displays are blank now: the next text must reach them even when it is the last one.
+    const auto forget = [&] {
         previousString_.reset();
         currentString_.reset();
         previousFontType_ = currentFontType_ = 0;
         currentSlots_.clear();
+    };
+    const auto clearAll = [&] {
+        for (std::uint8_t slot : nameDisplaySlots()) (void)ClearTextOnNameDisplay(slot);
+        // The displays are blank now: the next text must reach them even when it is the last one.
+        forget();
     };
     if (r.nameplateDisplayTextEnabled != "Yes") {
         clearAll();
@@ -88,7 +91,13 @@ void NameplateSender::OnUpdateNameplateText(const Request& r) {
         previousFontType_ == currentFontType_) {
         return;
     }
+    const std::string text = *currentString_;
+    bool allSent = true;
     for (std::uint8_t slot : slots) {
-        (void)DisplayTextOnNameDisplayUsingPixelControlNameAdjust(slot, *currentString_, currentFontType_);
+        if (DisplayTextOnNameDisplayUsingPixelControlNameAdjust(slot, text, fontType) != kLightSuccess) {
+            allSent = false;
+        }
     }
+    // A display that did not get the text must get it on the next request, even the same one.
+    if (!allSent) forget();
 }

@@ -13,8 +13,8 @@
 // Sends the nameplate text to every connected name display on one worker thread of its own.
 // Each request carries its own copy of everything it sends; a request made while another is
 // waiting replaces it (the latest wins). The last text sent is remembered so that a repeat of the
-// same text in the same font to the same displays is skipped; a clear forgets it, so text shown
-// again after a clear is sent again.
+// same text in the same font to the same displays is skipped; a clear, or a send that failed on
+// any display, forgets it, so the text is sent again on the next request.
 class NameplateSender {
   public:
     struct Request {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/DebugLog.h"
 #include "devices/CustomColour.h"
 #include "lightcontrol/KelsaLightControl.h"
 
@@ -196,8 +197,8 @@ void OrventDevices::ResetDovovidaza() {
 }
 
 void OrventDevices::ResetKelsaUSB1020Device() {
-    bStopBlinking_ = true;
-    WaitForBlinkingInProgress();
+    SetbStopBlinking(true);
+    (void)WaitForBlinkingInProgressFor();
     (void)::TurnOffLight(slotByte());
 }
 
@@ -271,8 +272,45 @@ void OrventDevices::WaitForBlinkingInProgress() {
     blinkEnded_.wait(lock, [&] { return !blinkLoopRunning_; });
 }
 
+bool OrventDevices::WaitForBlinkingInProgressFor(std::chrono::milliseconds bound) {
+    std::unique_lock lock(blinkStateMutex_);
+    if (blinkEnded_.wait_for(lock, bound, [&] { return !blinkLoopRunning_; })) return true;
+    lock.unlock();
+    sharedDebugLog().WriteToLogFile("OrventDevices: the blink loop of light " + std::to_string(nDeviceIndex_) +
+                                    " did not stop in time; not waiting for it any longer");
+    return false;
+}
+
+void OrventDevices::SetbStopBlinking(bool value) {
+    if (!value) {
+        bStopBlinking_ = false;
+        return;
+    }
+    std::lock_guard start(blinkStartMutex_);
+    ++blinkStopCount_;
+    bStopBlinking_ = true;
+    if (thBlinking_.joinable()) thBlinking_.request_stop();
+}
+
+std::uint64_t OrventDevices::blinkStopCount() const {
+    std::lock_guard start(blinkStartMutex_);
+    return blinkStopCount_;
+}
+
 void OrventDevices::StartBlinkingThread(bool limited, std::string_view /*connectionCode*/) {
     std::lock_guard start(blinkStartMutex_);
+    startBlinkLoopLocked(limited);
+}
+
+bool OrventDevices::StartBlinkingThreadUnlessStopped(std::uint64_t stopsSeen, std::string_view /*connectionCode*/) {
+    std::lock_guard start(blinkStartMutex_);
+    if (blinkStopCount_ != stopsSeen) return false;
+    bStopBlinking_ = false;
+    startBlinkLoopLocked(false);
+    return true;
+}
+
+void OrventDevices::startBlinkLoopLocked(bool limited) {
     // An orphaned loop could light the light again after a reset, so a loop still running is
     // stopped and joined before the next one starts.
     if (thBlinking_.joinable()) {

@@ -73,7 +73,9 @@ public:
     // All seven setting texts, copied together.
     LightSettings settings() const;
 
-    void SetbStopBlinking(bool value) { bStopBlinking_ = value; }
+    // Setting the flag is a stop request: it also asks a running blink loop to stop and cancels a
+    // blink that a status update is about to start (see StartBlinkingThreadUnlessStopped).
+    void SetbStopBlinking(bool value);
     bool bStopBlinking() const { return bStopBlinking_; }
     void SetbUpdateKelsaSound(bool value) { bUpdateKelsaSound_ = value; }
     bool bUpdateKelsaSound() const { return bUpdateKelsaSound_; }
@@ -132,10 +134,19 @@ public:
     // ---- Software blink (legacy lights)
     // Returns once no blink loop runs (at once when none was started).
     void WaitForBlinkingInProgress();
+    // The same, giving up after bound (real time) with a line in the debug log; answers whether
+    // the loop ended. For the quit and reset paths, which must not hang on a loop.
+    bool WaitForBlinkingInProgressFor(std::chrono::milliseconds bound = kBlinkStopBound);
     // Starts a blink thread: six cycles when limited, else until bStopBlinking. A loop still
     // running is stopped and joined first, so a light never has two. A thread started while
     // bStopBlinking is set ends at once. The connection code is carried, not used.
     void StartBlinkingThread(bool limited, std::string_view connectionCode);
+    // The number of stop requests so far.
+    std::uint64_t blinkStopCount() const;
+    // Clears the stop flag and starts an endless blink loop, unless a stop was requested since
+    // blinkStopCount() answered stopsSeen; then it starts nothing and answers false. For callers
+    // that stop, wait and then blink again, so a stop arriving in between is not undone.
+    bool StartBlinkingThreadUnlessStopped(std::uint64_t stopsSeen, std::string_view connectionCode);
 
     // ---- Status to light
     // Show a connection's status on this light: skipped while a window uses the light or the
@@ -157,12 +168,15 @@ public:
     static constexpr Clock::Duration kBlinkMediumPhase = std::chrono::milliseconds(590);
     static constexpr Clock::Duration kBlinkShortPhase = std::chrono::milliseconds(330);
     static constexpr int kLimitedBlinkCycles = 6;
+    // How long a quit or a reset waits for a blink loop: well over its longest cycle.
+    static constexpr std::chrono::milliseconds kBlinkStopBound{5000};
 
 private:
     std::uint8_t slotByte() const { return static_cast<std::uint8_t>(nDeviceIndex_ & 0xFF); }
     std::string text(std::string_view key) const;
     void showColour(bool legacyVariant);
 
+    void startBlinkLoopLocked(bool limited);
     void blinkLoop(std::stop_token stop, bool limited);
     void waitBlinkPhase();
 
@@ -192,10 +206,11 @@ private:
     std::atomic<bool> bDiagnosticsMode_{false};
     std::atomic<int> nIdentifications_{0};
 
-    // Starts are serialised; the loop's end is signalled under its own lock so a start that joins
+    // Starts and stop requests are serialised; the loop's end is signalled under its own lock so a start that joins
     // a running loop never waits on a lock the loop needs.
-    std::mutex blinkStartMutex_;
+    mutable std::mutex blinkStartMutex_;
     std::jthread thBlinking_;
+    std::uint64_t blinkStopCount_ = 0;  // under blinkStartMutex_
     std::mutex blinkStateMutex_;
     std::condition_variable blinkEnded_;
     bool blinkLoopRunning_ = false;

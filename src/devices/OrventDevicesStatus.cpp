@@ -100,15 +100,17 @@ bool OrventDevices::applyStatusRow(const StatusFamily& family, std::string_view 
 }
 
 void OrventDevices::resetForOffline() {
-    bStopBlinking_ = true;
+    SetbStopBlinking(true);
     WaitForBlinkingInProgress();
     ResetDovovidaza();
 }
 
 void OrventDevices::UpdateKelsa(std::string_view code, std::string_view /*status*/) {
     try {
-        bStopBlinking_ = true;
+        SetbStopBlinking(true);
         WaitForBlinkingInProgress();
+        // A stop from elsewhere (a reset, the quit) after this point cancels the blink below.
+        const std::uint64_t stopsSeen = blinkStopCount();
 
         const DeviceTypeCode type = byDeviceType_;
         const LightSettings look = settings();
@@ -118,8 +120,7 @@ void OrventDevices::UpdateKelsa(std::string_view code, std::string_view /*status
             if (look.flashSpeed == text("flash-value-noFlash")) {
                 UpdateDovovIdazaColor();
             } else {
-                bStopBlinking_ = false;
-                StartBlinkingThread(false, code);
+                (void)StartBlinkingThreadUnlessStopped(stopsSeen, code);
             }
             return;
         }

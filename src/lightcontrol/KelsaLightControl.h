@@ -179,7 +179,8 @@ int GetFontTypeFromFontDetails(std::string_view fontName, std::string_view fontS
 // the font's start offset, fits, shortens and centres the text and draws it column by column.
 // Holds the name-display operation lock throughout. kLightNoDevice / kLightBadArgument as the
 // name-display commands give them, then kLightBadArgument for a font type outside 1-19 or an
-// absent or empty text; nothing is sent unless every check passes. Failed sends are not reported.
+// absent or empty text; nothing is sent unless every check passes. Every step is sent even after a
+// failed one; the first failed send of the clear, the offset or a pixel command is the answer.
 LightResult DisplayTextOnNameDisplayUsingPixelControlNameAdjust(std::uint8_t slot,
                                                                 std::optional<std::string_view> text,
                                                                 int fontType);

@@ -52,16 +52,21 @@ LightResult DisplayTextOnNameDisplayUsingPixelControlNameAdjust(std::uint8_t slo
     const NameDisplayLayout layout = layoutNameDisplayText(font, *text);
     Clock& clock = sharedLightControlLibrary()->clock();
 
-    (void)ClearTextOnNameDisplay(slot);
+    // Every step is sent even after one failed; the first failure is the answer.
+    LightResult result = kLightSuccess;
+    const auto note = [&](LightResult r) {
+        if (result == kLightSuccess) result = r;
+    };
+    note(ClearTextOnNameDisplay(slot));
     clock.sleepFor(kNameDisplaySettlePause);
-    (void)SetTextStartOffsetOnNameDisplay(slot, font.textStartOffset());
+    note(SetTextStartOffsetOnNameDisplay(slot, font.textStartOffset()));
     clock.sleepFor(kNameDisplaySettlePause);
 
     for (const NameDisplayPixelCommand& command : layout.commands) {
-        (void)SendKelsaNameDisplayControlCommand(slot, nameDisplayPixelReport(command));
+        note(SendKelsaNameDisplayControlCommand(slot, nameDisplayPixelReport(command)));
         clock.sleepFor(kPixelCommandPause);
     }
-    return kLightSuccess;
+    return result;
 }
 
 LightResult DisplayStringOnNameDisplayDevice(std::uint8_t slot, std::string_view text) {

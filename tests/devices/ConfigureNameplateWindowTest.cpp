@@ -262,4 +262,19 @@ TEST_F(NameplateWindow, TheLatestOfWaitingRequestsWins) {
     EXPECT_EQ(shown, expected("Third", font).render());
 }
 
+TEST_F(NameplateWindow, AFailedSendIsNotTakenForSentSoTheSameTextGoesOutAgain) {
+    plugLights({17});
+    window->Initialize();
+    window->setShowTextEnabled(true);
+    window->nameplateOption_Clicked(2);
+    window->setTypedText("Ada");
+    sim->failSetReport(identities[0], 1000000);  // every report of the send, retries included
+    ok();
+    sim->failSetReport(identities[0], 0);
+    ASSERT_TRUE(show().framebuffer.empty());
+
+    refresh();  // the same text, font and displays
+    EXPECT_FALSE(show().framebuffer.empty());
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/DebugLog.h"
 #include "devices/DevicesFixture.h"
 #include "lightcontrol/NamedColours.h"
 
@@ -375,6 +378,29 @@ TEST_F(LightBlinkStepped, LegacyResetStopsTheBlinkThenTurnsOff) {
     // On, the loop's own off phase, then the reset's off; nothing after.
     EXPECT_EQ(codes, (std::vector<std::optional<std::uint8_t>>{kType1Red, kType1Off, kType1Off}));
     EXPECT_EQ(lightClock->sleeps().size(), 2u);
+}
+
+TEST_F(LightBlinkStepped, BoundedWaitGivesUpOnALoopThatDoesNotEndAndLogsIt) {
+    plugLights({1});
+    OrventDevices& l = light();
+    l.SetflashSpeed("High");
+    l.SetbStopBlinking(false);
+    l.StartBlinkingThread(false, "SFB");
+    ASSERT_TRUE(waitForPauses(1));
+
+    // The loop is held in its pause, so the stop cannot take effect within the bound.
+    l.SetbStopBlinking(true);
+    EXPECT_FALSE(l.WaitForBlinkingInProgressFor(milliseconds(0)));
+    std::ifstream log(sharedDebugLog().logFile());
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("blink loop of light 0 did not stop"), std::string::npos);
+
+    lightClock->advance(milliseconds(330));
+    ASSERT_TRUE(waitForPauses(2));
+    lightClock->advance(milliseconds(330));
+    EXPECT_TRUE(l.WaitForBlinkingInProgressFor());
+    EXPECT_FALSE(l.bBlinkingInProgress());
 }
 
 }  // namespace

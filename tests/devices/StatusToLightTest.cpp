@@ -407,6 +407,45 @@ TEST_F(StatusToLight, LegacyLightBlinksUntilOffline) {
     EXPECT_EQ(hid::sim::DecodeLightShow({reports[reports.size() - 2]}).colourCode, 0xFF);
 }
 
+// A stop that lands while an update is between its own stop-and-wait and starting the blink
+// (here from the texts lookup, which runs on the updating thread at that moment) wins: the update
+// starts nothing, so the stopper's wait ends and a reset stays dark.
+TEST_F(StatusToLight, StopDuringAnUpdateIsNotUndoneByItsBlink) {
+    plugLights({1});
+    sources.setRow("TEAMS", "Busy", 0, row("Yes", "Red", "High", {}, {}, {}, {}));
+    struct Interrupt {
+        std::string name;
+        std::function<void(OrventDevices&)> stop;
+    };
+    const Interrupt interrupts[] = {
+        {"quit", [](OrventDevices& l) { l.SetbStopBlinking(true); }},
+        {"reset", [](OrventDevices& l) { l.ResetDovovidaza(); }},
+    };
+    for (const Interrupt& interrupt : interrupts) {
+        SCOPED_TRACE(interrupt.name);
+        sim->clearReports();
+        lightClock->clearSleeps();
+        OrventDevices* target = nullptr;
+        std::atomic<bool> armed{false};
+        OrventDevices l(mainUi, sources, *lightClock, [&](std::string_view key) {
+            if (key == "flash-value-noFlash" && armed.exchange(false)) interrupt.stop(*target);
+            return TestLocalize(key);
+        });
+        target = &l;
+        l.Init();
+        l.SetDeviceIndex(0);
+        l.SetDeviceType(1);
+        l.SetConnectedApplication("TEAMS");
+        armed = true;
+        l.UpdateKelsaForTeamsStatus("Busy");
+        ASSERT_FALSE(armed);
+        ASSERT_TRUE(l.bStopBlinking());
+        l.WaitForBlinkingInProgress();
+        EXPECT_TRUE(lightClock->sleeps().empty());
+        for (const auto& r : outputs()) EXPECT_EQ(hid::sim::DecodeLightShow({r}).colourCode, 0xFF);
+    }
+}
+
 using StatusToLightStepped = SteppedDevicesFixture;
 
 TEST_F(StatusToLightStepped, PlayOnceHoldsTheLightUntilTheTuneStops) {

@@ -254,4 +254,34 @@ TEST_F(NameDisplayTextLocking, ColourWaitsForTheWholeTextAndPlainTextFallsBetwee
     EXPECT_EQ(codes.back(), "01");
 }
 
+// A report that fails after all its attempts is the text's result, whichever step it was.
+TEST_F(NameDisplayTextLocking, AFailedClearOffsetOrPixelReportIsTheResult) {
+    const std::string plate = sim->plugType(17);
+    std::int32_t count = 0;
+    ASSERT_TRUE(FindDevices(&count));
+    loop->runPending();
+
+    const struct {
+        std::string_view step;
+        std::size_t failFromPause;  // the failures start once the text is in this pause
+    } cases[] = {{"clear", 0}, {"offset", 1}, {"first pixel", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        if (c.failFromPause == 0) sim->failSetReport(plate, 50, hid::errnoResult(71));
+        std::atomic<bool> drawn{false};
+        LightResult result = kLightSuccess;
+        std::jthread drawer([&] {
+            result = DisplayTextOnNameDisplayUsingPixelControlNameAdjust(0, "A", 12);
+            drawn = true;
+        });
+        for (std::size_t pause = 1; !drawn;) {
+            if (!clock->waitForSleepers(1, 20ms)) continue;
+            if (pause++ == c.failFromPause) sim->failSetReport(plate, 50, hid::errnoResult(71));
+            clock->advance(100ms);
+        }
+        drawer.join();
+        EXPECT_EQ(result, hid::errnoResult(71));
+    }
+}
+
 }  // namespace
