@@ -1,6 +1,7 @@
 #include "core/DebugLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,10 +41,11 @@ void DebugLog::CreateLogFile() {
         fs::create_directories(folder, ec);
         if (ec) sharedSystemLog().write("Error: Create folder failed " + folder.string());
     }
-    const fs::path file = logFile();
-    if (!fs::exists(file, ec)) {
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0) ::close(fd);
+    // An existing file is opened too, to make it owner-only whatever mode it had before.
+    const int fd = ::open(logFile().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        (void)::fchmod(fd, 0600);
+        ::close(fd);
     }
 }
 
@@ -59,6 +61,8 @@ void DebugLog::WriteToLogFile(std::string_view message) {
     line += '\n';
     const int fd = ::open(logFile().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return;
+    // A file left by someone else or an older run may be open to others.
+    (void)::fchmod(fd, 0600);
     const char* p = line.data();
     std::size_t left = line.size();
     while (left > 0) {

@@ -1,5 +1,7 @@
 #include "devices/Manage_Devices.h"
 
+#include <algorithm>
+
 #include <array>
 #include <string_view>
 
@@ -131,6 +133,14 @@ void Manage_Devices::RunDiagnostics() {
     }
 }
 
+void Manage_Devices::pause(std::stop_token stop, Clock::Duration d) {
+    while (d > Clock::Duration::zero() && !stop.stop_requested()) {
+        const Clock::Duration slice = std::min(d, kPauseSlice);
+        clock_.sleepFor(slice);
+        d -= slice;
+    }
+}
+
 void Manage_Devices::show(std::stop_token stop, std::string_view key) {
     std::string text = localize_(key);
     handoff_.runAndWait(stop, [this, text = std::move(text)] { UpdateLabelDiagMessage(text); });
@@ -151,22 +161,22 @@ void Manage_Devices::runSteps(std::stop_token stop, int slot) {
     on([](OrventDevices& l) { l.ResetDovovidaza(); });  // D1
     show(stop, "manageDevices-green");
     on([](OrventDevices& l) { l.TurnOnGreenLight(); });
-    pause(kGreenPause);
+    pause(stop, kGreenPause);
     if (!check()) return;
 
     for (int i = 0; i < 2; ++i) {  // D2, D3
         show(stop, "manageDevices-yellow");
         on([](OrventDevices& l) { l.TurnOnYellowLight(); });
-        pause(kColourPause);
+        pause(stop, kColourPause);
         if (!check()) return;
     }
 
     show(stop, "manageDevices-red");  // D4
     for (int i = 0; i < kRedBlinks; ++i) {
         on([](OrventDevices& l) { l.TurnOnRedLight(); });
-        pause(kBlinkHalf);
+        pause(stop, kBlinkHalf);
         on([](OrventDevices& l) { l.ResetDovovidaza(); });
-        pause(kBlinkHalf);
+        pause(stop, kBlinkHalf);
         if (!check()) break;
     }
     if (!check()) return;
@@ -176,7 +186,7 @@ void Manage_Devices::runSteps(std::stop_token stop, int slot) {
         l.TurnOnMagentaLight();
         l.ClearLightDim();
     });
-    pause(kColourPause);
+    pause(stop, kColourPause);
     if (!check()) return;
 
     if (IsFlashCapable(type)) {  // D6
@@ -185,10 +195,10 @@ void Manage_Devices::runSteps(std::stop_token stop, int slot) {
             l.StopLightFlash();
             l.TurnOnOrangeLight();
         });
-        pause(kColourPause);
+        pause(stop, kColourPause);
         show(stop, "manageDevices-dim-orange");
         on([](OrventDevices& l) { l.SetLightDim(); });
-        pause(kColourPause);
+        pause(stop, kColourPause);
         if (!check()) return;
     }
 
@@ -201,19 +211,19 @@ void Manage_Devices::runSteps(std::stop_token stop, int slot) {
             l.SetMusicRepeat();
             l.StartMusicPlay();
         });
-        pause(kTunePause);
+        pause(stop, kTunePause);
         if (!check()) return;
 
         show(stop, "manageDevices-standardtone-25-volume");
         on([](OrventDevices& l) { l.SetMusicVolume(kQuietVolume); });
-        pause(kTunePause);
+        pause(stop, kTunePause);
         if (!check()) return;
 
         on([](OrventDevices& l) {
             l.ClearMusicRepeat();
             l.StopMusicPlay();
         });
-        pause(kStopTunePause);
+        pause(stop, kStopTunePause);
     }
 }
 
@@ -222,7 +232,7 @@ void Manage_Devices::DovovIdazaDiagnostics(std::stop_token stop, int slot) {
     try {
         runSteps(stop, slot);
         show(stop, "manageDevices-exit-diagnostics");  // D10
-        pause(kExitMessagePause);
+        pause(stop, kExitMessagePause);
         handoff_.runAndWait(stop, [this] { UpdateLabelDiagMessage({}); });
     } catch (...) {
         sharedDebugLog().WriteToLogFile("Manage_Devices: diagnostics steps ended early");

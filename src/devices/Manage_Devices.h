@@ -22,7 +22,8 @@
 //
 // The window's widgets only show controls() and forward the user's actions; every operation but
 // the diagnostics thread runs on the UI thread. The diagnostics thread hands each label change to
-// the UI thread and waits for it; all of its pauses go through the Clock.
+// the UI thread and waits for it; all of its pauses go through the Clock, and a stop request of
+// its thread (a wait on the UI thread) cuts the pause under way short.
 //
 // A run addresses the light that was chosen when it started, until it ends. A list refresh during
 // a run ends the run; Run stays disabled, and a second run cannot start, until the first has ended.
@@ -48,6 +49,8 @@ class Manage_Devices {
     static constexpr Clock::Duration kTunePause = std::chrono::seconds(4);
     static constexpr Clock::Duration kStopTunePause = std::chrono::seconds(2);
     static constexpr Clock::Duration kExitMessagePause = std::chrono::seconds(1);
+    // Pauses are slept in slices of this length, so a stop request ends one within a slice.
+    static constexpr Clock::Duration kPauseSlice = std::chrono::milliseconds(50);
     static constexpr std::uint8_t kDiagnosticsTune = 1;
     static constexpr std::uint8_t kLoudVolume = 10;
     static constexpr std::uint8_t kQuietVolume = 3;
@@ -99,7 +102,8 @@ class Manage_Devices {
     void runSteps(std::stop_token stop, int slot);
     bool check() const { return bDiagnosticsModeLocal_; }
     void show(std::stop_token stop, std::string_view key);
-    void pause(Clock::Duration d) { clock_.sleepFor(d); }
+    // Ends early, at the end of a slice, once a stop is requested.
+    void pause(std::stop_token stop, Clock::Duration d);
     void UpdateLabelDiagMessage(const std::string& text);
     void EnableUI();
     template <class F>

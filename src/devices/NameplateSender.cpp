@@ -34,12 +34,19 @@ void NameplateSender::run(std::stop_token stop) {
         Request r;
         {
             std::unique_lock lock(mutex_);
-            if (!changed_.wait(lock, stop, [&] { return pending_.has_value(); })) return;
+            const bool woken = changed_.wait(lock, stop, [&] { return pending_.has_value(); });
+            if (!woken || stop.stop_requested()) {
+                // Stopping: a waiting request is dropped, not sent.
+                pending_.reset();
+                lock.unlock();
+                changed_.notify_all();
+                return;
+            }
             r = std::move(*pending_);
             pending_.reset();
             busy_ = true;
         }
-        OnUpdateNameplateText(r);
+        OnUpdateNameplateText(stop, r);
         {
             std::lock_guard lock(mutex_);
             busy_ = false;
@@ -56,7 +63,7 @@ std::vector<std::uint8_t> NameplateSender::nameDisplaySlots() const {
     return slots;
 }
 
-void NameplateSender::OnUpdateNameplateText(const Request& r) {
+void NameplateSender::OnUpdateNameplateText(std::stop_token stop, const Request& r) {
     std::lock_guard compare(compareMutex_);
     const auto forget = [&] {
         previousString_.reset();
@@ -93,8 +100,13 @@ void NameplateSender::OnUpdateNameplateText(const Request& r) {
     }
     const std::string text = *currentString_;
     bool allSent = true;
-    for (std::uint8_t slot : slots) {
-        if (DisplayTextOnNameDisplayUsingPixelControlNameAdjust(slot, text, fontType) != kLightSuccess) {
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        // A stop ends the send between two displays.
+        if (i > 0 && stop.stop_requested()) {
+            allSent = false;
+            break;
+        }
+        if (DisplayTextOnNameDisplayUsingPixelControlNameAdjust(slots[i], text, fontType) != kLightSuccess) {
             allSent = false;
         }
     }

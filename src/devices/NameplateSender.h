@@ -27,7 +27,7 @@ class NameplateSender {
 
     // numberOfDevices: the light count of the last discovery, asked again for each slot.
     explicit NameplateSender(std::function<std::int32_t()> numberOfDevices);
-    // Drops a waiting request and waits for the one being sent.
+    // Drops a waiting request and waits for the one being sent, which ends before its next display.
     ~NameplateSender();
     NameplateSender(const NameplateSender&) = delete;
     NameplateSender& operator=(const NameplateSender&) = delete;
@@ -40,7 +40,8 @@ class NameplateSender {
 
   private:
     void run(std::stop_token stop);
-    void OnUpdateNameplateText(const Request& r);
+    // A stop request ends the send before the next display.
+    void OnUpdateNameplateText(std::stop_token stop, const Request& r);
     std::vector<std::uint8_t> nameDisplaySlots() const;
 
     const std::function<std::int32_t()> numberOfDevices_;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -82,6 +83,24 @@ TEST_F(DebugLogTest, EveryLaunchStartsAnEmptyOwnerOnlyLog) {
     struct stat st {};
     ASSERT_EQ(::stat(log.logFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(DebugLogTest, AnExistingLogOpenToOthersIsMadeOwnerOnly) {
+    const std::pair<const char*, std::function<void()>> entries[] = {
+        {"write", [&] { log.WriteToLogFile("new"); }},
+        {"create", [&] { log.CreateLogFile(); }},
+    };
+    for (const auto& [name, entry] : entries) {
+        SCOPED_TRACE(name);
+        fs::create_directories(log.logFolder());
+        std::ofstream(log.logFile()) << "old\n";
+        fs::permissions(log.logFile(), fs::perms(0644));
+        entry();
+        struct stat st {};
+        ASSERT_EQ(::stat(log.logFile().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(contents(log.logFile()).substr(0, 4), "old\n");
+    }
 }
 
 TEST_F(DebugLogTest, ALogDeletedWhileRunningIsCreatedAgain) {

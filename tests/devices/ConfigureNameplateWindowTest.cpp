@@ -4,6 +4,7 @@
 
 #include "core/ConfigurationSettings.h"
 #include "devices/ConfigureNameplateWindow.h"
+#include "devices/NameplateSender.h"
 #include "devices/DeviceWindowsFixture.h"
 #include "devices/NameplateText.h"
 #include "support/RecordingSystemLog.h"
@@ -275,6 +276,31 @@ TEST_F(NameplateWindow, AFailedSendIsNotTakenForSentSoTheSameTextGoesOutAgain) {
 
     refresh();  // the same text, font and displays
     EXPECT_FALSE(show().framebuffer.empty());
+}
+
+TEST_F(NameplateWindow, DestroyingTheSenderDropsAWaitingRequestAndEndsTheSendBeforeTheNextDisplay) {
+    plugLights({17, 17});
+    // The light count is asked at the start of a send: the first send is held there.
+    std::atomic<int> asked{0};
+    std::atomic<bool> destroying{false};
+    auto sender = std::make_unique<NameplateSender>([&] {
+        if (asked++ == 0) {
+            while (!destroying) std::this_thread::yield();
+        }
+        return mainUi.count.load();
+    });
+    sender->request({"Yes", "First", "", ""});
+    ASSERT_TRUE(eventually([&] { return asked > 0; }));
+    sender->request({"Yes", "Second", "", ""});
+    spawn([&] {
+        destroying = true;
+        sender.reset();
+    }).join();
+
+    EXPECT_TRUE(show(1).framebuffer.empty());
+    const int font = GetFontTypeFromFontDetails("", "");
+    const auto shown = show(0).framebuffer.render();
+    EXPECT_EQ(shown, expected("First", font).render());
 }
 
 }  // namespace

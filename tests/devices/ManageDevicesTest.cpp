@@ -247,4 +247,28 @@ TEST_F(DevicesWindowStepped, CloseBoxEndsTheRunAndTheWindowMayClose) {
     EXPECT_FALSE(light().bbDiagnosticsMode());
 }
 
+TEST_F(DevicesWindowStepped, QuitWaitOnTheUiThreadEndsThePauseUnderWayAtOnceAndGivesTheLightBack) {
+    plugAndList({4});
+    window->buttonRunDiagnostics_Clicked();
+    ASSERT_TRUE(runUntil([&] { return lightClock->now() >= seconds(1); }));  // in the green pause
+    const Clock::Duration stoppedAt = lightClock->now();
+    // Time goes on in small steps while the UI thread waits.
+    std::atomic<bool> ended{false};
+    std::jthread& clockHand = spawn([&] {
+        while (!ended) {
+            if (lightClock->waitForSleepers(1, std::chrono::milliseconds(20)))
+                lightClock->advance(std::chrono::milliseconds(10));
+        }
+    });
+    window->QuitDiagnostics();
+    window->WaitForDiagnosticsToEnd();
+    ended = true;
+    clockHand.join();
+    // The pause under way ends within a short slice; the exit message does not wait.
+    EXPECT_LE(totalPause(), stoppedAt + std::chrono::milliseconds(100));
+    EXPECT_FALSE(light().bbDiagnosticsMode());
+    EXPECT_EQ(services.reappliedCalls(), kReapplyOn0);
+    EXPECT_TRUE(window->controls().buttonRunDiagnosticsEnabled);
+}
+
 }  // namespace
