@@ -137,11 +137,11 @@ void ConnectionPageLogic::onFlash(OrventDevices& light, int slot, int row, const
         } else if (IsLegacyCodeLight(type)) {
             if (noFlash) {
                 light.SetbStopBlinking(true);
-                light.WaitForBlinkingInProgress();
+                light.WaitForBlinkingInProgressFor();  // the main thread never waits without bound
                 light.UpdateDovovIdazaColor();
             } else {
-                light.SetbStopBlinking(false);
-                light.StartBlinkingThread(false, connection_.code());
+                // A stop that arrives meanwhile (a reset, quit) wins over this blink.
+                light.StartBlinkingThreadUnlessStopped(light.blinkStopCount(), connection_.code());
             }
         }
     }
