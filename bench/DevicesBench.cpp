@@ -15,7 +15,7 @@
 namespace {
 
 class BenchMainUi final : public MainWindowServices {
-  public:
+public:
     std::int32_t nNumberOfDevices() const override { return 5; }
     bool bPowerModeSleep() const override { return false; }
     bool bDevicesMuted() const override { return false; }
@@ -23,7 +23,7 @@ class BenchMainUi final : public MainWindowServices {
 
 // Two statuses that differ in every part of the look, so every update sends its reports.
 class BenchTables final : public StatusLookSources, public StatusTableSource {
-  public:
+public:
     StatusLook statusLook(std::string_view status, int) const override {
         if (status == "Busy") {
             return {"Yes",     "color-red", "flash-value-high",     "brightness-value-full",

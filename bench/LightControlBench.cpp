@@ -46,8 +46,7 @@ void BM_StatusSequence(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(reports));
     state.counters["reports_per_sequence"] =
-        benchmark::Counter(static_cast<double>(reports) / static_cast<double>(state.iterations()) /
-                           lights);
+        benchmark::Counter(static_cast<double>(reports) / static_cast<double>(state.iterations()) / lights);
     InstallLightControlLibrary(nullptr);
 }
 

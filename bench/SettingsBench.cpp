@@ -1,10 +1,10 @@
 // Cost of the settings paths that run at start-up: the first-run defaults with their file write,
 // and loading a full settings file into a new store.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "core/ConfigurationSettings.h"
 #include "core/Localizer.h"
@@ -35,7 +35,10 @@ void BM_FirstRunDefaultsWithFileWrite(benchmark::State& state) {
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_FirstRunDefaultsWithFileWrite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FirstRunDefaultsWithFileWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_LoadFullSettingsFile(benchmark::State& state) {
     const auto dir = benchFolder("load");

@@ -21,8 +21,12 @@ std::string lengths(std::initializer_list<std::pair<const char*, const std::stri
 
 }  // namespace
 
-ConnectRequests::ConnectRequests(ManageConnections& manager, MainLoop& loop, Alerts& alerts, Localize localize)
-    : manager_(manager), loop_(loop), alerts_(alerts), localize_(localize ? std::move(localize) : KeyAsText) {}
+ConnectRequests::ConnectRequests(ManageConnections& manager, MainLoop& loop, Alerts& alerts,
+                                 Localize localize)
+    : manager_(manager),
+      loop_(loop),
+      alerts_(alerts),
+      localize_(localize ? std::move(localize) : KeyAsText) {}
 
 ConnectRequests::~ConnectRequests() {
     if (sfbCheckTimer_ != 0) loop_.stopTimer(sfbCheckTimer_);
@@ -53,9 +57,7 @@ void ConnectRequests::setReset(bool on) {
     if (buttons_) buttons_->setResetEnabled(on);
 }
 
-void ConnectRequests::validationAlert() {
-    alerts_.display(kAlertTitle, localize_(kValidationKey));
-}
+void ConnectRequests::validationAlert() { alerts_.display(kAlertTitle, localize_(kValidationKey)); }
 
 bool ConnectRequests::isSelected(ConnectionId id) const { return manager_.selectedWord(id) == kYes; }
 
@@ -95,7 +97,8 @@ void ConnectRequests::buttonConnect_Clicked(std::optional<ConnectionId> row, con
                 validationAlert();
                 return;
             }
-            if (!manager_.SetCjabCredentials(texts.domain, texts.userName, texts.password, texts.httpBindingUrl)) {
+            if (!manager_.SetCjabCredentials(texts.domain, texts.userName, texts.password,
+                                             texts.httpBindingUrl)) {
                 log("Connect Cjab: the sign-in record could not be made");
                 return;
             }

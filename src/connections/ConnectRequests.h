@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -99,12 +99,24 @@ public:
     bool dexaThreadStarted() const { return dexaStarted_; }
 
     // The button setters; any thread, the change is made on the main thread and waited for.
-    void EnableConnectButtonInMainThread() { onMain([this] { setConnect(true); }); }
-    void DisableConnectButtonInMainThread() { onMain([this] { setConnect(false); }); }
-    void EnableResetButtonInMainThread() { onMain([this] { setReset(true); }); }
-    void DisableResetButtonInMainThread() { onMain([this] { setReset(false); }); }
-    void EnableCancelConnectButtonInMainThread() { onMain([this] { setCancel(true); }); }
-    void DisableCancelConnectButtonInMainThread() { onMain([this] { setCancel(false); }); }
+    void EnableConnectButtonInMainThread() {
+        onMain([this] { setConnect(true); });
+    }
+    void DisableConnectButtonInMainThread() {
+        onMain([this] { setConnect(false); });
+    }
+    void EnableResetButtonInMainThread() {
+        onMain([this] { setReset(true); });
+    }
+    void DisableResetButtonInMainThread() {
+        onMain([this] { setReset(false); });
+    }
+    void EnableCancelConnectButtonInMainThread() {
+        onMain([this] { setCancel(true); });
+    }
+    void DisableCancelConnectButtonInMainThread() {
+        onMain([this] { setCancel(false); });
+    }
 
 private:
     std::shared_ptr<ConnectOperations> operations() const;

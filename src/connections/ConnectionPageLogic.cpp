@@ -70,9 +70,11 @@ HelpKeys EditorHelpKeys(const PageProfile& profile, PageEditor editor, int row) 
             return value("ringtone-value", "ringtone", shared);
         case PageEditor::Volume:
             if (manual) return value("volume-value", "volume", {});
-            return value("volume-value", "ringtone-volume", rowInfo ? rowInfo->volumeHelpKey : std::string_view{});
+            return value("volume-value", "ringtone-volume",
+                         rowInfo ? rowInfo->volumeHelpKey : std::string_view{});
         case PageEditor::Ringmode:
-            return value("ringmode-value", "ringmode", rowInfo ? rowInfo->ringmodeHelpKey : std::string_view{});
+            return value("ringmode-value", "ringmode",
+                         rowInfo ? rowInfo->ringmodeHelpKey : std::string_view{});
         case PageEditor::CustomColour:
             break;
     }
@@ -80,7 +82,8 @@ HelpKeys EditorHelpKeys(const PageProfile& profile, PageEditor editor, int row) 
 }
 
 HelpKeys RowHelpKeys(const PageProfile& profile, int row) {
-    if (!profile.hasStatusTable()) return {"manualApp-available-alert", "manualApp-configure-available-alert"};
+    if (!profile.hasStatusTable())
+        return {"manualApp-available-alert", "manualApp-configure-available-alert"};
     const std::string key = profile.rowLabelKey(row);
     return {key + "-alert", key + "-alert-configure"};
 }

@@ -77,5 +77,5 @@ const ConnectionProfile kZoomProfile{C::Zoom,
                                      {C::Sfb, C::Teams, C::Cjab, C::Dexa, C::IVES},
                                      "Offline"};
 
-const ConnectionProfile kManualProfile{
-    C::Manual, "Manual", &kManualStatusFamily, nullptr, {}, 0, {}, 0, {}, "Online"};
+const ConnectionProfile kManualProfile{C::Manual, "Manual", &kManualStatusFamily, nullptr, {}, 0, {}, 0,
+                                       {},        "Online"};

@@ -31,11 +31,9 @@ std::optional<bool> DefaultReachability(const std::filesystem::path& routeTable)
 
 ConnectionTimers::ConnectionTimers(MainLoop& loop, ManageConnections& manager, ConnectionSet& connections,
                                    ConnectionSelection& selection)
-    : loop_(loop),
-      manager_(manager),
-      connections_(connections),
-      selection_(selection),
-      reachability_([] { return DefaultReachability(); }) {}
+    : loop_(loop), manager_(manager), connections_(connections), selection_(selection), reachability_([] {
+          return DefaultReachability();
+      }) {}
 
 ConnectionTimers::~ConnectionTimers() { StopTimers(); }
 
@@ -61,7 +59,8 @@ void ConnectionTimers::stop(MainLoop::TimerId& timer) {
 
 void ConnectionTimers::startPriorityTimer() {
     stop(priorityTimer_);
-    priorityTimer_ = loop_.startTimer(kPriorityInterval, true, [this] { timerMonitorHighPriorityApp_Tick(); });
+    priorityTimer_ =
+        loop_.startTimer(kPriorityInterval, true, [this] { timerMonitorHighPriorityApp_Tick(); });
 }
 
 void ConnectionTimers::timerMonitorHighPriorityApp_Tick() {

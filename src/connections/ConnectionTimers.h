@@ -76,7 +76,9 @@ private:
     void startMonitor(ConnectionId id);
     void stopMonitor(ConnectionId id);
     void monitorElapses(ConnectionId id);
-    MainLoop::TimerId& monitorTimer(ConnectionId id) { return id == ConnectionId::Sfb ? sfbTimer_ : teamsTimer_; }
+    MainLoop::TimerId& monitorTimer(ConnectionId id) {
+        return id == ConnectionId::Sfb ? sfbTimer_ : teamsTimer_;
+    }
     void stop(MainLoop::TimerId& timer);
 
     MainLoop& loop_;

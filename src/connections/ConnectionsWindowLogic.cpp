@@ -35,9 +35,12 @@ constexpr FieldHelp kFieldHelp[] = {
     {SignInField::Domain, ConnectionId::Cjab, "Domain", "manageconnections-ciscoJabber-domain-validation"},
     {SignInField::Username, ConnectionId::Sfb, "SFB Sign-in Id",
      "manageconnections-skypeForBusiness-userName-validation"},
-    {SignInField::Username, ConnectionId::Cjab, "Username", "manageconnections-ciscoJabber-userName-validation"},
-    {SignInField::Password, ConnectionId::Sfb, "Password", "manageconnections-skypeForBusiness-password-validation"},
-    {SignInField::Password, ConnectionId::Cjab, "Password", "manageconnections-ciscoJabber-password-validation"},
+    {SignInField::Username, ConnectionId::Cjab, "Username",
+     "manageconnections-ciscoJabber-userName-validation"},
+    {SignInField::Password, ConnectionId::Sfb, "Password",
+     "manageconnections-skypeForBusiness-password-validation"},
+    {SignInField::Password, ConnectionId::Cjab, "Password",
+     "manageconnections-ciscoJabber-password-validation"},
     {SignInField::HttpBindingUrl, ConnectionId::Cjab, "Http Binding Url",
      "manageconnections-ciscoJabber-bindingurl-validation"},
 };
@@ -233,7 +236,8 @@ void ConnectionsWindowLogic::buttonOk_Clicked() {
 }
 
 bool ConnectionsWindowLogic::windowShouldClose() {
-    for (const ConnectionInfo& c : kConnections) manager_.SetSelectedWord(c.id, manager_.selectedTempWord(c.id));
+    for (const ConnectionInfo& c : kConnections)
+        manager_.SetSelectedWord(c.id, manager_.selectedTempWord(c.id));
     manager_.SaveConnectionsSettings();
     return true;
 }

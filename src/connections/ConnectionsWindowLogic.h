@@ -38,8 +38,8 @@ struct ConnectionsPane {
 // was last applied. The widget shows this state and forwards the user's actions. Main thread only.
 class ConnectionsWindowLogic final : public PaneButtons {
 public:
-    ConnectionsWindowLogic(ManageConnections& manager, ConnectRequests& requests, ConnectionSelection& selection,
-                           Localize localize);
+    ConnectionsWindowLogic(ManageConnections& manager, ConnectRequests& requests,
+                           ConnectionSelection& selection, Localize localize);
     ~ConnectionsWindowLogic() override;
     ConnectionsWindowLogic(const ConnectionsWindowLogic&) = delete;
     ConnectionsWindowLogic& operator=(const ConnectionsWindowLogic&) = delete;

@@ -156,8 +156,8 @@ void ManageConnections::SetTriedLastTime(ConnectionId id, std::optional<std::str
 void ManageConnections::UpdateConnectionsList(int sfbRow, int cjabRow, int manualRow, int iVESRow,
                                               int dexaRow, int zoomRow, int teamsRow) {
     const std::pair<ConnectionId, int> titleOrder[] = {
-        {ConnectionId::Sfb, sfbRow},   {ConnectionId::Teams, teamsRow}, {ConnectionId::Cjab, cjabRow},
-        {ConnectionId::Manual, manualRow}, {ConnectionId::IVES, iVESRow}, {ConnectionId::Dexa, dexaRow},
+        {ConnectionId::Sfb, sfbRow},       {ConnectionId::Teams, teamsRow}, {ConnectionId::Cjab, cjabRow},
+        {ConnectionId::Manual, manualRow}, {ConnectionId::IVES, iVESRow},   {ConnectionId::Dexa, dexaRow},
         {ConnectionId::Zoom, zoomRow}};
     std::vector<ConnectionId> names;
     for (int i = 0; i < kNumberOfConnections; ++i)

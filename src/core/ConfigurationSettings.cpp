@@ -54,8 +54,10 @@ std::string repairUtf8(std::string_view in) {
         const auto c = static_cast<unsigned char>(in[i]);
         std::size_t len = 0;
         unsigned char lo = 0x80, hi = 0xBF;
-        if (c < 0x80) len = 1;
-        else if (c >= 0xC2 && c <= 0xDF) len = 2;
+        if (c < 0x80)
+            len = 1;
+        else if (c >= 0xC2 && c <= 0xDF)
+            len = 2;
         else if (c >= 0xE0 && c <= 0xEF) {
             len = 3;
             if (c == 0xE0) lo = 0xA0;
@@ -93,7 +95,7 @@ public:
     };
     std::vector<Member> members;
     bool topIsObject = false;
-    bool failed = false;       // a parse error, or the top level is not an object
+    bool failed = false;  // a parse error, or the top level is not an object
     bool droppedNesting = false;
 
     bool null() { return scalar(json(nullptr)); }
@@ -125,8 +127,10 @@ public:
         return open(json::object());
     }
     bool key(json::string_t& k) {
-        if (depth_ == 1) key_ = std::move(k);
-        else pendingKey_ = std::move(k);
+        if (depth_ == 1)
+            key_ = std::move(k);
+        else
+            pendingKey_ = std::move(k);
         return true;
     }
     bool end_object() { return close(); }
@@ -233,7 +237,8 @@ bool writeAll(int fd, const std::string& text) {
 
 }  // namespace
 
-ConfigurationSettings::ConfigurationSettings(fs::path file, MainLoop* loop) : file_(std::move(file)), loop_(loop) {
+ConfigurationSettings::ConfigurationSettings(fs::path file, MainLoop* loop)
+    : file_(std::move(file)), loop_(loop) {
     load();
 }
 
@@ -439,7 +444,9 @@ bool ConfigurationSettings::flushImpl(bool log) {
 
 bool ConfigurationSettings::writeFile(const std::string& text, bool log) {
     const auto fail = [&](const std::string& what) {
-        if (log) sharedDebugLog().WriteToLogFile("ConfigurationSettings: " + what + " (" + std::strerror(errno) + ")");
+        if (log)
+            sharedDebugLog().WriteToLogFile("ConfigurationSettings: " + what + " (" + std::strerror(errno) +
+                                            ")");
         return false;
     };
     const fs::path dir = file_.parent_path();

@@ -68,7 +68,7 @@ public:
     void Settings_WriteDefaultValues(const Localizer& localizer);
 
     // Named accessors of the keys outside the grids.
-#define SIGNALCAST_ACCESSORS(name)                                                                 \
+#define SIGNALCAST_ACCESSORS(name)                                                                           \
     void StoreSettings_##name(std::optional<std::string> value) { store(PlainKey::name, std::move(value)); } \
     std::optional<std::string> ReadSettings_##name() const { return read(PlainKey::name); }
     SIGNALCAST_PLAIN_SETTINGS_KEYS(SIGNALCAST_ACCESSORS)
@@ -84,8 +84,8 @@ private:
     struct Entry {
         std::uint64_t order = 0;  // position in the file: first store or first appearance
         bool isText = true;
-        std::string value;                     // the text, or the JSON text of a non-text entry
-        std::optional<std::string> numberText; // what a numeric entry reads as
+        std::string value;                      // the text, or the JSON text of a non-text entry
+        std::optional<std::string> numberText;  // what a numeric entry reads as
     };
     struct Hash {
         using is_transparent = void;

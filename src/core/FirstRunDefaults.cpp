@@ -82,11 +82,11 @@ RowDefaults rowDefaults(GridConnection c, GridStatus s) {
             return kQuietRow(c == GridConnection::Zoom ? "color-red" : "color-purple");
         case GridStatus::IncomingCall:
             if (c == GridConnection::IVES) return kQuietRow("color-red", "flash-value-low");
-            return {"color-red", "brightness-value-full", "flash-value-medium", "Standard", "25 %",
-                    "ringmode-value-repeat"};
+            return {"color-red", "brightness-value-full", "flash-value-medium", "Standard",
+                    "25 %",      "ringmode-value-repeat"};
         case GridStatus::HeadsetDetached:
-            return {"color-noColor", "brightness-noBrightness", "flash-value-noFlash", "ringtone-noTone", "0 %",
-                    "ringmode-value-off"};
+            return {"color-noColor", "brightness-noBrightness", "flash-value-noFlash", "ringtone-noTone",
+                    "0 %",           "ringmode-value-off"};
     }
     return {};
 }
@@ -126,8 +126,8 @@ std::vector<FirstRunDefault> buildDefaults() {
     for (const auto& p : kConnectionDefaults) out.push_back({p.key, p.text, false});
     appendGrid(out, GridConnection::Sfb);
     out.push_back({PlainKey::RefreshToken_Teams, "", false});
-    for (GridConnection c : {GridConnection::Teams, GridConnection::Cjab, GridConnection::IVES, GridConnection::DEXA,
-                             GridConnection::Zoom})
+    for (GridConnection c : {GridConnection::Teams, GridConnection::Cjab, GridConnection::IVES,
+                             GridConnection::DEXA, GridConnection::Zoom})
         appendGrid(out, c);
     appendManual(out);
     for (const auto& p : kClosingDefaults) out.push_back({p.key, p.text, false});

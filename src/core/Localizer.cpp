@@ -31,12 +31,15 @@ Localizer::Localizer(const fs::path& table) {
         return;
     }
     for (const auto& [key, value] : doc.items()) {
-        if (value.is_string()) entries_.emplace(key, value.get<std::string>());
-        else sharedDebugLog().WriteToLogFile("Localizer: entry " + key + " is not a text");
+        if (value.is_string())
+            entries_.emplace(key, value.get<std::string>());
+        else
+            sharedDebugLog().WriteToLogFile("Localizer: entry " + key + " is not a text");
     }
 }
 
-Localizer::Localizer(std::map<std::string, std::string, std::less<>> entries) : entries_(std::move(entries)) {}
+Localizer::Localizer(std::map<std::string, std::string, std::less<>> entries)
+    : entries_(std::move(entries)) {}
 
 std::string Localizer::localizedString(std::string_view key) const {
     const auto it = entries_.find(key);

@@ -1,6 +1,6 @@
-#include "core/Clock.h"
-
 #include <thread>
+
+#include "core/Clock.h"
 
 Clock::Duration RealClock::now() const {
     return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());

@@ -76,7 +76,8 @@ constexpr NameTable kNames = buildNames();
 
 static_assert(Key::kCount == 1099);
 static_assert(kNames.at(Key(PlainKey::RefreshToken_Teams).index()) == "RefreshToken_Teams");
-static_assert(kNames.at(Key::gridKey(GridConnection::DEXA, GridStatus::HeadsetDetached, GridAttribute::Light, 3)
+static_assert(kNames.at(Key::gridKey(GridConnection::DEXA, GridStatus::HeadsetDetached, GridAttribute::Light,
+                                     3)
                             .index()) == "HeadsetDetachedLight_DEXA_Device3");
 static_assert(kNames.at(Key::manualKey(ManualAttribute::Ringmode, 0).index()) == "Ringmode_Manual_Device0");
 static_assert(kNames.at(Key::kCount - 1) == "Ringmode_Manual_Device4");

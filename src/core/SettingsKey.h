@@ -12,55 +12,55 @@
 // made from the catalogue, so a misspelt key does not compile.
 
 // The keys outside the grids, by family.
-#define SIGNALCAST_PLAIN_SETTINGS_KEYS(X)                                                              \
-    X(ApplicationRunningFirstTime)                                                                     \
-    X(SkypeForBusinessSelected)                                                                        \
-    X(TeamsSelected)                                                                                   \
-    X(CiscoJabberSelected)                                                                             \
-    X(IVESSelected)                                                                                    \
-    X(DEXASelected)                                                                                    \
-    X(ZoomSelected)                                                                                    \
-    X(ManualSelected)                                                                                  \
-    X(SfbCredentials)                                                                                  \
-    X(CjabCredentials)                                                                                 \
-    X(SkypeForBusinessEnabled)                                                                         \
-    X(TeamsEnabled)                                                                                    \
-    X(CiscoJabberEnabled)                                                                              \
-    X(IVESEnabled)                                                                                     \
-    X(DEXAEnabled)                                                                                     \
-    X(ZoomEnabled)                                                                                     \
-    X(ManualEnabled)                                                                                   \
-    X(TeamsIndex)                                                                                      \
-    X(SfbIndex)                                                                                        \
-    X(CjabIndex)                                                                                       \
-    X(IVESIndex)                                                                                       \
-    X(DEXAIndex)                                                                                       \
-    X(ZoomIndex)                                                                                       \
-    X(ManualIndex)                                                                                     \
-    X(ConnectionSettingsAppliedAtleastOnce)                                                            \
-    X(NumberOfConnections)                                                                             \
-    X(SfbConnectionTriedLastTime)                                                                      \
-    X(TeamsConnectionTriedLastTime)                                                                    \
-    X(CjabConnectionTriedLastTime)                                                                     \
-    X(IVESConnectionTriedLastTime)                                                                     \
-    X(SfbOnline)                                                                                       \
-    X(SfbOnlineClientId)                                                                               \
-    X(ApplicationDevice0)                                                                              \
-    X(ApplicationDevice1)                                                                              \
-    X(ApplicationDevice2)                                                                              \
-    X(ApplicationDevice3)                                                                              \
-    X(ApplicationDevice4)                                                                              \
-    X(DevicesMuted)                                                                                    \
-    X(NameplateDisplayTextEnabled)                                                                     \
-    X(NameplateText)                                                                                   \
-    X(NameplateMode)                                                                                   \
-    X(NameplateFlipMode)                                                                               \
-    X(NameplateTextFontType)                                                                           \
-    X(NameplateTextFontSize)                                                                           \
-    X(ConfigureOptionsEnableAutoUpdates)                                                               \
-    X(ConfigureOptionsFrequency)                                                                       \
-    X(ConfigureOptionsLastUpdateCheckDate)                                                             \
-    X(RefreshToken_Teams)                                                                              \
+#define SIGNALCAST_PLAIN_SETTINGS_KEYS(X)   \
+    X(ApplicationRunningFirstTime)          \
+    X(SkypeForBusinessSelected)             \
+    X(TeamsSelected)                        \
+    X(CiscoJabberSelected)                  \
+    X(IVESSelected)                         \
+    X(DEXASelected)                         \
+    X(ZoomSelected)                         \
+    X(ManualSelected)                       \
+    X(SfbCredentials)                       \
+    X(CjabCredentials)                      \
+    X(SkypeForBusinessEnabled)              \
+    X(TeamsEnabled)                         \
+    X(CiscoJabberEnabled)                   \
+    X(IVESEnabled)                          \
+    X(DEXAEnabled)                          \
+    X(ZoomEnabled)                          \
+    X(ManualEnabled)                        \
+    X(TeamsIndex)                           \
+    X(SfbIndex)                             \
+    X(CjabIndex)                            \
+    X(IVESIndex)                            \
+    X(DEXAIndex)                            \
+    X(ZoomIndex)                            \
+    X(ManualIndex)                          \
+    X(ConnectionSettingsAppliedAtleastOnce) \
+    X(NumberOfConnections)                  \
+    X(SfbConnectionTriedLastTime)           \
+    X(TeamsConnectionTriedLastTime)         \
+    X(CjabConnectionTriedLastTime)          \
+    X(IVESConnectionTriedLastTime)          \
+    X(SfbOnline)                            \
+    X(SfbOnlineClientId)                    \
+    X(ApplicationDevice0)                   \
+    X(ApplicationDevice1)                   \
+    X(ApplicationDevice2)                   \
+    X(ApplicationDevice3)                   \
+    X(ApplicationDevice4)                   \
+    X(DevicesMuted)                         \
+    X(NameplateDisplayTextEnabled)          \
+    X(NameplateText)                        \
+    X(NameplateMode)                        \
+    X(NameplateFlipMode)                    \
+    X(NameplateTextFontType)                \
+    X(NameplateTextFontSize)                \
+    X(ConfigureOptionsEnableAutoUpdates)    \
+    X(ConfigureOptionsFrequency)            \
+    X(ConfigureOptionsLastUpdateCheckDate)  \
+    X(RefreshToken_Teams)                   \
     X(CredentialKey)
 
 enum class PlainKey : std::uint16_t {
@@ -110,7 +110,7 @@ constexpr std::string_view gridStatusWord(GridStatus s) {
 }
 
 constexpr std::string_view gridAttributeWord(GridAttribute a) {
-    constexpr std::string_view words[] = {"Enabled", "Light", "Brightness", "FlashSpeed",
+    constexpr std::string_view words[] = {"Enabled", "Light",  "Brightness", "FlashSpeed",
                                           "Sound",   "Volume", "RingMode"};
     return words[static_cast<std::size_t>(a)];
 }
@@ -170,7 +170,8 @@ constexpr std::size_t gridBlockSize(GridConnection c) {
 }
 constexpr std::size_t gridBlockOffset(GridConnection c) {
     std::size_t offset = kPlainCount;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(c); ++i) offset += gridBlockSize(static_cast<GridConnection>(i));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(c); ++i)
+        offset += gridBlockSize(static_cast<GridConnection>(i));
     return offset;
 }
 }  // namespace settings_catalogue
@@ -178,10 +179,14 @@ constexpr std::size_t gridBlockOffset(GridConnection c) {
 class Key {
 public:
     static constexpr std::size_t kPlainCount = settings_catalogue::kPlainCount;
-    static constexpr std::size_t gridBlockSize(GridConnection c) { return settings_catalogue::gridBlockSize(c); }
-    static constexpr std::size_t gridBlockOffset(GridConnection c) { return settings_catalogue::gridBlockOffset(c); }
-    static constexpr std::size_t kManualOffset =
-        settings_catalogue::gridBlockOffset(GridConnection::Zoom) + settings_catalogue::gridBlockSize(GridConnection::Zoom);
+    static constexpr std::size_t gridBlockSize(GridConnection c) {
+        return settings_catalogue::gridBlockSize(c);
+    }
+    static constexpr std::size_t gridBlockOffset(GridConnection c) {
+        return settings_catalogue::gridBlockOffset(c);
+    }
+    static constexpr std::size_t kManualOffset = settings_catalogue::gridBlockOffset(GridConnection::Zoom) +
+                                                 settings_catalogue::gridBlockSize(GridConnection::Zoom);
     static constexpr std::size_t kCount = kManualOffset + kManualAttributeCount * kSettingsLightSlots;
 
     // Implicit, so a plain key can be passed wherever a Key is taken.
@@ -199,7 +204,8 @@ public:
     // The manual connection's key of an attribute and light slot; nothing for a slot not 0 to 4.
     static constexpr std::optional<Key> manual(ManualAttribute a, int slot) {
         if (slot < 0 || slot >= kSettingsLightSlots) return std::nullopt;
-        return Key(static_cast<std::uint16_t>(kManualOffset + static_cast<std::size_t>(slot) * kManualAttributeCount +
+        return Key(static_cast<std::uint16_t>(kManualOffset +
+                                              static_cast<std::size_t>(slot) * kManualAttributeCount +
                                               static_cast<std::size_t>(a)));
     }
     // Compile-time forms: a combination outside the catalogue does not compile.

@@ -5,16 +5,17 @@
 #include "core/SharedLocks.h"
 
 namespace {
-constexpr GridAttribute kAttributes[] = {GridAttribute::Enabled, GridAttribute::Light,  GridAttribute::Brightness,
-                                         GridAttribute::FlashSpeed, GridAttribute::Sound, GridAttribute::Volume,
-                                         GridAttribute::RingMode};
+constexpr GridAttribute kAttributes[] = {
+    GridAttribute::Enabled, GridAttribute::Light,  GridAttribute::Brightness, GridAttribute::FlashSpeed,
+    GridAttribute::Sound,   GridAttribute::Volume, GridAttribute::RingMode};
 
 bool inRange(int slot, int column) {
     return slot >= 0 && slot < kSettingsLightSlots && column >= 0 && column < kStatusFunctionColumns;
 }
 }  // namespace
 
-StatusLightBlock::StatusLightBlock(const StatusLightBlockDescriptor& descriptor, ConfigurationSettings& settings)
+StatusLightBlock::StatusLightBlock(const StatusLightBlockDescriptor& descriptor,
+                                   ConfigurationSettings& settings)
     : descriptor_(descriptor), settings_(settings) {}
 
 void StatusLightBlock::load() {
@@ -23,7 +24,9 @@ void StatusLightBlock::load() {
         for (std::size_t row = 0; row < descriptor_.rowCount; ++row)
             for (GridAttribute a : kAttributes) {
                 const auto key = Key::grid(descriptor_.connection, descriptor_.rows[row].status, a, slot);
-                if (key) loaded[row][static_cast<std::size_t>(slot)][statusFunctionColumn(a)] = settings_.read(*key);
+                if (key)
+                    loaded[row][static_cast<std::size_t>(slot)][statusFunctionColumn(a)] =
+                        settings_.read(*key);
             }
     std::lock_guard lock(mutex_);
     tables_ = std::move(loaded);
@@ -65,8 +68,8 @@ std::optional<std::string> StatusLightBlock::cell(GridStatus status, int slot, i
 bool StatusLightBlock::setCell(GridStatus status, int slot, int column, std::optional<std::string> value) {
     const auto row = descriptor_.rowOf(status);
     if (!row || !inRange(slot, column)) {
-        sharedDebugLog().WriteToLogFile("StatusLightBlock: no cell " + std::string(gridStatusWord(status)) + " " +
-                                        std::to_string(slot) + "," + std::to_string(column) + " for " +
+        sharedDebugLog().WriteToLogFile("StatusLightBlock: no cell " + std::string(gridStatusWord(status)) +
+                                        " " + std::to_string(slot) + "," + std::to_string(column) + " for " +
                                         std::string(gridConnectionWord(descriptor_.connection)));
         return false;
     }
@@ -75,7 +78,8 @@ bool StatusLightBlock::setCell(GridStatus status, int slot, int column, std::opt
     return true;
 }
 
-std::optional<StatusFunctionRow> StatusLightBlock::rowForStatus(std::string_view connectionStatus, int slot) const {
+std::optional<StatusFunctionRow> StatusLightBlock::rowForStatus(std::string_view connectionStatus,
+                                                                int slot) const {
     const auto row = descriptor_.rowForServedStatus(connectionStatus);
     if (!row || !inRange(slot, 0)) return std::nullopt;
     std::lock_guard lock(mutex_);

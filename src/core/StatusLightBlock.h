@@ -11,17 +11,23 @@
 
 class ConfigurationSettings;
 
-
 // The column of a key attribute, matched by name.
 constexpr int statusFunctionColumn(GridAttribute a) {
     switch (a) {
-        case GridAttribute::Enabled: return kColumnEnabled;
-        case GridAttribute::Light: return kColumnLight;
-        case GridAttribute::Brightness: return kColumnBrightness;
-        case GridAttribute::FlashSpeed: return kColumnFlashSpeed;
-        case GridAttribute::Sound: return kColumnSound;
-        case GridAttribute::Volume: return kColumnVolume;
-        case GridAttribute::RingMode: return kColumnRingMode;
+        case GridAttribute::Enabled:
+            return kColumnEnabled;
+        case GridAttribute::Light:
+            return kColumnLight;
+        case GridAttribute::Brightness:
+            return kColumnBrightness;
+        case GridAttribute::FlashSpeed:
+            return kColumnFlashSpeed;
+        case GridAttribute::Sound:
+            return kColumnSound;
+        case GridAttribute::Volume:
+            return kColumnVolume;
+        case GridAttribute::RingMode:
+            return kColumnRingMode;
     }
     return kColumnEnabled;
 }

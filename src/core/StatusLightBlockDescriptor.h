@@ -10,8 +10,8 @@
 // word and the statuses in block order, each with the connection status that it serves.
 struct StatusLightBlockDescriptor {
     struct Row {
-        GridStatus status;            // the status word in the keys
-        std::string_view servedStatus; // the connection status shown with this row's settings
+        GridStatus status;              // the status word in the keys
+        std::string_view servedStatus;  // the connection status shown with this row's settings
     };
     GridConnection connection;
     std::array<Row, 5> rows{};
@@ -50,7 +50,8 @@ constexpr StatusLightBlockDescriptor statusLightBlockDescriptor(GridConnection c
     return d;
 }
 
-inline constexpr StatusLightBlockDescriptor kSfbStatusLightBlock = statusLightBlockDescriptor(GridConnection::Sfb);
+inline constexpr StatusLightBlockDescriptor kSfbStatusLightBlock =
+    statusLightBlockDescriptor(GridConnection::Sfb);
 inline constexpr StatusLightBlockDescriptor kTeamsStatusLightBlock =
     statusLightBlockDescriptor(GridConnection::Teams);
 inline constexpr StatusLightBlockDescriptor kCjabStatusLightBlock =

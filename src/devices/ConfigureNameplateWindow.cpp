@@ -9,11 +9,14 @@
 #include "devices/NameplateText.h"
 #include "lightcontrol/KelsaLightControl.h"
 
-
-ConfigureNameplateWindow::ConfigureNameplateWindow(DeviceWindowServices& services, ConfigurationSettings& settings,
-                                                   SystemLog& systemLog, NameSource systemUserFullName)
-    : services_(services), settings_(settings), systemLog_(systemLog),
-      systemUserFullName_(systemUserFullName ? std::move(systemUserFullName) : NameSource(SystemUserFullName)),
+ConfigureNameplateWindow::ConfigureNameplateWindow(DeviceWindowServices& services,
+                                                   ConfigurationSettings& settings, SystemLog& systemLog,
+                                                   NameSource systemUserFullName)
+    : services_(services),
+      settings_(settings),
+      systemLog_(systemLog),
+      systemUserFullName_(systemUserFullName ? std::move(systemUserFullName)
+                                             : NameSource(SystemUserFullName)),
       sender_([&services] { return services.nNumberOfDevices(); }) {}
 
 const std::vector<std::string>& ConfigureNameplateWindow::fontTypeList() {
@@ -126,14 +129,16 @@ void ConfigureNameplateWindow::SaveNameplateConfiguration() {
     const std::string mode = c.radioButtonOn ? std::to_string(*c.radioButtonOn) : std::string();
     std::lock_guard save(mutexSaveSettings);
     try {
-        settings_.StoreSettings_NameplateDisplayTextEnabled(c.buttonCheckBoxNameplateDisplayTextEnabled ? "Yes" : "No");
+        settings_.StoreSettings_NameplateDisplayTextEnabled(
+            c.buttonCheckBoxNameplateDisplayTextEnabled ? "Yes" : "No");
         settings_.StoreSettings_NameplateText(nameplateText_);
         settings_.StoreSettings_NameplateMode(mode);
         settings_.StoreSettings_NameplateFlipMode(c.checkboxFlipName ? "1" : "0");
         settings_.StoreSettings_NameplateTextFontType(c.comboboxNameplateTextFontType);
         settings_.StoreSettings_NameplateTextFontSize(c.comboboxNameplateTextFontSize);
     } catch (...) {
-        sharedDebugLog().WriteToLogFile("ConfigureNameplateWindow: the nameplate settings were not all stored");
+        sharedDebugLog().WriteToLogFile(
+            "ConfigureNameplateWindow: the nameplate settings were not all stored");
     }
 }
 
@@ -152,7 +157,10 @@ void ConfigureNameplateWindow::UpdateNameplateTextInThread() { refresh(false); }
 void ConfigureNameplateWindow::UpdateNameplateTextAfterDiscovery() { refresh(true); }
 
 std::shared_ptr<ConfigureNameplateWindow> ConfigureNameplateWindow::createShared() {
-    return std::make_shared<ConfigureNameplateWindow>(NoDeviceWindowServices(), sharedConfigurationSettings(), sharedSystemLog());
+    return std::make_shared<ConfigureNameplateWindow>(NoDeviceWindowServices(), sharedConfigurationSettings(),
+                                                      sharedSystemLog());
 }
 
-ConfigureNameplateWindow& sharedConfigureNameplateWindow() { return ProcessWide<ConfigureNameplateWindow>::get(); }
+ConfigureNameplateWindow& sharedConfigureNameplateWindow() {
+    return ProcessWide<ConfigureNameplateWindow>::get();
+}

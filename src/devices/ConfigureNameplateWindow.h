@@ -22,7 +22,7 @@ class SystemLog;
 // The window's widgets only show controls() and forward the user's actions; every operation runs
 // on the UI thread. The text goes out on the sender's one worker thread.
 class ConfigureNameplateWindow {
-  public:
+public:
     // What the window's controls show. radioButtonOn: the tag of the text source button that is
     // on, none when all three are off.
     struct Controls {
@@ -40,8 +40,8 @@ class ConfigureNameplateWindow {
 
     // systemUserFullName: the running user's full name (default: from the password database).
     // Everything given must outlive the object.
-    ConfigureNameplateWindow(DeviceWindowServices& services, ConfigurationSettings& settings, SystemLog& systemLog,
-                             NameSource systemUserFullName = {});
+    ConfigureNameplateWindow(DeviceWindowServices& services, ConfigurationSettings& settings,
+                             SystemLog& systemLog, NameSource systemUserFullName = {});
     ConfigureNameplateWindow(const ConfigureNameplateWindow&) = delete;
     ConfigureNameplateWindow& operator=(const ConfigureNameplateWindow&) = delete;
 
@@ -85,7 +85,7 @@ class ConfigureNameplateWindow {
     // An instance without a controller, over the shared settings; the application installs its own.
     static std::shared_ptr<ConfigureNameplateWindow> createShared();
 
-  private:
+private:
     template <class F>
     void changeControls(F&& f);
     void refresh(bool resend);

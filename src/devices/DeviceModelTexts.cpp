@@ -35,7 +35,8 @@ constexpr std::array<Row, 18> kRows{{
 std::optional<DeviceModelTexts> ModelTextsForDeviceType(DeviceTypeCode type) {
     for (const Row& row : kRows) {
         if (row.type == type) {
-            return DeviceModelTexts{"Device: " + std::string(row.model), "Product ID: " + std::string(row.productId)};
+            return DeviceModelTexts{"Device: " + std::string(row.model),
+                                    "Product ID: " + std::string(row.productId)};
         }
     }
     return std::nullopt;

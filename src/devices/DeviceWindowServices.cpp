@@ -2,7 +2,7 @@
 
 namespace {
 class NoController final : public DeviceWindowServices {
-  public:
+public:
     std::int32_t nNumberOfDevices() const override { return 0; }
     OrventDevices* orventDevice(int) override { return nullptr; }
     std::string GetDeviceNameFromDeviceType(DeviceTypeCode) const override { return {}; }

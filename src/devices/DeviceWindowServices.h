@@ -11,7 +11,7 @@ class OrventDevices;
 // What the Devices and nameplate windows need of the main window controller. The controller
 // implements it; tests use a fake. Called on the UI thread unless said otherwise.
 class DeviceWindowServices {
-  public:
+public:
     virtual ~DeviceWindowServices() = default;
 
     // Lights found by the last discovery, 0 to 5. Any thread.

@@ -8,7 +8,7 @@
 // What a light needs of the main window controller. The controller implements it; tests use a
 // fake. Every operation may be called from any thread and must not block.
 class MainWindowServices {
-  public:
+public:
     virtual ~MainWindowServices() = default;
 
     // Lights found by the last discovery, 0 to 5.

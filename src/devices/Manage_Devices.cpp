@@ -1,7 +1,6 @@
 #include "devices/Manage_Devices.h"
 
 #include <algorithm>
-
 #include <array>
 #include <string_view>
 
@@ -15,16 +14,22 @@ namespace {
 
 // The connections re-apply their status after a run in this order; a later one may overwrite an
 // earlier one on a shared light.
-constexpr std::array<std::string_view, 7> kReapplyOrder{"SFB", "CJAB", "IVES", "MANUAL", "TEAMS", "DEXA", "ZOOM"};
+constexpr std::array<std::string_view, 7> kReapplyOrder{"SFB",   "CJAB", "IVES", "MANUAL",
+                                                        "TEAMS", "DEXA", "ZOOM"};
 
 // Lights that take flash and dim (the light model's set).
-constexpr bool IsFlashCapable(DeviceTypeCode t) { return (t >= 3 && t <= 9) || (t >= 13 && t <= 17) || (t >= 21 && t <= 24); }
-
+constexpr bool IsFlashCapable(DeviceTypeCode t) {
+    return (t >= 3 && t <= 9) || (t >= 13 && t <= 17) || (t >= 21 && t <= 24);
+}
 
 }  // namespace
 
-Manage_Devices::Manage_Devices(DeviceWindowServices& services, MainLoop* loop, Clock& clock, Localize localize)
-    : services_(services), loop_(loop), clock_(clock), localize_(localize ? std::move(localize) : Localize(KeyAsText)),
+Manage_Devices::Manage_Devices(DeviceWindowServices& services, MainLoop* loop, Clock& clock,
+                               Localize localize)
+    : services_(services),
+      loop_(loop),
+      clock_(clock),
+      localize_(localize ? std::move(localize) : Localize(KeyAsText)),
       handoff_(loop) {}
 
 Manage_Devices::~Manage_Devices() {
@@ -242,7 +247,8 @@ void Manage_Devices::DovovIdazaDiagnostics(std::stop_token stop, int slot) {
         light->SetbDiagnosticsMode(false);
         light->ResetDovovidaza();
     }
-    for (std::string_view code : kReapplyOrder) services_.UpdateKelsaForStatusForSelectedDevice(code, slot);  // D12
+    for (std::string_view code : kReapplyOrder)
+        services_.UpdateKelsaForStatusForSelectedDevice(code, slot);  // D12
     bRunActive_ = false;
     handoff_.runAndWait(stop, [this] { EnableUI(); });
 }

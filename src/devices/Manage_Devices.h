@@ -28,7 +28,7 @@
 // A run addresses the light that was chosen when it started, until it ends. A list refresh during
 // a run ends the run; Run stays disabled, and a second run cannot start, until the first has ended.
 class Manage_Devices {
-  public:
+public:
     // What the window's controls show.
     struct Controls {
         std::vector<std::string> comboboxDeviceList;  // one model name per light, in slot order
@@ -57,7 +57,8 @@ class Manage_Devices {
 
     // loop: the UI thread (null: control changes are made on the calling thread). The services,
     // loop and clock must outlive the object.
-    Manage_Devices(DeviceWindowServices& services, MainLoop* loop, Clock& clock, Localize localize = KeyAsText);
+    Manage_Devices(DeviceWindowServices& services, MainLoop* loop, Clock& clock,
+                   Localize localize = KeyAsText);
     // Ends a run and waits for its thread; label changes still pending are dropped.
     ~Manage_Devices();
     Manage_Devices(const Manage_Devices&) = delete;
@@ -95,7 +96,7 @@ class Manage_Devices {
     // An instance without a controller (no lights); the application installs its own.
     static std::shared_ptr<Manage_Devices> createShared();
 
-  private:
+private:
     void RunDiagnostics();
     void DovovIdazaDiagnostics(std::stop_token stop, int slot);
     // The steps up to the exit message; returns early when the run is to end.

@@ -80,7 +80,8 @@ void NameplateSender::OnUpdateNameplateText(std::stop_token stop, const Request&
         clearAll();
         return;
     }
-    const auto fontType = static_cast<std::uint8_t>(GetFontTypeFromFontDetails(r.nameplateTextFontType, r.nameplateTextFontSize));
+    const auto fontType = static_cast<std::uint8_t>(
+        GetFontTypeFromFontDetails(r.nameplateTextFontType, r.nameplateTextFontSize));
     if (!r.nameplateText) return;
     if (r.nameplateText->empty()) {
         clearAll();

@@ -16,13 +16,13 @@
 // same text in the same font to the same displays is skipped; a clear, or a send that failed on
 // any display, forgets it, so the text is sent again on the next request.
 class NameplateSender {
-  public:
+public:
     struct Request {
-        std::string nameplateDisplayTextEnabled;     // "Yes" shows the text
-        std::optional<std::string> nameplateText;    // no text: nothing is sent
+        std::string nameplateDisplayTextEnabled;   // "Yes" shows the text
+        std::optional<std::string> nameplateText;  // no text: nothing is sent
         std::string nameplateTextFontType;
         std::string nameplateTextFontSize;
-        bool resend = false;                         // send even when it repeats the last text
+        bool resend = false;  // send even when it repeats the last text
     };
 
     // numberOfDevices: the light count of the last discovery, asked again for each slot.
@@ -38,7 +38,7 @@ class NameplateSender {
     // The same, giving up after bound; answers whether the sender became idle.
     bool waitUntilIdleFor(std::chrono::milliseconds bound);
 
-  private:
+private:
     void run(std::stop_token stop);
     // A stop request ends the send before the next display.
     void OnUpdateNameplateText(std::stop_token stop, const Request& r);

@@ -16,7 +16,8 @@ std::optional<std::string> FlipNameplateName(const std::optional<std::string>& t
         const std::string a = text->substr(0, first);
         const std::size_t bStart = first + separator.size();
         const std::size_t second = text->find(separator, bStart);
-        std::string b = text->substr(bStart, second == std::string::npos ? std::string::npos : second - bStart);
+        std::string b =
+            text->substr(bStart, second == std::string::npos ? std::string::npos : second - bStart);
         if (const std::size_t at = b.find('@'); at != std::string::npos) b.resize(at);
         return b + " " + a;
     }
@@ -40,7 +41,8 @@ std::optional<std::string> SystemUserFullName() {
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
     passwd entry{};
     passwd* result = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || !result) return std::nullopt;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || !result)
+        return std::nullopt;
     if (result->pw_gecos) {
         std::string gecos = result->pw_gecos;
         if (const std::size_t comma = gecos.find(','); comma != std::string::npos) gecos.resize(comma);

@@ -276,7 +276,8 @@ bool OrventDevices::WaitForBlinkingInProgressFor(std::chrono::milliseconds bound
     std::unique_lock lock(blinkStateMutex_);
     if (blinkEnded_.wait_for(lock, bound, [&] { return !blinkLoopRunning_; })) return true;
     lock.unlock();
-    sharedDebugLog().WriteToLogFile("OrventDevices: the blink loop of light " + std::to_string(nDeviceIndex_) +
+    sharedDebugLog().WriteToLogFile("OrventDevices: the blink loop of light " +
+                                    std::to_string(nDeviceIndex_) +
                                     " did not stop in time; not waiting for it any longer");
     return false;
 }
@@ -302,7 +303,8 @@ void OrventDevices::StartBlinkingThread(bool limited, std::string_view /*connect
     startBlinkLoopLocked(limited);
 }
 
-bool OrventDevices::StartBlinkingThreadUnlessStopped(std::uint64_t stopsSeen, std::string_view /*connectionCode*/) {
+bool OrventDevices::StartBlinkingThreadUnlessStopped(std::uint64_t stopsSeen,
+                                                     std::string_view /*connectionCode*/) {
     std::lock_guard start(blinkStartMutex_);
     if (blinkStopCount_ != stopsSeen) return false;
     bStopBlinking_ = false;

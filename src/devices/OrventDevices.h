@@ -206,8 +206,8 @@ private:
     std::atomic<bool> bDiagnosticsMode_{false};
     std::atomic<int> nIdentifications_{0};
 
-    // Starts and stop requests are serialised; the loop's end is signalled under its own lock so a start that joins
-    // a running loop never waits on a lock the loop needs.
+    // Starts and stop requests are serialised; the loop's end is signalled under its own lock so a start that
+    // joins a running loop never waits on a lock the loop needs.
     mutable std::mutex blinkStartMutex_;
     std::jthread thBlinking_;
     std::uint64_t blinkStopCount_ = 0;  // under blinkStartMutex_

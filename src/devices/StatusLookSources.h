@@ -14,7 +14,7 @@ using StatusLook = std::array<std::optional<std::string>, kStatusFunctionColumns
 
 // A connection with status tables (every connection but the manual one).
 class StatusTableSource {
-  public:
+public:
     virtual ~StatusTableSource() = default;
     // The row of the table for this status word ("OnCall", "Online", ...) and light slot, copied
     // as one consistent whole while the settings page may be changing it. Called only with words
@@ -34,7 +34,7 @@ struct ManualLook {
 };
 
 class ManualLookSource {
-  public:
+public:
     virtual ~ManualLookSource() = default;
     // The values of one light slot (0-4), copied as one consistent whole; from any thread.
     virtual ManualLook manualLook(int slot) const = 0;
@@ -43,7 +43,7 @@ class ManualLookSource {
 // Where a light finds each connection. The application answers with its process-wide
 // connections; a connection not (yet) present answers null and its statuses leave the light alone.
 class StatusLookSources {
-  public:
+public:
     virtual ~StatusLookSources() = default;
     // code: "SFB", "TEAMS", "CJAB", "IVES", "DEXA" or "ZOOM".
     virtual const StatusTableSource* tableSource(std::string_view code) const = 0;

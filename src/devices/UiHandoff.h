@@ -9,7 +9,7 @@
 // token), a pending change is dropped and the worker goes on at once, so the owner may join the
 // worker from the UI thread. Without a loop the change is made on the calling thread.
 class UiHandoff {
-  public:
+public:
     explicit UiHandoff(MainLoop* loop);
     // Drops changes not yet run; later changes are not run.
     ~UiHandoff();
@@ -19,7 +19,7 @@ class UiHandoff {
     // Runs fn on the UI thread and waits for it; answers false when it was dropped.
     bool runAndWait(std::stop_token stop, MainLoop::Task fn);
 
-  private:
+private:
     struct Shared;
     MainLoop* const loop_;
     std::shared_ptr<Shared> shared_;

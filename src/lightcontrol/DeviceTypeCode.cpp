@@ -29,10 +29,14 @@ std::optional<DeviceTypeCode> DeviceTypeForIds(std::uint32_t vendorId, std::uint
 DeviceTypeCode RetypeByUniqueId(DeviceTypeCode type, std::uint32_t uniqueId) {
     if (uniqueId <= kRetypeUniqueIdThreshold) return type;
     switch (type) {
-        case 13: return 22;
-        case 15: return 23;
-        case 16: return 24;
-        default: return type;
+        case 13:
+            return 22;
+        case 15:
+            return 23;
+        case 16:
+            return 24;
+        default:
+            return type;
     }
 }
 

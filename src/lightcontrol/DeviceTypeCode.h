@@ -65,8 +65,7 @@ constexpr bool IsRgbLight(DeviceTypeCode t) {
 constexpr bool IsHeadsetLight(DeviceTypeCode t) { return t == 5 || (t >= 8 && t <= 11); }
 constexpr bool IsNameDisplay(DeviceTypeCode t) { return t == 17; }
 constexpr bool IsSoundLight(DeviceTypeCode t) {
-    return t == 4 || t == 6 || t == 7 || t == 13 || t == 14 || t == 16 || t == 21 || t == 22 ||
-           t == 24;
+    return t == 4 || t == 6 || t == 7 || t == 13 || t == 14 || t == 16 || t == 21 || t == 22 || t == 24;
 }
 // Lights whose colour is composed from levels: the RGB lights, the headset lights, the name display.
 constexpr bool IsColourRangeLight(DeviceTypeCode t) {

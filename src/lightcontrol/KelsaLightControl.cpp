@@ -29,8 +29,8 @@ LightResult HIDSendKelsaControlCode(std::uint8_t slot, std::uint8_t colourCode) 
     return lib()->sendControlCode(slot, colourCode);
 }
 LightResult HIDSendKelsa30ControlCode(std::uint8_t slot, std::uint8_t red, std::uint8_t green,
-                                      std::uint8_t blue, std::uint8_t lightControl,
-                                      std::uint8_t music1, std::uint8_t music2) {
+                                      std::uint8_t blue, std::uint8_t lightControl, std::uint8_t music1,
+                                      std::uint8_t music2) {
     return lib()->sendLightReport(slot, {red, green, blue, lightControl, music1, music2});
 }
 LightResult HIDSendVindraControlCode(std::uint8_t slot, std::uint8_t red, std::uint8_t green,
@@ -40,9 +40,8 @@ LightResult HIDSendVindraControlCode(std::uint8_t slot, std::uint8_t red, std::u
 LightResult SendKelsaNameDisplayControlCommand(std::uint8_t slot, const NameDisplayReport& report) {
     return lib()->sendNameDisplayReport(slot, report);
 }
-LightResult SendNameDisplayLightControlCommand(std::uint8_t slot, std::uint8_t red,
-                                               std::uint8_t green, std::uint8_t blue,
-                                               std::uint8_t lightControl) {
+LightResult SendNameDisplayLightControlCommand(std::uint8_t slot, std::uint8_t red, std::uint8_t green,
+                                               std::uint8_t blue, std::uint8_t lightControl) {
     return lib()->sendNameDisplayLightControl(slot, {red, green, blue, lightControl, 0, 0});
 }
 LightResult ClearTextOnNameDisplay(std::uint8_t slot) { return lib()->clearTextOnNameDisplay(slot); }

@@ -92,17 +92,16 @@ using NameDisplayReport = std::array<std::uint8_t, 64>;
 LightResult HIDSendKelsaControlCode(std::uint8_t slot, std::uint8_t colourCode);
 // 8-byte light report (RGB lights); not sent when equal to the last one sent to the slot.
 LightResult HIDSendKelsa30ControlCode(std::uint8_t slot, std::uint8_t red, std::uint8_t green,
-                                      std::uint8_t blue, std::uint8_t lightControl,
-                                      std::uint8_t music1, std::uint8_t music2);
+                                      std::uint8_t blue, std::uint8_t lightControl, std::uint8_t music1,
+                                      std::uint8_t music2);
 // 16-byte headset light report with report ID 5 (headset lights).
 LightResult HIDSendVindraControlCode(std::uint8_t slot, std::uint8_t red, std::uint8_t green,
                                      std::uint8_t blue, std::uint8_t lightControl);
 // One name-display report, sent once under the report lock (type 17).
 LightResult SendKelsaNameDisplayControlCommand(std::uint8_t slot, const NameDisplayReport& report);
 // Name-display light control (command 08) then colour (command 01), under the operation lock.
-LightResult SendNameDisplayLightControlCommand(std::uint8_t slot, std::uint8_t red,
-                                               std::uint8_t green, std::uint8_t blue,
-                                               std::uint8_t lightControl);
+LightResult SendNameDisplayLightControlCommand(std::uint8_t slot, std::uint8_t red, std::uint8_t green,
+                                               std::uint8_t blue, std::uint8_t lightControl);
 // Name-display clear text (command 02) and text start offset (command 04).
 LightResult ClearTextOnNameDisplay(std::uint8_t slot);
 LightResult SetTextStartOffsetOnNameDisplay(std::uint8_t slot, std::uint8_t offset);
@@ -151,8 +150,7 @@ LightResult SetVolumeMute(std::uint8_t slot);
 LightResult ClearVolumeMute(std::uint8_t slot);
 LightResult SetMusicVolume(std::uint8_t slot, std::uint8_t volume);
 
-LightResult TurnOnRGBLights(std::uint8_t slot, std::uint8_t red, std::uint8_t green,
-                            std::uint8_t blue);
+LightResult TurnOnRGBLights(std::uint8_t slot, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 LightResult TurnOnGreenLight(std::uint8_t slot);
 LightResult TurnOnRedLight(std::uint8_t slot);
 LightResult TurnOnMagentaLight(std::uint8_t slot);

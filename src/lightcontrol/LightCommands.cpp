@@ -28,9 +28,7 @@ LightResult command(std::uint8_t slot, bool (*accepts)(DeviceTypeCode), Change c
 }
 
 void setBits(std::uint8_t& byte, std::uint8_t mask) { byte = static_cast<std::uint8_t>(byte | mask); }
-void clearBits(std::uint8_t& byte, std::uint8_t mask) {
-    byte = static_cast<std::uint8_t>(byte & ~mask);
-}
+void clearBits(std::uint8_t& byte, std::uint8_t mask) { byte = static_cast<std::uint8_t>(byte & ~mask); }
 void putBits(std::uint8_t& byte, std::uint8_t mask, std::uint8_t value) {
     byte = static_cast<std::uint8_t>((byte & ~mask) | (value & mask));
 }
@@ -118,13 +116,11 @@ LightResult ClearVolumeMute(std::uint8_t slot) {
     return command(slot, takesTunes, [](LightBytes& b) { clearBits(b.byMusicControl_2, byMaskMute); });
 }
 LightResult SetMusicVolume(std::uint8_t slot, std::uint8_t volume) {
-    return command(slot, takesTunes, [volume](LightBytes& b) {
-        putBits(b.byMusicControl_2, byMaskVolumeControl, volume);
-    });
+    return command(slot, takesTunes,
+                   [volume](LightBytes& b) { putBits(b.byMusicControl_2, byMaskVolumeControl, volume); });
 }
 
-LightResult TurnOnRGBLights(std::uint8_t slot, std::uint8_t red, std::uint8_t green,
-                            std::uint8_t blue) {
+LightResult TurnOnRGBLights(std::uint8_t slot, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     DeviceTypeCode type = 0;
     if (const LightResult r = sharedLightControlLibrary()->slotType(slot, type); r != kLightSuccess) {
         return r;

@@ -22,8 +22,7 @@ void logLine(const std::string& line) { sharedDebugLog().WriteToLogFile(line); }
 
 }  // namespace
 
-LightControlLibrary::LightControlLibrary(std::shared_ptr<hid::Backend> backend,
-                                         std::shared_ptr<Clock> clock,
+LightControlLibrary::LightControlLibrary(std::shared_ptr<hid::Backend> backend, std::shared_ptr<Clock> clock,
                                          std::shared_ptr<MainLoop> mainLoop)
     : backend_(std::move(backend)),
       clock_(clock ? std::move(clock) : std::make_shared<RealClock>()),
@@ -93,9 +92,8 @@ bool LightControlLibrary::findDevices(std::int32_t* count) {
     std::vector<std::shared_ptr<hid::Device>> found = manager->copyDevices();
     if (found.size() > static_cast<std::size_t>(kMaxKelsaDevices)) {
         for (std::size_t i = kMaxKelsaDevices; i < found.size(); ++i) {
-            logLine("kelsalightcontrol: FindDevices: light " + found[i]->identity() +
-                    " not listed, only " + std::to_string(kMaxKelsaDevices) +
-                    " lights are supported");
+            logLine("kelsalightcontrol: FindDevices: light " + found[i]->identity() + " not listed, only " +
+                    std::to_string(kMaxKelsaDevices) + " lights are supported");
         }
         found.resize(kMaxKelsaDevices);
     }
@@ -219,8 +217,7 @@ std::vector<std::uint8_t> LightControlLibrary::nameplateInputReport() const {
     return nameplateInputReport_;
 }
 
-LightResult LightControlLibrary::readUniqueId(hid::Device& device, DeviceTypeCode type,
-                                              std::uint32_t& id) {
+LightResult LightControlLibrary::readUniqueId(hid::Device& device, DeviceTypeCode type, std::uint32_t& id) {
     if (IsRgbLight(type)) {
         std::array<std::uint8_t, kFeatureReportSize> buffer{};
         std::size_t length = buffer.size();
@@ -290,8 +287,7 @@ bool LightControlLibrary::devicePlugged() const {
 
 // ---- Senders
 
-LightResult LightControlLibrary::resolveLocked(std::uint8_t slot,
-                                               bool (*accepts)(DeviceTypeCode),
+LightResult LightControlLibrary::resolveLocked(std::uint8_t slot, bool (*accepts)(DeviceTypeCode),
                                                Target& target) const {
     if (!devicePlugged_ || count_ == 0) return kLightNoDevice;
     if (slot >= count_ || slot >= kMaxKelsaDevices) return kLightBadArgument;
@@ -367,8 +363,7 @@ LightResult LightControlLibrary::sendHeadsetReport(std::uint8_t slot, const Ligh
     return sendWithAttempts(*target.device, kHeadsetReportId, body);
 }
 
-LightResult LightControlLibrary::sendNameDisplayReport(std::uint8_t slot,
-                                                       const NameDisplayReport& report) {
+LightResult LightControlLibrary::sendNameDisplayReport(std::uint8_t slot, const NameDisplayReport& report) {
     if (!nameDisplayReportLock_.lock()) return kLightNoDevice;
     Target target;
     LightResult result;
@@ -382,8 +377,7 @@ LightResult LightControlLibrary::sendNameDisplayReport(std::uint8_t slot,
     return result;
 }
 
-LightResult LightControlLibrary::sendNameDisplayLightControl(std::uint8_t slot,
-                                                             const LightBytes& bytes) {
+LightResult LightControlLibrary::sendNameDisplayLightControl(std::uint8_t slot, const LightBytes& bytes) {
     if (!nameplateOperationLock_.lock()) return kLightNoDevice;
     // The colour block goes out even when the light-control block failed.
     (void)sendNameDisplayReport(slot, BuildNameDisplayLightControlReport(bytes.byLightControl));
@@ -406,14 +400,12 @@ LightResult LightControlLibrary::clearTextOnNameDisplay(std::uint8_t slot) {
     return sendNameDisplayReport(slot, BuildNameDisplayClearReport());
 }
 
-LightResult LightControlLibrary::setTextStartOffsetOnNameDisplay(std::uint8_t slot,
-                                                                 std::uint8_t offset) {
+LightResult LightControlLibrary::setTextStartOffsetOnNameDisplay(std::uint8_t slot, std::uint8_t offset) {
     if (const LightResult r = checkNameDisplaySlot(slot); r != kLightSuccess) return r;
     return sendNameDisplayReport(slot, BuildNameDisplayOffsetReport(offset));
 }
 
-LightResult LightControlLibrary::getNameDisplayDeviceUniqueId(std::uint8_t slot,
-                                                              std::uint32_t* id) {
+LightResult LightControlLibrary::getNameDisplayDeviceUniqueId(std::uint8_t slot, std::uint32_t* id) {
     if (id) *id = 0;
     return sendNameDisplayReport(slot, BuildNameDisplayUniqueIdRequest());
 }
@@ -433,8 +425,7 @@ LightResult LightControlLibrary::slotType(std::uint8_t slot, DeviceTypeCode& typ
     return kLightSuccess;
 }
 
-LightResult LightControlLibrary::changeSlotBytes(std::uint8_t slot,
-                                                 bool (*accepts)(DeviceTypeCode),
+LightResult LightControlLibrary::changeSlotBytes(std::uint8_t slot, bool (*accepts)(DeviceTypeCode),
                                                  const std::function<void(LightBytes&)>& change,
                                                  DeviceTypeCode& type, LightBytes& bytes) {
     std::lock_guard guard(mutex_);
@@ -459,11 +450,11 @@ void InstallLightControlLibrary(std::shared_ptr<LightControlLibrary> library) {
     ProcessWide<LightControlLibrary>::install(std::move(library));
 }
 
-std::shared_ptr<LightControlLibrary> InstallLightControlPlatform(
-    std::shared_ptr<hid::Backend> backend, std::shared_ptr<Clock> clock,
-    std::shared_ptr<MainLoop> mainLoop) {
-    auto library = std::make_shared<LightControlLibrary>(std::move(backend), std::move(clock),
-                                                         std::move(mainLoop));
+std::shared_ptr<LightControlLibrary> InstallLightControlPlatform(std::shared_ptr<hid::Backend> backend,
+                                                                 std::shared_ptr<Clock> clock,
+                                                                 std::shared_ptr<MainLoop> mainLoop) {
+    auto library =
+        std::make_shared<LightControlLibrary>(std::move(backend), std::move(clock), std::move(mainLoop));
     InstallLightControlLibrary(library);
     return library;
 }

@@ -77,8 +77,8 @@ public:
     // type test (accepts(type), else kLightNoDevice), then change(the slot's bytes). On success
     // type and bytes receive the slot's type and its changed bytes.
     LightResult changeSlotBytes(std::uint8_t slot, bool (*accepts)(DeviceTypeCode),
-                                const std::function<void(LightBytes&)>& change,
-                                DeviceTypeCode& type, LightBytes& bytes);
+                                const std::function<void(LightBytes&)>& change, DeviceTypeCode& type,
+                                LightBytes& bytes);
     // The slot test alone; type receives the slot's type.
     LightResult slotType(std::uint8_t slot, DeviceTypeCode& type) const;
 
@@ -89,8 +89,7 @@ private:
         std::uint64_t generation = 0;
     };
     // Steps common to the senders, under the state lock: plugged and counted, slot, type, list.
-    LightResult resolveLocked(std::uint8_t slot, bool (*accepts)(DeviceTypeCode),
-                              Target& target) const;
+    LightResult resolveLocked(std::uint8_t slot, bool (*accepts)(DeviceTypeCode), Target& target) const;
     LightResult sendWithAttempts(hid::Device& device, std::uint8_t reportId,
                                  std::span<const std::uint8_t> bytes);
     LightResult readUniqueId(hid::Device& device, DeviceTypeCode type, std::uint32_t& id);
@@ -125,6 +124,6 @@ std::shared_ptr<LightControlLibrary> sharedLightControlLibrary();
 // Installs a library instance; tests install a fresh one to start from zero state.
 void InstallLightControlLibrary(std::shared_ptr<LightControlLibrary> library);
 // Builds and installs a fresh library over the given backend, clock and main loop.
-std::shared_ptr<LightControlLibrary> InstallLightControlPlatform(
-    std::shared_ptr<hid::Backend> backend, std::shared_ptr<Clock> clock,
-    std::shared_ptr<MainLoop> mainLoop);
+std::shared_ptr<LightControlLibrary> InstallLightControlPlatform(std::shared_ptr<hid::Backend> backend,
+                                                                 std::shared_ptr<Clock> clock,
+                                                                 std::shared_ptr<MainLoop> mainLoop);

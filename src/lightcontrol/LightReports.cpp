@@ -24,8 +24,8 @@ LegacyCodeReport64 BuildLegacyCodeReport64(std::uint8_t colourCode) {
 }
 
 LightReport8 BuildLightReport8(const LightBytes& b) {
-    return {b.byRedValue,     b.byBlueValue,      b.byGreenValue, b.byLightControl,
-            b.byMusicControl_1, b.byMusicControl_2, 0xFF,         0x22};
+    return {b.byRedValue,       b.byBlueValue,      b.byGreenValue, b.byLightControl,
+            b.byMusicControl_1, b.byMusicControl_2, 0xFF,           0x22};
 }
 
 HeadsetReportBody BuildHeadsetReportBody(const LightBytes& b) {
@@ -47,14 +47,11 @@ NameDisplayReport BuildNameDisplayLightControlReport(std::uint8_t lightControl) 
     return NameDisplayHexReport({kNameDisplayLightControl, lightControl});
 }
 
-NameDisplayReport BuildNameDisplayColourReport(std::uint8_t red, std::uint8_t green,
-                                               std::uint8_t blue) {
+NameDisplayReport BuildNameDisplayColourReport(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     return NameDisplayHexReport({kNameDisplayColour, blue, green, red});
 }
 
-NameDisplayReport BuildNameDisplayClearReport() {
-    return NameDisplayHexReport({kNameDisplayClearText});
-}
+NameDisplayReport BuildNameDisplayClearReport() { return NameDisplayHexReport({kNameDisplayClearText}); }
 
 NameDisplayReport BuildNameDisplayOffsetReport(std::uint8_t offset) {
     return NameDisplayHexReport({kNameDisplayTextStartOffset, offset});
@@ -70,14 +67,14 @@ NameDisplayReport BuildNameDisplayTextReport(std::string_view text) {
     NameDisplayReport report{};
     putHex(report, 0, kNameDisplayText);
     const std::size_t n = std::min(text.size(), kNameDisplayMaxTextLength);
-    const bool ascii = std::all_of(text.begin(), text.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) std::copy_n(text.begin(), n, report.begin() + 2);
     return report;
 }
 
-NameDisplayReport BuildNameDisplayPixelReport(std::uint8_t bank, std::uint8_t rowByte,
-                                              std::uint8_t column, std::uint8_t pixels) {
+NameDisplayReport BuildNameDisplayPixelReport(std::uint8_t bank, std::uint8_t rowByte, std::uint8_t column,
+                                              std::uint8_t pixels) {
     NameDisplayReport report{};
     putHex(report, 0, kNameDisplayPixelColumn);
     putHex(report, 2, bank);

@@ -40,8 +40,7 @@ NameDisplayReport NameDisplayHexReport(const NameDisplayBlock& block);
 // Block 08, light control byte.
 NameDisplayReport BuildNameDisplayLightControlReport(std::uint8_t lightControl);
 // Block 01, blue, green, red.
-NameDisplayReport BuildNameDisplayColourReport(std::uint8_t red, std::uint8_t green,
-                                               std::uint8_t blue);
+NameDisplayReport BuildNameDisplayColourReport(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 // Block 02.
 NameDisplayReport BuildNameDisplayClearReport();
 // Block 04, offset.
@@ -52,5 +51,5 @@ NameDisplayReport BuildNameDisplayUniqueIdRequest();
 // gives that many zero bytes), then zero bytes.
 NameDisplayReport BuildNameDisplayTextReport(std::string_view text);
 // "07", then bank, row byte, column and pixel byte as "%02x" pairs, then zero bytes.
-NameDisplayReport BuildNameDisplayPixelReport(std::uint8_t bank, std::uint8_t rowByte,
-                                              std::uint8_t column, std::uint8_t pixels);
+NameDisplayReport BuildNameDisplayPixelReport(std::uint8_t bank, std::uint8_t rowByte, std::uint8_t column,
+                                              std::uint8_t pixels);

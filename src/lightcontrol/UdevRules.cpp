@@ -15,8 +15,7 @@ std::string GenerateUdevRules() {
         std::snprintf(line, sizeof line,
                       "%sKERNEL==\"hidraw*\", SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"%04x\", "
                       "ATTRS{idProduct}==\"%04x\", TAG+=\"uaccess\"\n",
-                      IsPlaceholderVendorId(row.vendorId) ? "# vendor ID not set in this build: "
-                                                          : "",
+                      IsPlaceholderVendorId(row.vendorId) ? "# vendor ID not set in this build: " : "",
                       static_cast<unsigned>(row.vendorId), static_cast<unsigned>(row.productId));
         out += line;
     }

@@ -41,8 +41,9 @@ ConnectionsWindow::ConnectionsWindow(ConnectionsWindowLogic& logic, QWidget* par
         rows_[row] = new QCheckBox(rowBoxes_[row]);
         rowLayout->addWidget(rows_[row]);
         list->addWidget(rowBoxes_[row]);
-        connect(rows_[row], &QCheckBox::clicked, this,
-                [this, row](bool checked) { logic_.onCheckBoxConnectionClicked(static_cast<int>(row), checked); });
+        connect(rows_[row], &QCheckBox::clicked, this, [this, row](bool checked) {
+            logic_.onCheckBoxConnectionClicked(static_cast<int>(row), checked);
+        });
     }
     list->addStretch();
 
@@ -128,7 +129,8 @@ void ConnectionsWindow::closeEvent(QCloseEvent* event) {
 bool ConnectionsWindow::eventFilter(QObject* watched, QEvent* event) {
     // A click in a sign-in field, or a Tab into one, shows the field's help.
     const bool click = event->type() == QEvent::MouseButtonPress;
-    const bool tab = event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab;
+    const bool tab =
+        event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab;
     if (click || tab) {
         for (std::size_t f = 0; f < fields_.size(); ++f)
             if (watched == fields_[f]) logic_.textFieldClicked(static_cast<SignInField>(f));

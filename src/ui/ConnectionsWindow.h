@@ -16,7 +16,7 @@ class QPushButton;
 // selection; the user's close puts the selection back.
 class ConnectionsWindow final : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit ConnectionsWindow(ConnectionsWindowLogic& logic, QWidget* parent = nullptr);
     ~ConnectionsWindow() override;
 
@@ -33,11 +33,11 @@ class ConnectionsWindow final : public QWidget {
     // Shows the logic's state again (also after changes made from code).
     void showState();
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     ConnectionsWindowLogic& logic_;
     std::array<QFrame*, kConnectionCount> rowBoxes_{};
     std::array<QCheckBox*, kConnectionCount> rows_{};

@@ -11,9 +11,13 @@
 #include "devices/Manage_Devices.h"
 
 DevicesWindow::DevicesWindow(Manage_Devices& logic, QWidget* parent)
-    : QWidget(parent), logic_(logic), comboboxDeviceList_(new QComboBox(this)),
-      textFieldDeviceName_(new QLabel(this)), textFieldProductId_(new QLabel(this)),
-      labelDiagMessage_(new QLabel(this)), buttonRunDiagnostics_(new QPushButton(tr("Run Diagnostics"), this)),
+    : QWidget(parent),
+      logic_(logic),
+      comboboxDeviceList_(new QComboBox(this)),
+      textFieldDeviceName_(new QLabel(this)),
+      textFieldProductId_(new QLabel(this)),
+      labelDiagMessage_(new QLabel(this)),
+      buttonRunDiagnostics_(new QPushButton(tr("Run Diagnostics"), this)),
       buttonConfigureNameplate_(new QPushButton(tr("Configure Nameplate"), this)),
       buttonOk_(new QPushButton(tr("OK"), this)) {
     setWindowTitle(tr("Devices"));
@@ -32,7 +36,8 @@ DevicesWindow::DevicesWindow(Manage_Devices& logic, QWidget* parent)
     // Only the user's choice reaches the logic; filling the list does not.
     connect(comboboxDeviceList_, &QComboBox::activated, this,
             [this](int index) { logic_.comboBoxDeviceList_SelectedIndexChanged(index); });
-    connect(buttonRunDiagnostics_, &QPushButton::clicked, this, [this] { logic_.buttonRunDiagnostics_Clicked(); });
+    connect(buttonRunDiagnostics_, &QPushButton::clicked, this,
+            [this] { logic_.buttonRunDiagnostics_Clicked(); });
     connect(buttonConfigureNameplate_, &QPushButton::clicked, this,
             [this] { logic_.buttonConfigureNameplate_Clicked(); });
     connect(buttonOk_, &QPushButton::clicked, this, [this] { logic_.buttonOk_Clicked(); });

@@ -10,7 +10,7 @@ class QPushButton;
 // actions to it. The logic must outlive the window.
 class DevicesWindow final : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit DevicesWindow(Manage_Devices& logic, QWidget* parent = nullptr);
     ~DevicesWindow() override;
 
@@ -22,10 +22,10 @@ class DevicesWindow final : public QWidget {
     QPushButton* buttonConfigureNameplate() const { return buttonConfigureNameplate_; }
     QPushButton* buttonOk() const { return buttonOk_; }
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* event) override;
 
-  private:
+private:
     void showControls();
 
     Manage_Devices& logic_;

@@ -31,11 +31,15 @@ void ShowItems(QComboBox* box, const std::vector<std::string>& items, const std:
 }  // namespace
 
 NameplateWindow::NameplateWindow(ConfigureNameplateWindow& logic, QWidget* parent)
-    : QWidget(parent), logic_(logic), showText_(new QCheckBox(tr("Show text on the nameplate"), this)),
-      typedText_(new QLineEdit(this)), fontType_(new QComboBox(this)), fontSize_(new QComboBox(this)),
+    : QWidget(parent),
+      logic_(logic),
+      showText_(new QCheckBox(tr("Show text on the nameplate"), this)),
+      typedText_(new QLineEdit(this)),
+      fontType_(new QComboBox(this)),
+      fontSize_(new QComboBox(this)),
       flip_(new QCheckBox(tr("Flip name (Last, First)"), this)),
-      radios_{new QRadioButton(tr("Skype for Business name"), this), new QRadioButton(tr("System user name"), this),
-              new QRadioButton(tr("Text"), this)},
+      radios_{new QRadioButton(tr("Skype for Business name"), this),
+              new QRadioButton(tr("System user name"), this), new QRadioButton(tr("Text"), this)},
       buttonOk_(new QPushButton(tr("OK"), this)) {
     setWindowTitle(tr("Nameplate"));
     fontType_->setEditable(true);
@@ -56,7 +60,8 @@ NameplateWindow::NameplateWindow(ConfigureNameplateWindow& logic, QWidget* paren
 
     connect(showText_, &QCheckBox::clicked, this, [this](bool on) { logic_.setShowTextEnabled(on); });
     connect(flip_, &QCheckBox::clicked, this, [this](bool on) { logic_.setFlipName(on); });
-    connect(typedText_, &QLineEdit::textEdited, this, [this](const QString& t) { logic_.setTypedText(t.toStdString()); });
+    connect(typedText_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { logic_.setTypedText(t.toStdString()); });
     connect(fontType_, &QComboBox::activated, this,
             [this](int i) { logic_.setFontTypeText(fontType_->itemText(i).toStdString()); });
     connect(fontSize_, &QComboBox::activated, this,
@@ -66,7 +71,8 @@ NameplateWindow::NameplateWindow(ConfigureNameplateWindow& logic, QWidget* paren
     connect(fontSize_->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString& t) { logic_.setFontSizeText(t.toStdString()); });
     for (int tag = 0; tag < 3; ++tag) {
-        connect(radios_[tag], &QRadioButton::clicked, this, [this, tag] { logic_.nameplateOption_Clicked(tag); });
+        connect(radios_[tag], &QRadioButton::clicked, this,
+                [this, tag] { logic_.nameplateOption_Clicked(tag); });
     }
     connect(buttonOk_, &QPushButton::clicked, this, [this] { logic_.buttonOk_Clicked(); });
 

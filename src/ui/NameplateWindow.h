@@ -12,7 +12,7 @@ class QRadioButton;
 // user's actions to it. The logic must outlive the window.
 class NameplateWindow final : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit NameplateWindow(ConfigureNameplateWindow& logic, QWidget* parent = nullptr);
     ~NameplateWindow() override;
 
@@ -26,7 +26,7 @@ class NameplateWindow final : public QWidget {
     QRadioButton* manualRadioButton() const { return radios_[2]; }
     QPushButton* buttonOk() const { return buttonOk_; }
 
-  private:
+private:
     void showControls();
 
     ConfigureNameplateWindow& logic_;

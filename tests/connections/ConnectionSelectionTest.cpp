@@ -49,8 +49,12 @@ TEST_P(Winner, FirstCheckedRowThatIsNotOfflineWinsAndAloneCarriesTheMark) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, Winner,
     ::testing::Values(
-        WinnerCase{"upper row wins", {C::Zoom, C::Teams}, {{C::Teams, "Away"}, {C::Zoom, "Online"}}, {},
-                   "Microsoft Teams", "Microsoft Teams"},
+        WinnerCase{"upper row wins",
+                   {C::Zoom, C::Teams},
+                   {{C::Teams, "Away"}, {C::Zoom, "Online"}},
+                   {},
+                   "Microsoft Teams",
+                   "Microsoft Teams"},
         WinnerCase{"offline passed over", {C::Teams, C::Zoom}, {{C::Zoom, "Online"}}, {}, "Zoom", "Zoom"},
         WinnerCase{"all offline", {C::Teams, C::Zoom}, {}, {}, "", ""},
         WinnerCase{"Active off skipped by the Active search only",
@@ -61,7 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "Zoom"},
         WinnerCase{"unchecked never wins", {C::Zoom}, {{C::Teams, "Online"}}, {}, "", ""},
         WinnerCase{"nothing checked", {}, {{C::Teams, "Online"}}, {}, "", ""},
-        WinnerCase{"any word but Offline counts", {C::Sfb}, {{C::Sfb, "offline"}}, {}, "skype-for-business",
+        WinnerCase{"any word but Offline counts",
+                   {C::Sfb},
+                   {{C::Sfb, "offline"}},
+                   {},
+                   "skype-for-business",
                    "skype-for-business"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
@@ -73,7 +81,8 @@ TEST_F(ConnectionsWindowFixture, TheWinnerFollowsTheRowsNotTheComparisonOrder) {
     status(C::Sfb, "Online");
     status(C::Zoom, "Online");
     EXPECT_EQ(selection.FindPriorityApplication(), "Zoom");
-    EXPECT_EQ(selection.GetSelectedAppsForTabPanel(), (std::vector<std::string>{"Zoom", "skype-for-business"}));
+    EXPECT_EQ(selection.GetSelectedAppsForTabPanel(),
+              (std::vector<std::string>{"Zoom", "skype-for-business"}));
 }
 
 TEST_F(ConnectionsWindowFixture, ANewWinnerReplacesTheOldInOneStep) {

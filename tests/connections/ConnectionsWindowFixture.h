@@ -49,7 +49,9 @@ public:
     void stopTeamsRefreshTimer() override { calls.push_back("stop refresh"); }
     void enableIVESAccess() override { calls.push_back("ives access"); }
     bool isConnectionThreadRunning(ConnectionId id) override { return running[id]; }
-    void refreshServerConnection(ConnectionId id) override { calls.push_back(std::string("refresh ") + code(id)); }
+    void refreshServerConnection(ConnectionId id) override {
+        calls.push_back(std::string("refresh ") + code(id));
+    }
     void processTeamsRefreshTokenRequest() override { calls.push_back("token"); }
     std::int64_t teamsRefreshTokenTimerInterval() override { return tokenInterval; }
     void connectAndListenToDexa(std::stop_token) override { ++hubListeners; }

@@ -57,8 +57,8 @@ TEST_F(ConnectionsWindow, PaneButtonsPerRowAndConnectedState) {
         bool connectShown, resetShown, connectEnabled, cancelEnabled, resetEnabled;
     };
     const Case cases[] = {
-        {C::Teams, false, true, true, true, false, true},  {C::Teams, true, true, true, false, true, false},
-        {C::Cjab, true, true, false, false, true, false},  {C::Zoom, false, false, false, true, true, true},
+        {C::Teams, false, true, true, true, false, true},   {C::Teams, true, true, true, false, true, false},
+        {C::Cjab, true, true, false, false, true, false},   {C::Zoom, false, false, false, true, true, true},
         {C::Manual, false, false, false, true, true, true},
     };
     for (const Case& c : cases) {
@@ -149,16 +149,33 @@ TEST(ConnectionRows, DuplicateAndOutOfRangeStoredRows) {
     };
     const Case cases[] = {
         {"default", 1, 2, 6, 3, 4, 5, 0, {C::Teams, C::Sfb, C::Cjab, C::IVES, C::Dexa, C::Zoom, C::Manual}},
-        {"ties in title order", 0, 2, 2, 3, 4, 5, 0, {C::Sfb, C::Teams, C::Cjab, C::Manual, C::IVES, C::Dexa, C::Zoom}},
+        {"ties in title order",
+         0,
+         2,
+         2,
+         3,
+         4,
+         5,
+         0,
+         {C::Sfb, C::Teams, C::Cjab, C::Manual, C::IVES, C::Dexa, C::Zoom}},
         // Skype for Business out of range: the shorter list leaves the last row as it was.
-        {"out of range", 9, 2, 6, 3, 4, 5, 0, {C::Teams, C::Cjab, C::IVES, C::Dexa, C::Zoom, C::Manual, C::Manual}},
+        {"out of range",
+         9,
+         2,
+         6,
+         3,
+         4,
+         5,
+         0,
+         {C::Teams, C::Cjab, C::IVES, C::Dexa, C::Zoom, C::Manual, C::Manual}},
     };
     for (const Case& c : cases) {
         TempFolder folder;
         ConfigurationSettings settings(folder / "settings.json");
         ManageConnections manager(settings);
         manager.UpdateConnectionsList(c.sfb, c.cjab, c.manual, c.ives, c.dexa, c.zoom, c.teams);
-        for (int r = 0; r < 7; ++r) EXPECT_EQ(manager.connectionOnRow(r), c.rows[r]) << c.name << " row " << r;
+        for (int r = 0; r < 7; ++r)
+            EXPECT_EQ(manager.connectionOnRow(r), c.rows[r]) << c.name << " row " << r;
     }
 }
 
@@ -208,7 +225,8 @@ TEST_F(SignIn, SfbConnectStoresTheEncryptedRecordAndTheWordLater) {
               (std::vector<std::string>{"ann@example.org", "s3cret;pw"}));
     EXPECT_FALSE(window.pane().connectEnabled);
     EXPECT_EQ(manager->triedLastTime(C::Sfb), "Yes");
-    EXPECT_NE(settings->ReadSettings_SfbConnectionTriedLastTime(), "Yes") << "reaches the store at the next save";
+    EXPECT_NE(settings->ReadSettings_SfbConnectionTriedLastTime(), "Yes")
+        << "reaches the store at the next save";
     EXPECT_EQ(ops->calls, (std::vector<std::string>{"auto SFB off", "connect SFB"}));
 }
 
@@ -230,7 +248,8 @@ TEST_F(SignIn, CjabAndTeamsConnectStoreTheWordAtOnce) {
     EXPECT_TRUE(window.pane().cancelEnabled);
     EXPECT_EQ(settings->ReadSettings_TeamsConnectionTriedLastTime(), "Yes");
     window.buttonReset_Clicked();
-    EXPECT_EQ(ops->calls, (std::vector<std::string>{"connect CJAB", "auto TEAMS off", "connect TEAMS", "reset"}));
+    EXPECT_EQ(ops->calls,
+              (std::vector<std::string>{"connect CJAB", "auto TEAMS off", "connect TEAMS", "reset"}));
 }
 
 TEST_F(SignIn, SfbCancelFinishesOnTheMainLoopOnceTheEventLoopHasEnded) {

@@ -30,16 +30,18 @@ Keys pageKeys() {
         add(keys, IdentifyHelpKeys(profile));
         if (!profile.hasStatusTable()) {
             add(keys, RowHelpKeys(profile, -1));
-            for (PageEditor e : {PageEditor::Light, PageEditor::Flash, PageEditor::Brightness, PageEditor::Ringtone,
-                                 PageEditor::Volume, PageEditor::Ringmode, PageEditor::CustomColour})
+            for (PageEditor e :
+                 {PageEditor::Light, PageEditor::Flash, PageEditor::Brightness, PageEditor::Ringtone,
+                  PageEditor::Volume, PageEditor::Ringmode, PageEditor::CustomColour})
                 add(keys, EditorHelpKeys(profile, e, -1));
             continue;
         }
         for (int row = 0; row < static_cast<int>(profile.rowCount); ++row) {
             keys.insert(profile.rowLabelKey(row));
             add(keys, RowHelpKeys(profile, row));
-            for (PageEditor e : {PageEditor::Enabled, PageEditor::Light, PageEditor::Flash, PageEditor::Brightness,
-                                 PageEditor::Ringtone, PageEditor::Volume, PageEditor::Ringmode})
+            for (PageEditor e :
+                 {PageEditor::Enabled, PageEditor::Light, PageEditor::Flash, PageEditor::Brightness,
+                  PageEditor::Ringtone, PageEditor::Volume, PageEditor::Ringmode})
                 add(keys, EditorHelpKeys(profile, e, row));
         }
     }
@@ -89,11 +91,23 @@ Keys firstRunKeys() {
 // Keys the code names one at a time: the menu and alert texts, the page labels, the diagnostics
 // steps, and the vocabulary the lights compare their settings with.
 const Keys kNamedKeys = {
-    "mainUI-tesarroAppTitle", "mainUI-nodevicesTessaro", "active", "manualApp-rgb-error",
-    "manageDevices-green", "manageDevices-yellow", "manageDevices-red", "manageDevices-purple",
-    "manageDevices-orange", "manageDevices-dim-orange", "manageDevices-standardtone-100-volume",
-    "manageDevices-standardtone-25-volume", "manageDevices-exit-diagnostics", "color-cyan", "color-white",
-    "color-customColor", "ringtone-tone",
+    "mainUI-tesarroAppTitle",
+    "mainUI-nodevicesTessaro",
+    "active",
+    "manualApp-rgb-error",
+    "manageDevices-green",
+    "manageDevices-yellow",
+    "manageDevices-red",
+    "manageDevices-purple",
+    "manageDevices-orange",
+    "manageDevices-dim-orange",
+    "manageDevices-standardtone-100-volume",
+    "manageDevices-standardtone-25-volume",
+    "manageDevices-exit-diagnostics",
+    "color-cyan",
+    "color-white",
+    "color-customColor",
+    "ringtone-tone",
 };
 
 TEST(LocalisationKeys, EveryKeyTheCodeCanLookUpHasAnEnglishText) {
@@ -101,8 +115,9 @@ TEST(LocalisationKeys, EveryKeyTheCodeCanLookUpHasAnEnglishText) {
     ASSERT_GT(english.size(), 0u) << "the table must load";
 
     const std::pair<const char*, Keys> groups[] = {
-        {"settings pages", pageKeys()},    {"value lists", valueListKeys()}, {"Connections window", windowKeys()},
-        {"first-run values", firstRunKeys()}, {"named keys", kNamedKeys},
+        {"settings pages", pageKeys()},       {"value lists", valueListKeys()},
+        {"Connections window", windowKeys()}, {"first-run values", firstRunKeys()},
+        {"named keys", kNamedKeys},
     };
     for (const auto& [group, keys] : groups) {
         ASSERT_FALSE(keys.empty()) << group;
@@ -125,7 +140,8 @@ TEST(LocalisationKeys, PagesComposeTheirHelpKeysFromPrefixAndRowWord) {
         const char* text;
     };
     const Case cases[] = {
-        {ConnectionId::Teams, PageEditor::Enabled, 4, "teams-title-enabled", "teams-enable-do-not-disturb-alerts"},
+        {ConnectionId::Teams, PageEditor::Enabled, 4, "teams-title-enabled",
+         "teams-enable-do-not-disturb-alerts"},
         {ConnectionId::Zoom, PageEditor::Light, 0, "light-value", "zoomApp-set-light-incoming-call"},
         {ConnectionId::Cjab, PageEditor::Volume, 3, "volume-value", "cjab-set-ringtone-volume-in-meeting"},
         {ConnectionId::Dexa, PageEditor::Volume, 0, "volume-value", "dexaApp-set-ringtone-headset-attached"},
@@ -134,12 +150,14 @@ TEST(LocalisationKeys, PagesComposeTheirHelpKeysFromPrefixAndRowWord) {
         {ConnectionId::Dexa, PageEditor::Flash, 0, "flash-value", "dexaApp-set-headset-attached"},
         {ConnectionId::Dexa, PageEditor::Ringtone, 3, "ringtone-value", "dexaApp-set-headset-detached"},
         {ConnectionId::Dexa, PageEditor::Light, 0, "light-value", "dexaApp-set-light-headset-attached"},
-        {ConnectionId::Dexa, PageEditor::Brightness, 1, "brightness-value", "dexaApp-set-brightness-incoming-call"},
+        {ConnectionId::Dexa, PageEditor::Brightness, 1, "brightness-value",
+         "dexaApp-set-brightness-incoming-call"},
         // Zoom's do-not-disturb row has its own ring mode help text.
         {ConnectionId::Zoom, PageEditor::Ringmode, 4, "ringmode-value", "zoomApp-set-do-not-disturb"},
         {ConnectionId::Zoom, PageEditor::Ringmode, 3, "ringmode-value", "zoomApp-set-ringmode-in-meeting"},
         {ConnectionId::Manual, PageEditor::Ringmode, -1, "ringmode-value", "manualApp-set-ringmode-value"},
-        {ConnectionId::Manual, PageEditor::CustomColour, -1, "manualApp-light-rgb", "manualApp-enter-rgb-values"},
+        {ConnectionId::Manual, PageEditor::CustomColour, -1, "manualApp-light-rgb",
+         "manualApp-enter-rgb-values"},
     };
     for (const Case& c : cases) {
         const HelpKeys keys = EditorHelpKeys(pageProfile(c.id), c.editor, c.row);

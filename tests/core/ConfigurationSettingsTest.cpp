@@ -1,5 +1,3 @@
-#include "core/ConfigurationSettings.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "SettingsTestSupport.h"
+#include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
 #include "core/ManualMainLoop.h"
 #include "core/SharedLocks.h"
@@ -45,7 +44,7 @@ TEST_F(ConfigurationSettingsTest, AbsentEmptyAndTextsSurviveARestart) {
         EXPECT_FALSE(s.read(PlainKey::SfbCredentials).has_value());
         ASSERT_TRUE(s.flush());
     }
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(file().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 1)
@@ -66,7 +65,8 @@ TEST_F(ConfigurationSettingsTest, KeysAreCaseSensitive) {
                           "Ringmode_Manual_Device3": "Off"})");
     ConfigurationSettings s(file());
     EXPECT_FALSE(s.read(PlainKey::ApplicationRunningFirstTime).has_value());
-    EXPECT_FALSE(s.read(Key::gridKey(GridConnection::Sfb, GridStatus::OnCall, GridAttribute::Light, 0)).has_value());
+    EXPECT_FALSE(
+        s.read(Key::gridKey(GridConnection::Sfb, GridStatus::OnCall, GridAttribute::Light, 0)).has_value());
     EXPECT_EQ(s.read(Key::manualKey(ManualAttribute::Ringmode, 3)), "Off");
 }
 
@@ -120,19 +120,26 @@ TEST_F(ConfigurationSettingsTest, DamagedFilesAreMovedAsideAndTheirIntactEntries
         std::vector<std::pair<PlainKey, std::string>> kept;
         std::vector<PlainKey> lost;
     };
-    std::string deep = R"({"SfbIndex": "1", "NameplateMode": )" + std::string(200, '[') + std::string(200, ']') +
-                       R"(, "ZoomIndex": "5"})";
+    std::string deep = R"({"SfbIndex": "1", "NameplateMode": )" + std::string(200, '[') +
+                       std::string(200, ']') + R"(, "ZoomIndex": "5"})";
     const Case cases[] = {
-        {"truncated", R"({"ApplicationRunningFirstTime": "No", "SfbIndex": "1", "TeamsIndex": "2)",
+        {"truncated",
+         R"({"ApplicationRunningFirstTime": "No", "SfbIndex": "1", "TeamsIndex": "2)",
          {{PlainKey::ApplicationRunningFirstTime, "No"}, {PlainKey::SfbIndex, "1"}},
          {PlainKey::TeamsIndex}},
-        {"invalid UTF-8", "{\"NameplateText\": \"Ren\xE9\", \"SfbIndex\": \"1\"}",
+        {"invalid UTF-8",
+         "{\"NameplateText\": \"Ren\xE9\", \"SfbIndex\": \"1\"}",
          {{PlainKey::NameplateText, "Ren\xEF\xBF\xBD"}, {PlainKey::SfbIndex, "1"}},
          {}},
         {"not an object", R"(["SfbIndex", "1"])", {}, {PlainKey::SfbIndex}},
         {"empty", "", {}, {PlainKey::SfbIndex}},
-        {"nested too deep", deep, {{PlainKey::SfbIndex, "1"}, {PlainKey::ZoomIndex, "5"}}, {PlainKey::NameplateMode}},
-        {"number out of range", R"({"SfbIndex": "1", "DEXAIndex": 1e400})", {{PlainKey::SfbIndex, "1"}},
+        {"nested too deep",
+         deep,
+         {{PlainKey::SfbIndex, "1"}, {PlainKey::ZoomIndex, "5"}},
+         {PlainKey::NameplateMode}},
+        {"number out of range",
+         R"({"SfbIndex": "1", "DEXAIndex": 1e400})",
+         {{PlainKey::SfbIndex, "1"}},
          {PlainKey::DEXAIndex}},
         {"trailing garbage", R"({"SfbIndex": "1"} x)", {{PlainKey::SfbIndex, "1"}}, {}},
     };
@@ -235,7 +242,8 @@ TEST_F(ConfigurationSettingsTest, ConcurrentReadersWritersAndFlushesSeeWholeValu
                 s.store(own, std::to_string(i));
                 s.store(PlainKey::NameplateText, big);
                 const auto shared = s.read(PlainKey::NameplateText);
-                if (!shared || shared->size() != 200 || shared->find_first_not_of((*shared)[0]) != std::string::npos)
+                if (!shared || shared->size() != 200 ||
+                    shared->find_first_not_of((*shared)[0]) != std::string::npos)
                     torn = true;
                 if (s.read(own) != std::to_string(i)) torn = true;
                 if (i % 50 == 0) s.flush();

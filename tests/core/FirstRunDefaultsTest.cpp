@@ -1,5 +1,3 @@
-#include "core/FirstRunDefaults.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -7,6 +5,7 @@
 
 #include "SettingsTestSupport.h"
 #include "core/ConfigurationSettings.h"
+#include "core/FirstRunDefaults.h"
 #include "core/Localizer.h"
 
 namespace {
@@ -70,11 +69,11 @@ TEST_F(FirstRunDefaultsTest, EmptyStoreGetsEveryDefaultInItsFixedOrder) {
     ASSERT_EQ(order.size(), 1092u);
     EXPECT_EQ(std::set<std::string>(order.begin(), order.end()).size(), 1092u);
     const std::pair<std::size_t, const char*> positions[] = {
-        {1, "ApplicationRunningFirstTime"},      {29, "IVESConnectionTriedLastTime"},
-        {30, "OnCallEnabled_Sfb_Device0"},        {204, "DNDRingMode_Sfb_Device4"},
-        {205, "RefreshToken_Teams"},              {206, "OnCallEnabled_Teams_Device0"},
-        {1045, "DNDRingMode_Zoom_Device4"},       {1046, "LightRGB_Manual_Device0"},
-        {1080, "Ringmode_Manual_Device4"},        {1081, "ApplicationDevice0"},
+        {1, "ApplicationRunningFirstTime"},  {29, "IVESConnectionTriedLastTime"},
+        {30, "OnCallEnabled_Sfb_Device0"},   {204, "DNDRingMode_Sfb_Device4"},
+        {205, "RefreshToken_Teams"},         {206, "OnCallEnabled_Teams_Device0"},
+        {1045, "DNDRingMode_Zoom_Device4"},  {1046, "LightRGB_Manual_Device0"},
+        {1080, "Ringmode_Manual_Device4"},   {1081, "ApplicationDevice0"},
         {1092, "ConfigureOptionsFrequency"},
     };
     for (const auto& [pos, name] : positions) EXPECT_EQ(order[pos - 1], name) << "position " << pos;
@@ -84,8 +83,8 @@ TEST_F(FirstRunDefaultsTest, EmptyStoreGetsEveryDefaultInItsFixedOrder) {
     EXPECT_EQ(order[30 - 1 + 35], "OnCallEnabled_Sfb_Device1");
     EXPECT_EQ(order[1046 - 1 + 2], "Flash_Manual_Device0");
 
-    for (const char* absent : {"TeamsConnectionTriedLastTime", "SfbOnline", "SfbOnlineClientId", "NameplateMode",
-                               "NameplateFlipMode", "ConfigureOptionsLastUpdateCheckDate"})
+    for (const char* absent : {"TeamsConnectionTriedLastTime", "SfbOnline", "SfbOnlineClientId",
+                               "NameplateMode", "NameplateFlipMode", "ConfigureOptionsLastUpdateCheckDate"})
         EXPECT_EQ(std::find(order.begin(), order.end(), absent), order.end()) << absent;
     EXPECT_FALSE(s.read(PlainKey::NameplateMode).has_value());
 }
@@ -106,14 +105,22 @@ TEST_F(FirstRunDefaultsTest, ValuesAreLocalisedWhereTheDefaultIsAVocabularyWord)
         const char* value;
     };
     const Case cases[] = {
-        {C::Sfb, S::OnCall, A::Enabled, "No"},          {C::Sfb, S::OnCall, A::Light, "color-red"},
-        {C::Sfb, S::OnCall, A::FlashSpeed, "T:low"},    {C::Teams, S::Available, A::Light, "T:green"},
-        {C::Cjab, S::DND, A::Light, "T:purple"},        {C::Zoom, S::DND, A::Light, "color-red"},
-        {C::Zoom, S::DND, A::Brightness, "T:full"},     {C::IVES, S::IncomingCall, A::FlashSpeed, "T:low"},
-        {C::IVES, S::IncomingCall, A::Sound, "No Tone"}, {C::DEXA, S::IncomingCall, A::Sound, "Standard"},
-        {C::DEXA, S::IncomingCall, A::Volume, "25 %"},  {C::DEXA, S::IncomingCall, A::RingMode, "T:repeat"},
-        {C::DEXA, S::HeadsetDetached, A::Light, "T:none"}, {C::DEXA, S::HeadsetDetached, A::Brightness, "T:nobright"},
-        {C::Zoom, S::Away, A::Volume, "0 %"},           {C::Cjab, S::InMeeting, A::RingMode, "T:off"},
+        {C::Sfb, S::OnCall, A::Enabled, "No"},
+        {C::Sfb, S::OnCall, A::Light, "color-red"},
+        {C::Sfb, S::OnCall, A::FlashSpeed, "T:low"},
+        {C::Teams, S::Available, A::Light, "T:green"},
+        {C::Cjab, S::DND, A::Light, "T:purple"},
+        {C::Zoom, S::DND, A::Light, "color-red"},
+        {C::Zoom, S::DND, A::Brightness, "T:full"},
+        {C::IVES, S::IncomingCall, A::FlashSpeed, "T:low"},
+        {C::IVES, S::IncomingCall, A::Sound, "No Tone"},
+        {C::DEXA, S::IncomingCall, A::Sound, "Standard"},
+        {C::DEXA, S::IncomingCall, A::Volume, "25 %"},
+        {C::DEXA, S::IncomingCall, A::RingMode, "T:repeat"},
+        {C::DEXA, S::HeadsetDetached, A::Light, "T:none"},
+        {C::DEXA, S::HeadsetDetached, A::Brightness, "T:nobright"},
+        {C::Zoom, S::Away, A::Volume, "0 %"},
+        {C::Cjab, S::InMeeting, A::RingMode, "T:off"},
     };
     for (const auto& c : cases)
         for (int slot = 0; slot < kSettingsLightSlots; ++slot)
@@ -121,7 +128,8 @@ TEST_F(FirstRunDefaultsTest, ValuesAreLocalisedWhereTheDefaultIsAVocabularyWord)
                 << gridStatusWord(c.s) << gridAttributeWord(c.a) << "_" << gridConnectionWord(c.c) << slot;
     // Zoom's incoming-call row is the headset hub's.
     for (int a = 0; a < 7; ++a)
-        EXPECT_EQ(grid(C::Zoom, S::IncomingCall, static_cast<A>(a), 2), grid(C::DEXA, S::IncomingCall, static_cast<A>(a), 2));
+        EXPECT_EQ(grid(C::Zoom, S::IncomingCall, static_cast<A>(a), 2),
+                  grid(C::DEXA, S::IncomingCall, static_cast<A>(a), 2));
 
     EXPECT_EQ(s.read(Key::manualKey(ManualAttribute::LightRGB, 4)), "0,150,0");
     EXPECT_EQ(s.read(Key::manualKey(ManualAttribute::Ringtone, 4)), "No Tone");
@@ -145,5 +153,6 @@ TEST_F(FirstRunDefaultsTest, ExistingValuesAreOverwrittenAndOthersKept) {
     EXPECT_EQ(s.read(PlainKey::DevicesMuted), "No");
     EXPECT_EQ(s.read(PlainKey::NameplateMode), "2");
     // Without a table every word is stored as itself.
-    EXPECT_EQ(s.read(Key::gridKey(GridConnection::Teams, GridStatus::Away, GridAttribute::Light, 0)), "color-yellow");
+    EXPECT_EQ(s.read(Key::gridKey(GridConnection::Teams, GridStatus::Away, GridAttribute::Light, 0)),
+              "color-yellow");
 }

@@ -1,8 +1,7 @@
-#include "core/Localizer.h"
-
 #include <gtest/gtest.h>
 
 #include "SettingsTestSupport.h"
+#include "core/Localizer.h"
 
 TEST(Localizer, ShippedTableGivesTheFixedTexts) {
     const Localizer table(Localizer::defaultTable());
@@ -11,8 +10,9 @@ TEST(Localizer, ShippedTableGivesTheFixedTexts) {
     const std::string tone = table.localizedString("ringtone-tone");
     EXPECT_EQ(tone, "Tone");
     for (int n = 1; n <= 14; ++n) EXPECT_NE(("Tone " + std::to_string(n)).find(tone), std::string::npos);
-    for (const char* word : {"color-red", "color-noColor", "brightness-value-full", "brightness-noBrightness",
-                             "flash-value-noFlash", "flash-value-medium", "ringmode-value-off", "ringmode-value-repeat"})
+    for (const char* word :
+         {"color-red", "color-noColor", "brightness-value-full", "brightness-noBrightness",
+          "flash-value-noFlash", "flash-value-medium", "ringmode-value-off", "ringmode-value-repeat"})
         EXPECT_NE(table.localizedString(word), word) << word << " has a text";
     EXPECT_EQ(table.localizedString("no-such-key"), "no-such-key");
 }

@@ -1,26 +1,63 @@
-#include "core/SettingsKey.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
+#include "core/SettingsKey.h"
+
 namespace {
 
 // The key set written out from the key grammar independently of the catalogue's generator.
 std::set<std::string> expectedKeys() {
-    std::set<std::string> keys = {
-        "ApplicationRunningFirstTime", "SkypeForBusinessSelected", "TeamsSelected", "CiscoJabberSelected",
-        "IVESSelected", "DEXASelected", "ZoomSelected", "ManualSelected", "SfbCredentials", "CjabCredentials",
-        "SkypeForBusinessEnabled", "TeamsEnabled", "CiscoJabberEnabled", "IVESEnabled", "DEXAEnabled",
-        "ZoomEnabled", "ManualEnabled", "TeamsIndex", "SfbIndex", "CjabIndex", "IVESIndex", "DEXAIndex",
-        "ZoomIndex", "ManualIndex", "ConnectionSettingsAppliedAtleastOnce", "NumberOfConnections",
-        "SfbConnectionTriedLastTime", "TeamsConnectionTriedLastTime", "CjabConnectionTriedLastTime",
-        "IVESConnectionTriedLastTime", "SfbOnline", "SfbOnlineClientId", "ApplicationDevice0",
-        "ApplicationDevice1", "ApplicationDevice2", "ApplicationDevice3", "ApplicationDevice4", "DevicesMuted",
-        "NameplateDisplayTextEnabled", "NameplateText", "NameplateMode", "NameplateFlipMode",
-        "NameplateTextFontType", "NameplateTextFontSize", "ConfigureOptionsEnableAutoUpdates",
-        "ConfigureOptionsFrequency", "ConfigureOptionsLastUpdateCheckDate", "RefreshToken_Teams", "CredentialKey"};
+    std::set<std::string> keys = {"ApplicationRunningFirstTime",
+                                  "SkypeForBusinessSelected",
+                                  "TeamsSelected",
+                                  "CiscoJabberSelected",
+                                  "IVESSelected",
+                                  "DEXASelected",
+                                  "ZoomSelected",
+                                  "ManualSelected",
+                                  "SfbCredentials",
+                                  "CjabCredentials",
+                                  "SkypeForBusinessEnabled",
+                                  "TeamsEnabled",
+                                  "CiscoJabberEnabled",
+                                  "IVESEnabled",
+                                  "DEXAEnabled",
+                                  "ZoomEnabled",
+                                  "ManualEnabled",
+                                  "TeamsIndex",
+                                  "SfbIndex",
+                                  "CjabIndex",
+                                  "IVESIndex",
+                                  "DEXAIndex",
+                                  "ZoomIndex",
+                                  "ManualIndex",
+                                  "ConnectionSettingsAppliedAtleastOnce",
+                                  "NumberOfConnections",
+                                  "SfbConnectionTriedLastTime",
+                                  "TeamsConnectionTriedLastTime",
+                                  "CjabConnectionTriedLastTime",
+                                  "IVESConnectionTriedLastTime",
+                                  "SfbOnline",
+                                  "SfbOnlineClientId",
+                                  "ApplicationDevice0",
+                                  "ApplicationDevice1",
+                                  "ApplicationDevice2",
+                                  "ApplicationDevice3",
+                                  "ApplicationDevice4",
+                                  "DevicesMuted",
+                                  "NameplateDisplayTextEnabled",
+                                  "NameplateText",
+                                  "NameplateMode",
+                                  "NameplateFlipMode",
+                                  "NameplateTextFontType",
+                                  "NameplateTextFontSize",
+                                  "ConfigureOptionsEnableAutoUpdates",
+                                  "ConfigureOptionsFrequency",
+                                  "ConfigureOptionsLastUpdateCheckDate",
+                                  "RefreshToken_Teams",
+                                  "CredentialKey"};
     const std::pair<const char*, std::vector<const char*>> grids[] = {
         {"Sfb", {"OnCall", "Available", "Away", "Busy", "DND"}},
         {"Teams", {"OnCall", "Available", "Away", "Busy", "DND"}},
@@ -29,14 +66,16 @@ std::set<std::string> expectedKeys() {
         {"DEXA", {"IncomingCall", "OnCall", "HeadsetAttached", "HeadsetDetached"}},
         {"Zoom", {"IncomingCall", "Available", "Away", "InMeeting", "DND"}},
     };
-    const char* attributes[] = {"Enabled", "Light", "Brightness", "FlashSpeed", "Sound", "Volume", "RingMode"};
+    const char* attributes[] = {"Enabled", "Light",  "Brightness", "FlashSpeed",
+                                "Sound",   "Volume", "RingMode"};
     for (const auto& [conn, statuses] : grids)
         for (const char* status : statuses)
             for (const char* attr : attributes)
                 for (int slot = 0; slot < 5; ++slot)
                     keys.insert(std::string(status) + attr + "_" + conn + "_Device" + std::to_string(slot));
     for (const char* attr : {"LightRGB", "Light", "Flash", "Brightness", "Ringtone", "Volume", "Ringmode"})
-        for (int slot = 0; slot < 5; ++slot) keys.insert(std::string(attr) + "_Manual_Device" + std::to_string(slot));
+        for (int slot = 0; slot < 5; ++slot)
+            keys.insert(std::string(attr) + "_Manual_Device" + std::to_string(slot));
     return keys;
 }
 
@@ -60,7 +99,8 @@ TEST(SettingsKey, TypedKeysSpellTheirNames) {
     EXPECT_EQ(Key::gridKey(GridConnection::Sfb, GridStatus::DND, GridAttribute::Volume, 4).name(),
               "DNDVolume_Sfb_Device4");
     EXPECT_EQ(Key(PlainKey::RefreshToken_Teams).name(), "RefreshToken_Teams");
-    EXPECT_EQ(Key(PlainKey::ConnectionSettingsAppliedAtleastOnce).name(), "ConnectionSettingsAppliedAtleastOnce");
+    EXPECT_EQ(Key(PlainKey::ConnectionSettingsAppliedAtleastOnce).name(),
+              "ConnectionSettingsAppliedAtleastOnce");
 }
 
 TEST(SettingsKey, CombinationsOutsideTheCatalogueHaveNoKey) {
@@ -70,10 +110,10 @@ TEST(SettingsKey, CombinationsOutsideTheCatalogueHaveNoKey) {
         int slot;
     };
     const Case cases[] = {
-        {GridConnection::Cjab, GridStatus::Busy, 0},         {GridConnection::Teams, GridStatus::InMeeting, 0},
-        {GridConnection::IVES, GridStatus::DND, 0},          {GridConnection::DEXA, GridStatus::Available, 0},
-        {GridConnection::Sfb, GridStatus::IncomingCall, 0},  {GridConnection::Sfb, GridStatus::OnCall, 5},
-        {GridConnection::Zoom, GridStatus::OnCall, 0},       {GridConnection::Zoom, GridStatus::Away, -1},
+        {GridConnection::Cjab, GridStatus::Busy, 0},        {GridConnection::Teams, GridStatus::InMeeting, 0},
+        {GridConnection::IVES, GridStatus::DND, 0},         {GridConnection::DEXA, GridStatus::Available, 0},
+        {GridConnection::Sfb, GridStatus::IncomingCall, 0}, {GridConnection::Sfb, GridStatus::OnCall, 5},
+        {GridConnection::Zoom, GridStatus::OnCall, 0},      {GridConnection::Zoom, GridStatus::Away, -1},
     };
     for (const auto& c : cases)
         EXPECT_FALSE(Key::grid(c.c, c.s, GridAttribute::Enabled, c.slot).has_value())

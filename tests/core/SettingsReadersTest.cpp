@@ -1,23 +1,26 @@
-#include "core/SettingsReaders.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+
+#include "core/SettingsReaders.h"
 
 using namespace SettingsReaders;
 using Opt = std::optional<std::string>;
 
 TEST(SettingsReaders, FlagIsSetOnlyForExactlyYes) {
     EXPECT_TRUE(isYes(Opt("Yes")));
-    for (const Opt& v : {Opt("yes"), Opt("YES"), Opt("Yes "), Opt(""), Opt("1"), Opt()}) EXPECT_FALSE(isYes(v));
+    for (const Opt& v : {Opt("yes"), Opt("YES"), Opt("Yes "), Opt(""), Opt("1"), Opt()})
+        EXPECT_FALSE(isYes(v));
 }
 
 TEST(SettingsReaders, ListPositionIsTheLeadingInteger) {
-    const std::pair<Opt, int> cases[] = {{Opt("3"), 3},       {Opt("06"), 6},   {Opt(" 4"), 4},
-                                         {Opt("5abc"), 5},    {Opt("abc"), 0},  {Opt(""), 0},
-                                         {Opt(), 0},          {Opt("-2"), -2},  {Opt("99999999999999"), 2147483647}};
-    for (const auto& [text, expected] : cases) EXPECT_EQ(listPosition(text), expected) << text.value_or("<none>");
+    const std::pair<Opt, int> cases[] = {
+        {Opt("3"), 3},    {Opt("06"), 6},  {Opt(" 4"), 4},
+        {Opt("5abc"), 5}, {Opt("abc"), 0}, {Opt(""), 0},
+        {Opt(), 0},       {Opt("-2"), -2}, {Opt("99999999999999"), 2147483647}};
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(listPosition(text), expected) << text.value_or("<none>");
 }
 
 TEST(SettingsReaders, NameplateModeAndFlip) {
@@ -33,13 +36,14 @@ TEST(SettingsReaders, NameplateModeAndFlip) {
 }
 
 TEST(SettingsReaders, UpdateFrequencyAndFlag) {
-    for (const char* ok : {"1", "10", "010", "07", "0000000001"}) EXPECT_TRUE(isValidUpdateFrequency(ok)) << ok;
+    for (const char* ok : {"1", "10", "010", "07", "0000000001"})
+        EXPECT_TRUE(isValidUpdateFrequency(ok)) << ok;
     for (const char* bad : {"", "0", "11", "00", "1.5", "+3", "-1", " 3", "3 ", "a", "99999999999999999999"})
         EXPECT_FALSE(isValidUpdateFrequency(bad)) << bad;
     EXPECT_TRUE(isAutoUpdateBoxTicked(Opt("1")));
     EXPECT_FALSE(isAutoUpdateBoxTicked(Opt("true")));
     EXPECT_FALSE(areAutoUpdatesOn(Opt("0")));
-    for (const Opt& v : {Opt("1"), Opt("00"), Opt("no"), Opt("")  , Opt()}) EXPECT_TRUE(areAutoUpdatesOn(v));
+    for (const Opt& v : {Opt("1"), Opt("00"), Opt("no"), Opt(""), Opt()}) EXPECT_TRUE(areAutoUpdatesOn(v));
 }
 
 TEST(SettingsReaders, CheckDateIsUtcWhateverTheTimeZone) {
@@ -52,7 +56,10 @@ TEST(SettingsReaders, CheckDateIsUtcWhateverTheTimeZone) {
         ::tzset();
         EXPECT_EQ(formatUpdateCheckDate(system_clock::time_point(when)), "2024-02-29") << tz;
     }
-    if (saved) ::setenv("TZ", saved, 1); else ::unsetenv("TZ");
+    if (saved)
+        ::setenv("TZ", saved, 1);
+    else
+        ::unsetenv("TZ");
     ::tzset();
 
     EXPECT_EQ(parseUpdateCheckDate(Opt("2024-02-29")), sys_days(year(2024) / February / 29));

@@ -1,11 +1,11 @@
 #pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 // A private folder per test for settings files.
 class SettingsFolder : public ::testing::Test {

@@ -1,10 +1,9 @@
-#include "core/StatusLightBlock.h"
-
 #include <gtest/gtest.h>
 
 #include "SettingsTestSupport.h"
 #include "core/ConfigurationSettings.h"
 #include "core/ManualLightBlock.h"
+#include "core/StatusLightBlock.h"
 
 namespace {
 
@@ -86,7 +85,8 @@ TEST_F(StatusLightBlockTest, AbsentKeysStayAbsentAndOtherKeysAreUntouched) {
     ASSERT_TRUE(block.save());
     EXPECT_EQ(s.read(away), "Yellow");
     EXPECT_EQ(s.read(empty), "");
-    EXPECT_FALSE(s.read(Key::gridKey(GridConnection::Teams, GridStatus::Away, GridAttribute::Volume, 1)).has_value());
+    EXPECT_FALSE(
+        s.read(Key::gridKey(GridConnection::Teams, GridStatus::Away, GridAttribute::Volume, 1)).has_value());
     EXPECT_EQ(s.read(otherConn), "Sfb value");
 
     // A cell cleared in memory removes its key.
@@ -103,22 +103,25 @@ TEST_F(StatusLightBlockTest, SaveBeforeLoadStoresNothing) {
     block.setCell(GridStatus::DND, 0, kColumnEnabled, "No");
     EXPECT_FALSE(block.save());
     EXPECT_EQ(s.read(key), "Yes");
-    EXPECT_FALSE(s.read(Key::gridKey(GridConnection::Zoom, GridStatus::DND, GridAttribute::Light, 0)).has_value());
+    EXPECT_FALSE(
+        s.read(Key::gridKey(GridConnection::Zoom, GridStatus::DND, GridAttribute::Light, 0)).has_value());
 }
 
 TEST_F(StatusLightBlockTest, ConnectionStatusPicksItsTable) {
     ConfigurationSettings s(file());
     StatusLightBlock cjab(kCjabStatusLightBlock, s);
     cjab.load();
-    for (auto [st, v] : {std::pair{GridStatus::Available, "avail"}, {GridStatus::DND, "dnd"},
-                         {GridStatus::InMeeting, "meeting"}, {GridStatus::OnCall, "call"}})
+    for (auto [st, v] : {std::pair{GridStatus::Available, "avail"},
+                         {GridStatus::DND, "dnd"},
+                         {GridStatus::InMeeting, "meeting"},
+                         {GridStatus::OnCall, "call"}})
         cjab.setCell(st, 2, kColumnLight, v);
     struct Case {
         const char* status;
         std::optional<std::string> light;
     };
-    const Case cases[] = {{"Online", "avail"},  {"DoNotDisturb", "dnd"}, {"InMeeting", "meeting"},
-                          {"OnCall", "call"},   {"Offline", std::nullopt}, {"Busy", std::nullopt},
+    const Case cases[] = {{"Online", "avail"},         {"DoNotDisturb", "dnd"},   {"InMeeting", "meeting"},
+                          {"OnCall", "call"},          {"Offline", std::nullopt}, {"Busy", std::nullopt},
                           {"Available", std::nullopt}, {"DND", std::nullopt}};
     for (const auto& c : cases) {
         const auto row = cjab.rowForStatus(c.status, 2);
@@ -152,7 +155,8 @@ TEST_F(ManualLightBlockTest, RoundTripThroughItsOwnKeys) {
         block.load();
         for (int slot = 0; slot < kSettingsLightSlots; ++slot)
             for (std::size_t a = 0; a < kManualAttributeCount; ++a)
-                block.setValue(static_cast<ManualAttribute>(a), slot, std::to_string(a) + ":" + std::to_string(slot));
+                block.setValue(static_cast<ManualAttribute>(a), slot,
+                               std::to_string(a) + ":" + std::to_string(slot));
         block.setValue(ManualAttribute::LightRGB, 2, "300,0,0");
         block.setValue(ManualAttribute::Volume, 4, std::nullopt);
         ASSERT_TRUE(block.save());

@@ -4,8 +4,8 @@
 
 #include "core/ConfigurationSettings.h"
 #include "devices/ConfigureNameplateWindow.h"
-#include "devices/NameplateSender.h"
 #include "devices/DeviceWindowsFixture.h"
+#include "devices/NameplateSender.h"
 #include "devices/NameplateText.h"
 #include "support/RecordingSystemLog.h"
 #include "support/TempFolder.h"
@@ -15,18 +15,19 @@ namespace {
 using Controls = ConfigureNameplateWindow::Controls;
 
 class NameplateWindow : public DevicesFixture {
-  protected:
+protected:
     NameplateWindow()
         : settings(std::make_unique<ConfigurationSettings>(folder / "settings.json")),
-          window(std::make_unique<ConfigureNameplateWindow>(services, *settings, systemLog,
-                                                            [] { return std::optional<std::string>("Grace Hopper"); })) {}
+          window(std::make_unique<ConfigureNameplateWindow>(
+              services, *settings, systemLog, [] { return std::optional<std::string>("Grace Hopper"); })) {}
     ~NameplateWindow() override { window.reset(); }
 
     // What a name display shows after drawing this text in this font on its own.
     hid::sim::NameDisplayFramebuffer expected(const std::string& text, int font, std::size_t slot = 0) {
         sim->clearReports();
-        EXPECT_EQ(DisplayTextOnNameDisplayUsingPixelControlNameAdjust(static_cast<std::uint8_t>(slot), text, font),
-                  kLightSuccess);
+        EXPECT_EQ(
+            DisplayTextOnNameDisplayUsingPixelControlNameAdjust(static_cast<std::uint8_t>(slot), text, font),
+            kLightSuccess);
         return show(slot).framebuffer;
     }
     void ok() {
@@ -63,8 +64,8 @@ TEST(NameplateText, FlipTurnsLastNameFirstAround) {
 
 TEST(NameplateText, StoredFlagReadsLikeABooleanText) {
     const std::pair<std::optional<std::string>, bool> cases[] = {
-        {"Yes", true}, {"yes", true}, {"true", true}, {" +007", true}, {"-1", true},
-        {"No", false}, {"0", false}, {"000", false}, {"", false},  {"x1", false}, {std::nullopt, false},
+        {"Yes", true}, {"yes", true},  {"true", true}, {" +007", true}, {"-1", true},          {"No", false},
+        {"0", false},  {"000", false}, {"", false},    {"x1", false},   {std::nullopt, false},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(NameplateFlagReadsAsTrue(in), out) << in.value_or("(none)");
 }

@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
-#include "devices/DevicesFixture.h"
 #include "devices/DeviceWindowServices.h"
+#include "devices/DevicesFixture.h"
 
 // The main window controller as the Devices and nameplate windows see it, over the fixture's
 // light objects; records re-applies and window requests.
 class FakeWindowServices final : public DeviceWindowServices {
-  public:
+public:
     FakeWindowServices(FakeMainUi& mainUi, std::vector<std::unique_ptr<OrventDevices>>& lights)
         : mainUi_(mainUi), lights_(lights) {}
 
@@ -18,7 +18,9 @@ class FakeWindowServices final : public DeviceWindowServices {
     OrventDevices* orventDevice(int slot) override {
         return slot >= 0 && slot < static_cast<int>(lights_.size()) ? lights_[slot].get() : nullptr;
     }
-    std::string GetDeviceNameFromDeviceType(DeviceTypeCode type) const override { return DeviceNameForType(type); }
+    std::string GetDeviceNameFromDeviceType(DeviceTypeCode type) const override {
+        return DeviceNameForType(type);
+    }
     void UpdateKelsaForStatusForSelectedDevice(std::string_view code, int slot) override {
         std::lock_guard lock(mutex);
         reapplied.emplace_back(std::string(code), slot);
@@ -43,7 +45,7 @@ class FakeWindowServices final : public DeviceWindowServices {
     std::atomic<int> nameplateWindowClosed{0};
     std::atomic<int> nameplateWindowOpened{0};
 
-  private:
+private:
     FakeMainUi& mainUi_;
     std::vector<std::unique_ptr<OrventDevices>>& lights_;
 };

@@ -20,7 +20,7 @@
 
 // The main window's services with settable flags and a lock of the test's own.
 class FakeMainUi final : public MainWindowServices {
-  public:
+public:
     std::int32_t nNumberOfDevices() const override { return count; }
     bool bPowerModeSleep() const override { return sleeping; }
     bool bDevicesMuted() const override { return muted; }
@@ -36,9 +36,9 @@ class FakeMainUi final : public MainWindowServices {
 
 // Connections with settable status rows and manual values.
 class FakeSources final : public StatusLookSources {
-  public:
+public:
     class Table final : public StatusTableSource {
-      public:
+    public:
         StatusLook statusLook(std::string_view status, int slot) const override {
             std::lock_guard lock(mutex);
             const auto it = rows.find({std::string(status), slot});
@@ -48,7 +48,7 @@ class FakeSources final : public StatusLookSources {
         std::map<std::pair<std::string, int>, StatusLook> rows;
     };
     class Manual final : public ManualLookSource {
-      public:
+    public:
         ManualLook manualLook(int slot) const override {
             std::lock_guard lock(mutex);
             const auto it = looks.find(slot);
@@ -111,7 +111,7 @@ inline std::string TestLocalize(std::string_view key) {
 // library's report pauses run on an instant clock, while the light's pauses (blink phases, the
 // play-once pause) can be stepped by the test. Reports carry the light clock's time.
 class DevicesFixture : public ::testing::Test {
-  protected:
+protected:
     explicit DevicesFixture(VirtualClock::Mode lightClockMode = VirtualClock::Mode::Instant)
         : libraryClock(std::make_shared<VirtualClock>()),
           lightClock(std::make_shared<VirtualClock>(lightClockMode)),
@@ -183,7 +183,7 @@ class DevicesFixture : public ::testing::Test {
 };
 
 class SteppedDevicesFixture : public DevicesFixture {
-  protected:
+protected:
     SteppedDevicesFixture() : DevicesFixture(VirtualClock::Mode::Stepped) {}
 };
 

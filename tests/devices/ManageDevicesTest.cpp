@@ -21,7 +21,7 @@ std::string LabelText(std::string_view key) { return "<" + std::string(key) + ">
 
 template <class Base>
 class DevicesWindowT : public Base {
-  protected:
+protected:
     void SetUp() override {
         window = std::make_unique<Manage_Devices>(services, this->loop.get(), *this->lightClock, LabelText);
         window->InitializeVariables();
@@ -48,8 +48,10 @@ class DevicesWindowT : public Base {
             if (pred()) return true;
             const auto sleeps = this->lightClock->sleeps();
             const auto now = this->lightClock->now();
-            if (this->lightClock->sleepersNow() > 0 && !sleeps.empty() && now < sleeps.back().start + sleeps.back().length) {
-                this->lightClock->advance(std::min<Clock::Duration>(step, sleeps.back().start + sleeps.back().length - now));
+            if (this->lightClock->sleepersNow() > 0 && !sleeps.empty() &&
+                now < sleeps.back().start + sleeps.back().length) {
+                this->lightClock->advance(
+                    std::min<Clock::Duration>(step, sleeps.back().start + sleeps.back().length - now));
             } else {
                 std::this_thread::yield();
             }
@@ -57,7 +59,9 @@ class DevicesWindowT : public Base {
         return pred();
     }
     bool runEnded() {
-        return runUntil([&] { return !window->IsDiagnosticsRunning() && window->controls().buttonRunDiagnosticsEnabled; });
+        return runUntil([&] {
+            return !window->IsDiagnosticsRunning() && window->controls().buttonRunDiagnosticsEnabled;
+        });
     }
     Clock::Duration totalPause() const {
         Clock::Duration sum{0};
@@ -69,7 +73,8 @@ class DevicesWindowT : public Base {
         const auto reports = this->outputs(slot);
         std::vector<std::pair<Clock::Duration, std::uint8_t>> timeline;
         for (std::size_t i = 1; i <= reports.size(); ++i) {
-            const auto show = hid::sim::DecodeLightShow({reports.begin(), reports.begin() + static_cast<long>(i)});
+            const auto show =
+                hid::sim::DecodeLightShow({reports.begin(), reports.begin() + static_cast<long>(i)});
             if (show.colourCode) timeline.emplace_back(reports[i - 1].time, *show.colourCode);
         }
         return timeline;
@@ -83,8 +88,8 @@ class DevicesWindowT : public Base {
 using DevicesWindow = DevicesWindowT<DevicesFixture>;
 using DevicesWindowStepped = DevicesWindowT<SteppedDevicesFixture>;
 
-const std::vector<std::pair<std::string, int>> kReapplyOn0{{"SFB", 0},    {"CJAB", 0}, {"IVES", 0}, {"MANUAL", 0},
-                                                           {"TEAMS", 0}, {"DEXA", 0}, {"ZOOM", 0}};
+const std::vector<std::pair<std::string, int>> kReapplyOn0{
+    {"SFB", 0}, {"CJAB", 0}, {"IVES", 0}, {"MANUAL", 0}, {"TEAMS", 0}, {"DEXA", 0}, {"ZOOM", 0}};
 
 TEST_F(DevicesWindow, LegacyLightRunsGreenYellowRedBlinksMagentaIn15Seconds) {
     plugAndList({1});
@@ -229,7 +234,7 @@ TEST_F(DevicesWindowStepped, RefreshDuringARunEndsItOnItsOwnLightAndHoldsRunUnti
     EXPECT_FALSE(light(0).bbDiagnosticsMode());
 
     ASSERT_TRUE(runEnded());
-    EXPECT_EQ(totalPause(), seconds(6));  // the yellow pause under way ends, then the exit message
+    EXPECT_EQ(totalPause(), seconds(6));           // the yellow pause under way ends, then the exit message
     EXPECT_EQ(outputs(0).size(), reportsToFirst);  // nothing went to the newly chosen light
     EXPECT_FALSE(light(1).bbDiagnosticsMode());
     EXPECT_EQ(codeTimeline(1).back().second, kType1Off);

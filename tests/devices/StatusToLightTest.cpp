@@ -58,7 +58,7 @@ const Rgb kRed = *NamedColourLevels(NamedColour::Red, 4);
 const Rgb kGreen = *NamedColourLevels(NamedColour::Green, 4);
 
 class StatusToLight : public DevicesFixture {
-  protected:
+protected:
     // A fresh light of this type that shows the Teams "Online" look: green, dimmed, slow flash,
     // tune 14 repeating at level 2.
     void freshPrimedLight(DeviceTypeCode type) {

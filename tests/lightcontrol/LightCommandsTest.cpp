@@ -1,7 +1,7 @@
 #include <functional>
 
-#include "lightcontrol/LightReports.h"
 #include "lightcontrol/LightFixture.h"
+#include "lightcontrol/LightReports.h"
 
 namespace {
 
@@ -22,22 +22,33 @@ std::vector<Bytes> bytesOf(const std::vector<hid::sim::RecordedReport>& reports)
 
 TEST_F(LightCommands, WithNoLightCountedEveryCommandAnswersBadSlot) {
     const std::vector<std::function<LightResult()>> commands = {
-        [] { return TurnOnV30Light(0); },        [] { return TurnOffV30Light(0); },
+        [] { return TurnOnV30Light(0); },
+        [] { return TurnOffV30Light(0); },
         [] { return SetRedColorBrightnessLevel(0, 1); },
         [] { return SetGreenColorBrightnessLevel(0, 1); },
         [] { return SetBlueColorBrightnessLevel(0, 1); },
-        [] { return StartLightFlash(0); },       [] { return StopLightFlash(0); },
+        [] { return StartLightFlash(0); },
+        [] { return StopLightFlash(0); },
         [] { return SelectLightFlashSpeed(0, 1); },
-        [] { return SetLightDim(0); },           [] { return ClearLightDim(0); },
-        [] { return SelectMusicToPlay(0, 1); },  [] { return StartMusicPlay(0); },
-        [] { return StopMusicPlay(0); },         [] { return SetMusicRepeat(0); },
-        [] { return ClearMusicRepeat(0); },      [] { return SetVolumeMute(0); },
-        [] { return ClearVolumeMute(0); },       [] { return SetMusicVolume(0, 3); },
+        [] { return SetLightDim(0); },
+        [] { return ClearLightDim(0); },
+        [] { return SelectMusicToPlay(0, 1); },
+        [] { return StartMusicPlay(0); },
+        [] { return StopMusicPlay(0); },
+        [] { return SetMusicRepeat(0); },
+        [] { return ClearMusicRepeat(0); },
+        [] { return SetVolumeMute(0); },
+        [] { return ClearVolumeMute(0); },
+        [] { return SetMusicVolume(0, 3); },
         [] { return TurnOnRGBLights(0, 1, 2, 3); },
-        [] { return TurnOnGreenLight(0); },      [] { return TurnOnRedLight(0); },
-        [] { return TurnOnMagentaLight(0); },    [] { return TurnOnYellowLight(0); },
-        [] { return TurnOnBlueLight(0); },       [] { return TurnOnCyanLight(0); },
-        [] { return TurnOnWhiteLight(0); },      [] { return TurnOnOrangeLight(0); },
+        [] { return TurnOnGreenLight(0); },
+        [] { return TurnOnRedLight(0); },
+        [] { return TurnOnMagentaLight(0); },
+        [] { return TurnOnYellowLight(0); },
+        [] { return TurnOnBlueLight(0); },
+        [] { return TurnOnCyanLight(0); },
+        [] { return TurnOnWhiteLight(0); },
+        [] { return TurnOnOrangeLight(0); },
         [] { return TurnOffLight(0); },
     };
     sim->plugType(4);
@@ -56,10 +67,10 @@ TEST_F(LightCommands, NamedColoursComposeThePerModelLevels) {
         std::uint8_t r, g, b;
     };
     const Case cases[] = {
-        {7, TurnOnRedLight, 128, 0, 0},       {21, TurnOnMagentaLight, 255, 0, 150},
-        {6, TurnOnWhiteLight, 255, 125, 50},  {22, TurnOnWhiteLight, 200, 200, 200},
-        {24, TurnOnGreenLight, 0, 200, 0},    {12, TurnOnOrangeLight, 255, 15, 0},
-        {5, TurnOnYellowLight, 255, 60, 0},   {17, TurnOnBlueLight, 0, 0, 150},
+        {7, TurnOnRedLight, 128, 0, 0},      {21, TurnOnMagentaLight, 255, 0, 150},
+        {6, TurnOnWhiteLight, 255, 125, 50}, {22, TurnOnWhiteLight, 200, 200, 200},
+        {24, TurnOnGreenLight, 0, 200, 0},   {12, TurnOnOrangeLight, 255, 15, 0},
+        {5, TurnOnYellowLight, 255, 60, 0},  {17, TurnOnBlueLight, 0, 0, 150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.type));

@@ -17,9 +17,7 @@ Bytes bytesOf(const Array& a) {
     return Bytes(a.begin(), a.end());
 }
 
-std::string textOf(const NameDisplayReport& r) {
-    return std::string(r.begin(), r.end());
-}
+std::string textOf(const NameDisplayReport& r) { return std::string(r.begin(), r.end()); }
 
 TEST(LightReports, BinaryReportsAreByteExact) {
     EXPECT_EQ(bytesOf(BuildLightReport8({255, 0, 128, 0x04, 0x15, 0x83})),
@@ -27,8 +25,7 @@ TEST(LightReports, BinaryReportsAreByteExact) {
     // Sent after report ID 5: 05 00 00 00 00 00 00 00 01 03 02 01 00 00 00 00.
     EXPECT_EQ(bytesOf(BuildHeadsetReportBody({1, 2, 3, 0x01, 0, 0})),
               (Bytes{0, 0, 0, 0, 0, 0, 0, 0x01, 0x03, 0x02, 0x01, 0, 0, 0, 0}));
-    EXPECT_EQ(bytesOf(BuildLegacyCodeReport8(0xDF)),
-              (Bytes{0x55, 0x53, 0x42, 0x43, 0x00, 0x40, 0x02, 0xDF}));
+    EXPECT_EQ(bytesOf(BuildLegacyCodeReport8(0xDF)), (Bytes{0x55, 0x53, 0x42, 0x43, 0x00, 0x40, 0x02, 0xDF}));
     Bytes type2(64, 0);
     type2[0] = 0xD8;
     EXPECT_EQ(bytesOf(BuildLegacyCodeReport64(0xD8)), type2);
@@ -36,14 +33,12 @@ TEST(LightReports, BinaryReportsAreByteExact) {
 
 TEST(LightReports, NameDisplayCommandsTravelAsText) {
     EXPECT_EQ(textOf(BuildNameDisplayLightControlReport(0x04)), "0804" + std::string(60, '0'));
-    EXPECT_EQ(textOf(BuildNameDisplayColourReport(0x10, 0x20, 0x30)),
-              "01302010" + std::string(56, '0'));
+    EXPECT_EQ(textOf(BuildNameDisplayColourReport(0x10, 0x20, 0x30)), "01302010" + std::string(56, '0'));
     EXPECT_EQ(textOf(BuildNameDisplayClearReport()), "02" + std::string(62, '0'));
     EXPECT_EQ(textOf(BuildNameDisplayOffsetReport(0x1b)), "041b" + std::string(60, '0'));
     // The short forms end in zero bytes, not "0" characters.
     EXPECT_EQ(textOf(BuildNameDisplayUniqueIdRequest()), "06" + std::string(62, '\0'));
-    EXPECT_EQ(textOf(BuildNameDisplayPixelReport(2, 0, 37, 0x20)),
-              "0702002520" + std::string(54, '\0'));
+    EXPECT_EQ(textOf(BuildNameDisplayPixelReport(2, 0, 37, 0x20)), "0702002520" + std::string(54, '\0'));
 
     const std::string long70(70, 'x');
     EXPECT_EQ(textOf(BuildNameDisplayTextReport(long70)), "00" + std::string(62, 'x'));
@@ -74,8 +69,7 @@ TEST(LightShowDecoder, ReplaysAcceptedReportsOnly) {
     EXPECT_TRUE(show.muted);
 
     const auto plate = hid::sim::DecodeLightShow({
-        out(bytesOf(BuildNameDisplayPixelReport(1, 0, 0, 0x01))),
-        out(bytesOf(BuildNameDisplayClearReport())),
+        out(bytesOf(BuildNameDisplayPixelReport(1, 0, 0, 0x01))), out(bytesOf(BuildNameDisplayClearReport())),
         out(bytesOf(BuildNameDisplayPixelReport(2, 3, 37, 0x81))),
         out(bytesOf(BuildNameDisplayPixelReport(3, 0, 61, 0x01))),  // past bank 3's last column
     });
@@ -92,8 +86,7 @@ TEST(UdevRule, CheckedInRuleIsGeneratedFromTheMatchTable) {
     ASSERT_TRUE(in) << SIGNALCAST_UDEV_RULE_FILE;
     std::stringstream file;
     file << in.rdbuf();
-    EXPECT_EQ(file.str(), GenerateUdevRules())
-        << "regenerate it: cmake --build build --target udev-rule";
+    EXPECT_EQ(file.str(), GenerateUdevRules()) << "regenerate it: cmake --build build --target udev-rule";
 
     std::istringstream lines(GenerateUdevRules());
     std::string line;

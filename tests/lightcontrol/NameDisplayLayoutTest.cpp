@@ -13,7 +13,7 @@ namespace {
 // every glyph 9 pixels wide unless listed, with its top row full and, in its first column only,
 // its bottom row set; "." draws only that bottom pixel.
 class TestFont {
-  public:
+public:
     explicit TestFont(const std::map<char, int>& widths = {}) {
         for (int i = 0; i < LcdFonts::kGlyphCount; ++i) {
             const char c = static_cast<char>(LcdFonts::kFirstCharacter + i);
@@ -38,7 +38,7 @@ class TestFont {
     TestFont& operator=(const TestFont&) = delete;
     LcdFonts font() const { return LcdFonts(record_); }
 
-  private:
+private:
     static constexpr int kHeight = 10;
     std::array<LcdGlyph, LcdFonts::kGlyphCount> glyphs_{};
     std::vector<std::uint8_t> bitmap_;

@@ -16,7 +16,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A device over one end of a packet socket: the test plays the kernel on the other end.
 class LinuxDeviceTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         int fds[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);

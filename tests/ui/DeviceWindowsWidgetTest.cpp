@@ -19,7 +19,7 @@
 namespace {
 
 class DeviceWindowsWidget : public DevicesFixture {
-  protected:
+protected:
     // Pumps Qt and the diagnostics' main loop until pred holds.
     bool pumpUntil(const std::function<bool()>& pred) {
         return PumpUntil([&] {
@@ -80,7 +80,8 @@ TEST_F(DeviceWindowsWidget, NameplateWindowSendsTheTypedTextOnOk) {
 
     QTest::mouseClick(window.buttonCheckBoxNameplateDisplayTextEnabled(), Qt::LeftButton);
     // On the button's indicator: a radio button takes clicks on its indicator and text only.
-    QTest::mouseClick(window.manualRadioButton(), Qt::LeftButton, {}, QPoint(6, window.manualRadioButton()->height() / 2));
+    QTest::mouseClick(window.manualRadioButton(), Qt::LeftButton, {},
+                      QPoint(6, window.manualRadioButton()->height() / 2));
     EXPECT_TRUE(window.manualRadioButton()->isChecked());
     EXPECT_FALSE(window.syncNameRadioButton()->isChecked());
     QTest::keyClicks(window.textFieldNameplateDisplayText(), "Ada");
@@ -96,7 +97,8 @@ TEST_F(DeviceWindowsWidget, NameplateWindowSendsTheTypedTextOnOk) {
     EXPECT_EQ(settings.ReadSettings_NameplateDisplayTextEnabled(), "Yes");
     const auto shown = show().framebuffer.render();
     sim->clearReports();
-    ASSERT_EQ(DisplayTextOnNameDisplayUsingPixelControlNameAdjust(0, "Ada", GetFontTypeFromFontDetails("Calibri", "20Pt")),
+    ASSERT_EQ(DisplayTextOnNameDisplayUsingPixelControlNameAdjust(
+                  0, "Ada", GetFontTypeFromFontDetails("Calibri", "20Pt")),
               kLightSuccess);
     EXPECT_EQ(shown, show().framebuffer.render());
 }

@@ -19,7 +19,7 @@ struct RasterGlyph {
 
 // One typeface opened with FreeType, drawn monochrome with hinting at a chosen pixel size.
 class Rasteriser {
-  public:
+public:
     Rasteriser();
     ~Rasteriser();
     Rasteriser(const Rasteriser&) = delete;
@@ -37,7 +37,7 @@ class Rasteriser {
     std::optional<RasterGlyph> render(char character);
     const std::string& error() const { return strError_; }
 
-  private:
+private:
     FT_Library library_ = nullptr;
     FT_Face face_ = nullptr;
     Hinting hinting_ = Hinting::Native;

@@ -9,7 +9,7 @@
 // dropped at its end. Every lookup is range-checked: characters outside "!".."~", rows outside the
 // height and columns outside a glyph's width read as "no glyph" or "pixel off".
 class LcdFonts {
-  public:
+public:
     static constexpr int kFontTypeCount = 19;
     static constexpr int kFirstCharacter = 0x21;  // "!"
     static constexpr int kLastCharacter = 0x7E;   // "~"
@@ -47,7 +47,7 @@ class LcdFonts {
     // Whether a pixel of a character's glyph is set; false outside the glyph.
     bool glyphPixel(int character, int row, int column) const;
 
-  private:
+private:
     LcdFontRecord font_{};
     bool bValid_ = false;
 };

@@ -82,7 +82,7 @@ gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user)
 }
 
 class LinuxManagerUmockdevTest : public ::testing::Test {
-  protected:
+protected:
     ~LinuxManagerUmockdevTest() override {
         manager_.reset();
         for (auto* base : bases_) g_object_unref(base);

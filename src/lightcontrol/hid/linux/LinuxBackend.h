@@ -9,12 +9,12 @@ namespace hid {
 // The production backend: managers over libudev and the kernel's hidraw nodes. The loop must
 // outlive every manager and device made here.
 class LinuxBackend final : public Backend {
-  public:
+public:
     explicit LinuxBackend(MainLoop& loop) : loop_(loop) {}
     // Null when no udev context can be made.
     std::unique_ptr<Manager> createManager() override;
 
-  private:
+private:
     MainLoop& loop_;
 };
 

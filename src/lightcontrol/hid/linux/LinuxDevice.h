@@ -15,7 +15,7 @@ namespace hid {
 // One hidraw node (/dev/hidrawN). Transfers may come from any thread; the input watch, its
 // hang-up handling and markGone belong to the main thread. Always held in a shared_ptr.
 class LinuxDevice final : public Device, public std::enable_shared_from_this<LinuxDevice> {
-  public:
+public:
     struct Info {
         std::string syspath;  // the hidraw node's sysfs path: the device's identity
         std::string devnode;  // /dev/hidrawN
@@ -59,7 +59,7 @@ class LinuxDevice final : public Device, public std::enable_shared_from_this<Lin
     void markGone();
     bool isGone() const { return gone_.load(); }
 
-  private:
+private:
     // The open node, shared with transfers in flight so that it is never closed under them.
     struct OpenFile {
         explicit OpenFile(int f) : fd(f) {}

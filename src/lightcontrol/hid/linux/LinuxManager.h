@@ -18,7 +18,7 @@ namespace hid {
 // sits on the main loop. open, close, the destructor and every callback run on the main thread;
 // setMatching, the callback setters and copyDevices may be called from any thread.
 class LinuxManager final : public Manager {
-  public:
+public:
     LinuxManager(MainLoop& loop, UdevPtr udev);
     ~LinuxManager() override;
 
@@ -38,7 +38,7 @@ class LinuxManager final : public Manager {
     // no device file or no parent HID device.
     static std::optional<LinuxDevice::Info> describe(udev_device* hidraw);
 
-  private:
+private:
     bool matches(const LinuxDevice::Info& info) const;
     // Opens, watches and lists a matching node; returns the new device, or null when the node does
     // not match or is listed already.

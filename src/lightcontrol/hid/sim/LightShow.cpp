@@ -32,11 +32,21 @@ void applyLightControl(LightShow& show, std::uint8_t lc) {
     show.flashing = (lc & 0x04) != 0;
     show.flashSpeedBits = static_cast<std::uint8_t>(lc & 0x38);
     switch (show.flashSpeedBits) {
-        case 0x00: show.flashSpeed = 0; break;
-        case 0x08: show.flashSpeed = 1; break;
-        case 0x10: show.flashSpeed = 2; break;
-        case 0x20: show.flashSpeed = 3; break;
-        default: show.flashSpeed = -1; break;  // more than one speed bit
+        case 0x00:
+            show.flashSpeed = 0;
+            break;
+        case 0x08:
+            show.flashSpeed = 1;
+            break;
+        case 0x10:
+            show.flashSpeed = 2;
+            break;
+        case 0x20:
+            show.flashSpeed = 3;
+            break;
+        default:
+            show.flashSpeed = -1;
+            break;  // more than one speed bit
     }
 }
 
@@ -77,8 +87,7 @@ void applyNameDisplay(LightShow& show, const std::vector<std::uint8_t>& bytes) {
         const int bank = hexByte(bytes, 2), rowByte = hexByte(bytes, 4);
         const int column = hexByte(bytes, 6), pixels = hexByte(bytes, 8);
         if (bank < 0 || rowByte < 0 || column < 0 || pixels < 0 ||
-            !show.framebuffer.applyPixelColumn(bank, rowByte, column,
-                                               static_cast<std::uint8_t>(pixels))) {
+            !show.framebuffer.applyPixelColumn(bank, rowByte, column, static_cast<std::uint8_t>(pixels))) {
             show.unknownCommands.push_back(DescribeNameDisplayReport(bytes));
         }
         return;
@@ -99,9 +108,15 @@ void applyNameDisplay(LightShow& show, const std::vector<std::uint8_t>& bytes) {
             show.text.clear();
             ++show.clears;
             break;
-        case 0x04: show.textStartOffset = block[1]; break;
-        case 0x08: applyLightControl(show, block[1]); break;
-        default: show.unknownCommands.push_back(DescribeNameDisplayReport(bytes)); break;
+        case 0x04:
+            show.textStartOffset = block[1];
+            break;
+        case 0x08:
+            applyLightControl(show, block[1]);
+            break;
+        default:
+            show.unknownCommands.push_back(DescribeNameDisplayReport(bytes));
+            break;
     }
 }
 

@@ -33,10 +33,10 @@ struct LightShow {
     std::optional<std::uint8_t> colourCode;
     // Name display.
     NameDisplayFramebuffer framebuffer;
-    std::string text;           // the last plain text command
-    int textStartOffset = 0;    // the last offset command
-    int clears = 0;             // clear commands seen
-    int uniqueIdRequests = 0;   // unique-ID requests seen
+    std::string text;                          // the last plain text command
+    int textStartOffset = 0;                   // the last offset command
+    int clears = 0;                            // clear commands seen
+    int uniqueIdRequests = 0;                  // unique-ID requests seen
     std::vector<std::string> unknownCommands;  // name-display reports that decode to nothing
 
     int reportsAccepted = 0;

@@ -8,10 +8,8 @@ constexpr int kBankStart[] = {0, 61, 141};
 constexpr int kBankWidth[] = {61, 80, 61};
 }  // namespace
 
-bool NameDisplayFramebuffer::applyPixelColumn(int bank, int rowByte, int column,
-                                              std::uint8_t pixels) {
-    if (bank < 1 || bank > 3 || rowByte < 0 || rowByte > 3 || column < 0 ||
-        column >= kBankWidth[bank - 1]) {
+bool NameDisplayFramebuffer::applyPixelColumn(int bank, int rowByte, int column, std::uint8_t pixels) {
+    if (bank < 1 || bank > 3 || rowByte < 0 || rowByte > 3 || column < 0 || column >= kBankWidth[bank - 1]) {
         return false;
     }
     const int x = kBankStart[bank - 1] + column;

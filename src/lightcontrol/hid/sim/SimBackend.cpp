@@ -41,8 +41,8 @@ std::unique_ptr<Manager> SimBackend::createManager() {
     return std::make_unique<SimManager>(core_);
 }
 
-std::string SimBackend::plug(std::uint32_t vendorId, std::uint32_t productId,
-                             std::uint32_t primaryUsage, std::uint32_t uniqueId) {
+std::string SimBackend::plug(std::uint32_t vendorId, std::uint32_t productId, std::uint32_t primaryUsage,
+                             std::uint32_t uniqueId) {
     std::shared_ptr<SimDevice> device;
     std::vector<std::shared_ptr<SimManagerState>> managers;
     {
@@ -181,15 +181,13 @@ void SimBackend::clearReports() {
     core_->reports.clear();
 }
 
-LightShow SimBackend::show(const std::string& identity) const {
-    return DecodeLightShow(reportsTo(identity));
-}
+LightShow SimBackend::show(const std::string& identity) const { return DecodeLightShow(reportsTo(identity)); }
 
 std::size_t SimBackend::liveManagers() const {
     std::lock_guard guard(core_->mutex);
-    return static_cast<std::size_t>(std::count_if(
-        core_->managers.begin(), core_->managers.end(),
-        [](const std::weak_ptr<SimManagerState>& w) { return !w.expired(); }));
+    return static_cast<std::size_t>(
+        std::count_if(core_->managers.begin(), core_->managers.end(),
+                      [](const std::weak_ptr<SimManagerState>& w) { return !w.expired(); }));
 }
 
 std::size_t SimBackend::openManagers() const {
@@ -200,11 +198,10 @@ std::size_t SimBackend::openManagers() const {
             if (auto s = w.lock()) managers.push_back(s);
         }
     }
-    return static_cast<std::size_t>(
-        std::count_if(managers.begin(), managers.end(), [](const auto& s) {
-            std::lock_guard guard(s->mutex);
-            return s->open;
-        }));
+    return static_cast<std::size_t>(std::count_if(managers.begin(), managers.end(), [](const auto& s) {
+        std::lock_guard guard(s->mutex);
+        return s->open;
+    }));
 }
 
 }  // namespace hid::sim

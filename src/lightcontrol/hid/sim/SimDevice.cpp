@@ -14,8 +14,7 @@ SimDevice::SimDevice(std::weak_ptr<SimCore> core, std::string identity, std::uin
       productId_(productId),
       primaryUsage_(primaryUsage) {}
 
-Result SimDevice::setReport(ReportType type, std::uint8_t reportId,
-                            std::span<const std::uint8_t> bytes) {
+Result SimDevice::setReport(ReportType type, std::uint8_t reportId, std::span<const std::uint8_t> bytes) {
     const auto core = core_.lock();
     if (!core) return kDeviceGone;
     std::lock_guard guard(core->mutex);
@@ -27,9 +26,8 @@ Result SimDevice::setReport(ReportType type, std::uint8_t reportId,
         --it->second.failSets;
         result = it->second.failSetCode;
     }
-    core->reports.push_back({identity_, type, reportId,
-                             std::vector<std::uint8_t>(bytes.begin(), bytes.end()), result,
-                             core->clock.now()});
+    core->reports.push_back({identity_, type, reportId, std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+                             result, core->clock.now()});
     return result;
 }
 
@@ -49,8 +47,15 @@ Result SimDevice::getReport(ReportType type, std::uint8_t reportId, std::span<st
     } else if (type == ReportType::Feature && reportId == 0) {
         // The unique-ID feature report: the ID big-endian, then zero bytes (9 bytes in all).
         const std::uint32_t id = it->second.uniqueId;
-        answer = {static_cast<std::uint8_t>(id >> 24), static_cast<std::uint8_t>(id >> 16),
-                  static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id), 0, 0, 0, 0, 0};
+        answer = {static_cast<std::uint8_t>(id >> 24),
+                  static_cast<std::uint8_t>(id >> 16),
+                  static_cast<std::uint8_t>(id >> 8),
+                  static_cast<std::uint8_t>(id),
+                  0,
+                  0,
+                  0,
+                  0,
+                  0};
         const std::size_t n = std::min({answer.size(), buffer.size(), length});
         std::copy_n(answer.begin(), n, buffer.begin());
         answer.resize(n);

@@ -86,8 +86,7 @@ std::vector<std::shared_ptr<Device>> SimManager::copyDevices() const {
     return out;
 }
 
-void SimManager::notify(const std::shared_ptr<SimCore>& core,
-                        const std::weak_ptr<SimManagerState>& state,
+void SimManager::notify(const std::shared_ptr<SimCore>& core, const std::weak_ptr<SimManagerState>& state,
                         const std::shared_ptr<Device>& device, bool arrived) {
     core->mainLoop.post([state, device, arrived] {
         const auto s = state.lock();

@@ -34,8 +34,7 @@ public:
     std::vector<std::shared_ptr<Device>> copyDevices() const override;
 
     // Queues the matched or removed callback for one device on the main loop.
-    static void notify(const std::shared_ptr<SimCore>& core,
-                       const std::weak_ptr<SimManagerState>& state,
+    static void notify(const std::shared_ptr<SimCore>& core, const std::weak_ptr<SimManagerState>& state,
                        const std::shared_ptr<Device>& device, bool arrived);
 
 private:
