@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 // clang-format off
+#include "AppWorld.h"
 #include "app/AppMenus.h"
 #include "app/BuildInfo.h"
 #include "app/ConnectionsWiring.h"
@@ -62,31 +63,17 @@ public:
     std::vector<ConnectionId> disconnected;
 };
 
-class ConnectionsWiringTest : public ::testing::Test {
+class ConnectionsWiringTest : public AppWorld {
 protected:
-    ConnectionsWiringTest()
-        : libraryClock(std::make_shared<VirtualClock>()),
-          lightClock(std::make_shared<VirtualClock>()),
-          loop(std::make_shared<ManualMainLoop>(*libraryClock)),
-          sim(std::make_shared<hid::sim::SimBackend>(*loop, *lightClock)),
-          library(InstallLightControlPlatform(sim, libraryClock, loop)),
-          settings(std::make_unique<ConfigurationSettings>(folder / "settings.json")),
-          manager(std::make_unique<ManageConnections>(*settings)) {}
-    ~ConnectionsWiringTest() override {
-        delegate.reset();
+    void closeWindows() override {
         menus.reset();
         wiring.reset();
         deviceWindows.reset();
-        InstallOrventConnectMainUi(nullptr);
-        ui.reset();
-        lightClock->releaseAll();
-        InstallLightControlLibrary(nullptr);
     }
 
     // A user who has run the application before and applied a selection once.
     void storeRanBefore() {
-        settings->Settings_WriteDefaultValues(localizer);
-        settings->StoreSettings_ApplicationRunningFirstTime("No");
+        storeReturningUser();
         settings->StoreSettings_ConnectionSettingsAppliedAtleastOnce("Yes");
     }
 
@@ -99,14 +86,8 @@ protected:
         AppMenus::addHooks(hooks, menus);
         hooks.refreshTabs = [this] { ++tabRefreshes; };
         hooks.applyAllDevicesTo = [this](ConnectionId id) { givenAllLights.push_back(id); };
-        ui = std::make_unique<OrventConnectMainUi>(
-            OrventConnectMainUi::World{*settings, localizer, *manager, *loop, *lightClock, systemLog,
-                                       folder.path()},
-            hooks);
-        InstallOrventConnectMainUi(ui.get());
-        deviceWindows = std::make_unique<DeviceWindows>(
-            DeviceWindows::World{*ui, *settings, systemLog, *loop, diagnosticsClock, KeyAsText,
-                                 [] { return std::optional<std::string>("Grace Hopper"); }});
+        installController(hooks);
+        deviceWindows = makeDeviceWindows();
         wiring = std::make_unique<ConnectionsWiring>(ConnectionsWiring::World{
             *ui, *manager, *loop, alerts, KeyAsText, hooks.refreshTabs, hooks.applyAllDevicesTo,
             hooks.updateConnectButtons, hooks.updateNamePlateText});
@@ -126,9 +107,7 @@ protected:
                             {},
                             [this] { ++quits; }});
         window.setCloseHandler([this] { (void)ui->windowShouldClose(); });
-        delegate = std::make_unique<KelsaAppDelegate>(power, sharedDebugLog(), ControllerHooks(*ui), out);
-        delegate->applicationDidFinishLaunching();
-        loop->runPending();
+        launchDelegate(ControllerHooks(*ui));
     }
 
     ConnectionsWindow& connectionsWindow() { return wiring->window(); }
@@ -136,20 +115,6 @@ protected:
     void clickBox(C id) { QTest::mouseClick(box(id), Qt::LeftButton, {}, QPoint(8, box(id)->height() / 2)); }
     PresenceSource& connection(C id) { return ui->connections().connection(id); }
 
-    TempFolder folder;
-    std::shared_ptr<VirtualClock> libraryClock;
-    std::shared_ptr<VirtualClock> lightClock;
-    VirtualClock diagnosticsClock;
-    std::shared_ptr<ManualMainLoop> loop;
-    std::shared_ptr<hid::sim::SimBackend> sim;
-    std::shared_ptr<LightControlLibrary> library;
-    std::unique_ptr<ConfigurationSettings> settings;
-    std::unique_ptr<ManageConnections> manager;
-    Localizer localizer;
-    RecordingSystemLog systemLog;
-    FakePowerMonitor power;
-    std::ostringstream out;
-    RecordingAlerts alerts;
     std::shared_ptr<RecordingUrlOpener> links = std::make_shared<RecordingUrlOpener>();
     ScopedProcessWide<UrlOpener> installedLinks{links};
     std::shared_ptr<RecordingOperations> operations = std::make_shared<RecordingOperations>();
@@ -157,11 +122,9 @@ protected:
     int quits = 0;
     std::vector<ConnectionId> givenAllLights;
     MainWindow window;
-    std::unique_ptr<OrventConnectMainUi> ui;
     std::unique_ptr<DeviceWindows> deviceWindows;
     std::unique_ptr<ConnectionsWiring> wiring;
     std::unique_ptr<AppMenus> menus;
-    std::unique_ptr<KelsaAppDelegate> delegate;
 };
 
 TEST_F(ConnectionsWiringTest, WithoutALightConnectionsAndDevicesAlertButTheNameplateOpens) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AppWorld.h"
 #include "app/DeviceWindows.h"
 #include "app/KelsaAppDelegate.h"
 #include "app/OrventConnectMainUi.h"
@@ -32,49 +33,25 @@
 
 namespace {
 
-class DeviceWindowsTest : public ::testing::Test {
+class DeviceWindowsTest : public AppWorld {
 protected:
-    DeviceWindowsTest()
-        : libraryClock(std::make_shared<VirtualClock>()),
-          lightClock(std::make_shared<VirtualClock>()),
-          loop(std::make_shared<ManualMainLoop>(*libraryClock)),
-          sim(std::make_shared<hid::sim::SimBackend>(*loop, *lightClock)),
-          library(InstallLightControlPlatform(sim, libraryClock, loop)),
-          settings(std::make_unique<ConfigurationSettings>(folder / "settings.json")),
-          manager(std::make_unique<ManageConnections>(*settings)) {
-        // A user who has run the application before, so no first-run window gets in the way.
-        settings->Settings_WriteDefaultValues(localizer);
-        settings->StoreSettings_ApplicationRunningFirstTime("No");
-    }
-    ~DeviceWindowsTest() override {
-        delegate.reset();
-        windows.reset();
-        InstallOrventConnectMainUi(nullptr);
-        ui.reset();
-        InstallLightControlLibrary(nullptr);
-    }
+    // A user who has run the application before, so no first-run window gets in the way.
+    DeviceWindowsTest() { storeReturningUser(); }
+    void closeWindows() override { windows.reset(); }
 
     // Launches as the composition root does: the controller, then the windows it reaches
     // through its hooks, then the delegate's launch and the plug notices queued by it.
     void launch() {
         MainUiHooks hooks;
         DeviceWindows::addHooks(hooks, windows);
-        ui = std::make_unique<OrventConnectMainUi>(
-            OrventConnectMainUi::World{*settings, localizer, *manager, *loop, *lightClock, systemLog,
-                                       folder.path()},
-            hooks);
-        InstallOrventConnectMainUi(ui.get());
-        windows = std::make_unique<DeviceWindows>(
-            DeviceWindows::World{*ui, *settings, systemLog, *loop, diagnosticsClock, KeyAsText,
-                                 [] { return std::optional<std::string>("Grace Hopper"); }});
+        installController(hooks);
+        windows = makeDeviceWindows();
         KelsaAppHooks appHooks = ControllerHooks(*ui);
         appHooks.ResetKelsaDevices = [this, inner = appHooks.ResetKelsaDevices] {
             runningAtReset = windows->devices().IsDiagnosticsRunning();
             inner();
         };
-        delegate = std::make_unique<KelsaAppDelegate>(power, sharedDebugLog(), appHooks, out);
-        delegate->applicationDidFinishLaunching();
-        loop->runPending();
+        launchDelegate(std::move(appHooks));
     }
 
     std::vector<std::string> listed() const {
@@ -84,23 +61,8 @@ protected:
         return names;
     }
 
-    TempFolder folder;
-    std::shared_ptr<VirtualClock> libraryClock;
-    std::shared_ptr<VirtualClock> lightClock;
-    VirtualClock diagnosticsClock;
-    std::shared_ptr<ManualMainLoop> loop;
-    std::shared_ptr<hid::sim::SimBackend> sim;
-    std::shared_ptr<LightControlLibrary> library;
-    std::unique_ptr<ConfigurationSettings> settings;
-    std::unique_ptr<ManageConnections> manager;
-    Localizer localizer;
-    RecordingSystemLog systemLog;
-    FakePowerMonitor power;
-    std::ostringstream out;
     std::optional<bool> runningAtReset;  // whether a run was going on when the quit reset the lights
-    std::unique_ptr<OrventConnectMainUi> ui;
     std::unique_ptr<DeviceWindows> windows;
-    std::unique_ptr<KelsaAppDelegate> delegate;
 };
 
 TEST_F(DeviceWindowsTest, StartUpListsTheLightsInHiddenWindows) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "AppWorld.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowTabs.h"
 #include "app/OrventConnectMainUi.h"
@@ -39,29 +40,17 @@ namespace {
 constexpr PlainKey kDeviceKeys[] = {PlainKey::ApplicationDevice0, PlainKey::ApplicationDevice1,
                                     PlainKey::ApplicationDevice2};
 
-class MainWindowTabsTest : public ::testing::Test {
+class MainWindowTabsTest : public AppWorld {
 protected:
     MainWindowTabsTest()
-        : libraryClock(std::make_shared<VirtualClock>()),
-          lightClock(std::make_shared<VirtualClock>()),
-          loop(std::make_shared<ManualMainLoop>(*libraryClock)),
-          sim(std::make_shared<hid::sim::SimBackend>(*loop, *lightClock)),
-          library(InstallLightControlPlatform(sim, libraryClock, loop)),
-          settings(std::make_unique<ConfigurationSettings>(folder / "settings.json")),
-          manager(std::make_unique<ManageConnections>(*settings)) {
-        settings->Settings_WriteDefaultValues(localizer);
-        settings->StoreSettings_ApplicationRunningFirstTime("No");
+        : AppWorld(Localizer{{{"manual", "Manual"}, {"skype-for-business", "Skype for Business"}}}) {
+        storeReturningUser();
         settings->StoreSettings_ConnectionSettingsAppliedAtleastOnce("Yes");
         for (const ConnectionInfo& c : kConnections) settings->store(c.selectedKey, "No");
     }
-    ~MainWindowTabsTest() override {
+    void closeWindows() override {
         installed = nullptr;
         tabs.reset();
-        InstallOrventConnectMainUi(nullptr);
-        ui.reset();
-        window.reset();
-        lightClock->releaseAll();
-        InstallLightControlLibrary(nullptr);
     }
 
     // Selects the connections in this list order (row 0 first).
@@ -90,11 +79,7 @@ protected:
         window = std::make_unique<MainWindow>();
         MainUiHooks hooks;
         MainWindowTabs::provideHooks(hooks, installed);
-        ui = std::make_unique<OrventConnectMainUi>(
-            OrventConnectMainUi::World{*settings, localizer, *manager, *loop, *lightClock, systemLog,
-                                       folder.path()},
-            std::move(hooks));
-        InstallOrventConnectMainUi(ui.get());
+        installController(std::move(hooks));
         tabs = std::make_unique<MainWindowTabs>(
             *window->mainTabView(),
             MainWindowTabs::World{*ui, *manager, *lightClock, *loop, alerts,
@@ -114,19 +99,7 @@ protected:
         return tabs->pageWidget(id).connectButton()->text().toStdString();
     }
 
-    TempFolder folder;
-    std::shared_ptr<VirtualClock> libraryClock;
-    std::shared_ptr<VirtualClock> lightClock;
-    std::shared_ptr<ManualMainLoop> loop;
-    std::shared_ptr<hid::sim::SimBackend> sim;
-    std::shared_ptr<LightControlLibrary> library;
-    std::unique_ptr<ConfigurationSettings> settings;
-    std::unique_ptr<ManageConnections> manager;
-    Localizer localizer{{{"manual", "Manual"}, {"skype-for-business", "Skype for Business"}}};
-    RecordingSystemLog systemLog;
-    RecordingAlerts alerts;
     std::unique_ptr<MainWindow> window;
-    std::unique_ptr<OrventConnectMainUi> ui;
     MainWindowTabs* installed = nullptr;
     std::unique_ptr<MainWindowTabs> tabs;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AppWorld.h"
 #include "app/KelsaAppDelegate.h"
 #include "app/OrventConnectMainUi.h"
 #include "app/SignalcastApplication.h"
@@ -35,27 +36,8 @@ using ::testing::Not;
 
 namespace {
 
-class MainUiTest : public ::testing::Test {
+class MainUiTest : public AppWorld {
 protected:
-    MainUiTest()
-        : libraryClock(std::make_shared<VirtualClock>()),
-          lightClock(std::make_shared<VirtualClock>()),
-          loop(std::make_shared<ManualMainLoop>(*libraryClock)),
-          sim(std::make_shared<hid::sim::SimBackend>(*loop, *lightClock)),
-          library(InstallLightControlPlatform(sim, libraryClock, loop)) {
-        openStore();
-    }
-    ~MainUiTest() override {
-        stop();
-        lightClock->releaseAll();
-        InstallLightControlLibrary(nullptr);
-    }
-
-    void openStore() {
-        settings = std::make_unique<ConfigurationSettings>(folder / "settings.json");
-        manager = std::make_unique<ManageConnections>(*settings);
-    }
-
     // The hooks record their names in events, as does the controller's step trace.
     MainUiHooks recordingHooks() {
         MainUiHooks h;
@@ -76,11 +58,7 @@ protected:
     // (the plug notice of every light present at launch).
     void launch() { launch(folder.path()); }
     void launch(std::optional<std::filesystem::path> resources) {
-        ui = std::make_unique<OrventConnectMainUi>(
-            OrventConnectMainUi::World{*settings, localizer, *manager, *loop, *lightClock, systemLog,
-                                       resources},
-            recordingHooks());
-        InstallOrventConnectMainUi(ui.get());
+        installController(recordingHooks(), std::move(resources));
         KelsaAppHooks hooks = ControllerHooks(*ui);
         // Every quit step is recorded as it starts.
         for (auto& [name, fn] : std::vector<std::pair<std::string, std::function<void()>*>>{
@@ -96,15 +74,7 @@ protected:
                 inner();
             };
         }
-        delegate = std::make_unique<KelsaAppDelegate>(power, sharedDebugLog(), hooks, out);
-        delegate->applicationDidFinishLaunching();
-        loop->runPending();
-    }
-
-    void stop() {
-        delegate.reset();
-        InstallOrventConnectMainUi(nullptr);
-        ui.reset();
+        launchDelegate(std::move(hooks));
     }
 
     // A later launch over the same settings file.
@@ -121,8 +91,7 @@ protected:
 
     // The settings of a user who has run the application before.
     void storeRanBefore(std::initializer_list<std::pair<PlainKey, std::string>> values) {
-        settings->Settings_WriteDefaultValues(localizer);
-        settings->StoreSettings_ApplicationRunningFirstTime("No");
+        storeReturningUser();
         for (const auto& [key, value] : values) settings->store(key, value);
     }
 
@@ -136,21 +105,7 @@ protected:
         return out;
     }
 
-    TempFolder folder;
-    std::shared_ptr<VirtualClock> libraryClock;
-    std::shared_ptr<VirtualClock> lightClock;
-    std::shared_ptr<ManualMainLoop> loop;
-    std::shared_ptr<hid::sim::SimBackend> sim;
-    std::shared_ptr<LightControlLibrary> library;
-    std::unique_ptr<ConfigurationSettings> settings;
-    std::unique_ptr<ManageConnections> manager;
-    Localizer localizer;
-    RecordingSystemLog systemLog;
-    FakePowerMonitor power;
-    std::ostringstream out;
     std::vector<std::string> events;
-    std::unique_ptr<OrventConnectMainUi> ui;
-    std::unique_ptr<KelsaAppDelegate> delegate;
 };
 
 TEST_F(MainUiTest, FirstLaunchWithALightAppliesTheDefaultChoice) {

@@ -1,0 +1,71 @@
+#pragma once
+// The simulated world the application runs in during its in-process tests: virtual clocks, a
+// manual main loop, simulated lights behind the light control library, a settings file in a
+// private folder, recording system log and alerts, and a power monitor the test drives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "app/DeviceWindows.h"
+#include "app/KelsaAppDelegate.h"
+#include "app/OrventConnectMainUi.h"
+#include "connections/ManageConnections.h"
+#include "core/ConfigurationSettings.h"
+#include "core/Localizer.h"
+#include "core/ManualMainLoop.h"
+#include "core/VirtualClock.h"
+#include "lightcontrol/LightControlLibrary.h"
+#include "lightcontrol/hid/sim/SimBackend.h"
+#include "support/FakePowerMonitor.h"
+#include "support/RecordingAlerts.h"
+#include "support/RecordingSystemLog.h"
+#include "support/TempFolder.h"
+
+class AppWorld : public ::testing::Test {
+protected:
+    explicit AppWorld(Localizer localizer = Localizer());
+    ~AppWorld() override;
+
+    // Stops the application, then lets the derived fixture close its windows before the
+    // controller goes.
+    void TearDown() override { stop(); }
+
+    // Opens the settings file and the connection list kept in it.
+    void openStore();
+    // The settings of a user who has run the application before (no first-run window).
+    void storeReturningUser();
+
+    // Makes the controller over this world with the given hooks and installs it.
+    void installController(MainUiHooks hooks, std::optional<std::filesystem::path> resources);
+    void installController(MainUiHooks hooks) { installController(std::move(hooks), folder.path()); }
+    // The Devices and nameplate windows over the installed controller.
+    std::unique_ptr<DeviceWindows> makeDeviceWindows();
+    // The delegate's launch with these hooks, then whatever the main loop has queued (the plug
+    // notice of every light present at launch).
+    void launchDelegate(KelsaAppHooks hooks);
+
+    // The delegate goes, then the windows of the derived fixture, then the controller.
+    void stop();
+    // Closes what the derived fixture made over the controller, while the controller is still there.
+    virtual void closeWindows() {}
+
+    TempFolder folder;
+    std::shared_ptr<VirtualClock> libraryClock;
+    std::shared_ptr<VirtualClock> lightClock;
+    VirtualClock diagnosticsClock;
+    std::shared_ptr<ManualMainLoop> loop;
+    std::shared_ptr<hid::sim::SimBackend> sim;
+    std::shared_ptr<LightControlLibrary> library;
+    std::unique_ptr<ConfigurationSettings> settings;
+    std::unique_ptr<ManageConnections> manager;
+    Localizer localizer;
+    RecordingSystemLog systemLog;
+    RecordingAlerts alerts;
+    FakePowerMonitor power;
+    std::ostringstream out;
+    std::unique_ptr<OrventConnectMainUi> ui;
+    std::unique_ptr<KelsaAppDelegate> delegate;
+};
