@@ -25,6 +25,7 @@
 #include "lightcontrol/DeviceTypeCode.h"
 #include "lightcontrol/hid/sim/LightShow.h"
 #include "support/TempFolder.h"
+#include "support/umockdev/FakeHidrawNode.h"
 
 extern char** environ;
 
@@ -37,51 +38,6 @@ constexpr const char* kLightDescriptor = "0600FF0901A10115002600FF75089508090291
 constexpr std::uint16_t kProduct = 0x000A;  // a mini light of the maker's range (type 13)
 constexpr auto kStartBound = std::chrono::seconds(15);
 constexpr auto kQuitBound = std::chrono::seconds(15);
-
-// What the node was sent, for the waiting test thread (umockdev answers on its own thread).
-struct Node {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<Bytes> writes;
-
-    template <class Pred>
-    bool waitFor(std::chrono::seconds bound, Pred pred) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, bound, [&] { return pred(writes); });
-    }
-};
-
-gboolean onWrite(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user) {
-    auto* node = static_cast<Node*>(user);
-    guint8* data = nullptr;
-    gint length = 0;
-    umockdev_ioctl_data_retrieve(umockdev_ioctl_client_get_arg(client), &data, &length);
-    {
-        std::lock_guard lock(node->mutex);
-        node->writes.emplace_back(data, data + length);
-    }
-    node->changed.notify_all();
-    umockdev_ioctl_client_complete(client, static_cast<glong>(length), 0);
-    return TRUE;
-}
-
-// Feature reads (the unique ID) answer zeros.
-gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) {
-    const gulong request = umockdev_ioctl_client_get_request(client);
-    if (_IOC_TYPE(request) != 'H' || _IOC_NR(request) != _IOC_NR(HIDIOCGFEATURE(0))) return FALSE;
-    const gsize size = _IOC_SIZE(request);
-    GError* error = nullptr;
-    UMockdevIoctlData* buffer =
-        umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, size, &error);
-    if (!buffer) {
-        g_clear_error(&error);
-        return FALSE;
-    }
-    Bytes answer(size, 0);
-    umockdev_ioctl_data_update(buffer, 0, answer.data(), answer.size());
-    umockdev_ioctl_client_complete(client, static_cast<glong>(size), 0);
-    return TRUE;
-}
 
 // What the light shows after these writes (report ID first, as written to hidraw).
 hid::sim::LightShow Shown(const std::vector<Bytes>& writes) {
@@ -116,8 +72,7 @@ protected:
         GError* error = nullptr;
         ASSERT_TRUE(umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) << error->message;
         base_ = umockdev_ioctl_base_new();
-        g_signal_connect(base_, "handle-write", G_CALLBACK(onWrite), &node_);
-        g_signal_connect(base_, "handle-ioctl", G_CALLBACK(onIoctl), &node_);
+        node_.attach(base_);
         ASSERT_TRUE(umockdev_testbed_attach_ioctl(testbed_, "/dev/hidraw0", base_, &error)) << error->message;
     }
     void TearDown() override {
@@ -182,10 +137,7 @@ protected:
         return -1;
     }
 
-    std::size_t writeCount() {
-        std::lock_guard lock(node_.mutex);
-        return node_.writes.size();
-    }
+    std::size_t writeCount() { return node_.writes().size(); }
     std::string debugLog() const {
         std::ifstream in(folder_ / "data" / "OrventConnect" / "OcDebugLog.txt");
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -194,7 +146,7 @@ protected:
     TempFolder folder_;
     UMockdevTestbed* testbed_ = umockdev_testbed_new();
     UMockdevIoctlBase* base_ = nullptr;
-    Node node_;
+    FakeHidrawNode node_;  // feature reads (the unique ID) answer zeros
     pid_t child_ = -1;
 };
 
@@ -207,8 +159,7 @@ TEST_F(SignalcastUmockdev, ManualLookReachesTheLightAndQuitTurnsItOff) {
 
     ASSERT_EQ(::kill(child_, SIGTERM), 0);
     EXPECT_EQ(waitForExit(kQuitBound), 0);
-    std::lock_guard lock(node_.mutex);
-    EXPECT_FALSE(Shown(node_.writes).on) << "quit left the light on";
+    EXPECT_FALSE(Shown(node_.writes()).on) << "quit left the light on";
 }
 
 }  // namespace

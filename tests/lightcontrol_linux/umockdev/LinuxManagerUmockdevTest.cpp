@@ -15,6 +15,7 @@
 #include "core/ManualMainLoop.h"
 #include "core/VirtualClock.h"
 #include "lightcontrol/hid/linux/LinuxBackend.h"
+#include "support/umockdev/FakeHidrawNode.h"
 
 namespace {
 
@@ -30,56 +31,6 @@ constexpr std::uint32_t kLightVendor = 0x2C0D;
 constexpr std::uint32_t kLightProduct = 0x000A;
 constexpr std::uint32_t kHeadsetVendor = 0x0D8C;
 constexpr std::uint32_t kHeadsetProduct = 0x0031;
-
-// What one fake hidraw node was sent; answers feature-report requests with featureAnswer.
-struct NodeRecorder {
-    std::mutex mutex;
-    std::vector<Bytes> writes;
-    std::vector<std::uint8_t> featureRequestIds;
-    Bytes featureAnswer;
-
-    std::vector<Bytes> takeWrites() {
-        std::lock_guard lock(mutex);
-        return writes;
-    }
-};
-
-gboolean onWrite(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user) {
-    auto* node = static_cast<NodeRecorder*>(user);
-    guint8* data = nullptr;
-    gint length = 0;
-    umockdev_ioctl_data_retrieve(umockdev_ioctl_client_get_arg(client), &data, &length);
-    {
-        std::lock_guard lock(node->mutex);
-        node->writes.emplace_back(data, data + length);
-    }
-    umockdev_ioctl_client_complete(client, static_cast<glong>(length), 0);
-    return TRUE;
-}
-
-gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user) {
-    auto* node = static_cast<NodeRecorder*>(user);
-    const gulong request = umockdev_ioctl_client_get_request(client);
-    if (_IOC_TYPE(request) != 'H' || _IOC_NR(request) != _IOC_NR(HIDIOCGFEATURE(0))) return FALSE;
-    const gsize size = _IOC_SIZE(request);
-    GError* error = nullptr;
-    UMockdevIoctlData* buffer =
-        umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, size, &error);
-    if (!buffer) {
-        g_clear_error(&error);
-        return FALSE;
-    }
-    Bytes answer;
-    {
-        std::lock_guard lock(node->mutex);
-        node->featureRequestIds.push_back(buffer->data[0]);
-        answer = node->featureAnswer;
-    }
-    answer.resize(size, 0);
-    umockdev_ioctl_data_update(buffer, 0, answer.data(), answer.size());
-    umockdev_ioctl_client_complete(client, static_cast<glong>(size), 0);
-    return TRUE;
-}
 
 class LinuxManagerUmockdevTest : public ::testing::Test {
 protected:
@@ -108,10 +59,9 @@ protected:
             << (error ? error->message : "");
         g_clear_error(&error);
 
-        auto& recorder = *recorders_.emplace_back(std::make_unique<NodeRecorder>());
+        auto& recorder = *recorders_.emplace_back(std::make_unique<FakeHidrawNode>());
         UMockdevIoctlBase* base = umockdev_ioctl_base_new();
-        g_signal_connect(base, "handle-write", G_CALLBACK(onWrite), &recorder);
-        g_signal_connect(base, "handle-ioctl", G_CALLBACK(onIoctl), &recorder);
+        recorder.attach(base);
         const std::string devnode = "/dev/hidraw" + std::to_string(n);
         EXPECT_TRUE(umockdev_testbed_attach_ioctl(testbed_, devnode.c_str(), base, &error))
             << (error ? error->message : "");
@@ -137,7 +87,7 @@ protected:
 
     UMockdevTestbed* testbed_ = umockdev_testbed_new();
     std::vector<UMockdevIoctlBase*> bases_;
-    std::vector<std::unique_ptr<NodeRecorder>> recorders_;
+    std::vector<std::unique_ptr<FakeHidrawNode>> recorders_;
     VirtualClock clock_;
     ManualMainLoop loop_{clock_};
     hid::LinuxBackend backend_{loop_};
@@ -209,7 +159,7 @@ TEST_F(LinuxManagerUmockdevTest, ReportsAreWrittenToTheNodeWithTheReportIdInFron
     const Bytes headset = {0, 0, 0, 0, 0, 0, 0, 0x01, 0x03, 0x02, 0x01, 0, 0, 0, 0};
     ASSERT_EQ(devices[0]->setReport(hid::ReportType::Output, 5, headset), hid::kSuccess);
 
-    const auto writes = recorders_[0]->takeWrites();
+    const auto writes = recorders_[0]->writes();
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0], (Bytes{0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x02, 0x00}));
     EXPECT_EQ(writes[1], (Bytes{0x05, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x03, 0x02, 0x01, 0, 0, 0, 0}));
@@ -218,7 +168,7 @@ TEST_F(LinuxManagerUmockdevTest, ReportsAreWrittenToTheNodeWithTheReportIdInFron
 TEST_F(LinuxManagerUmockdevTest, FeatureReportReturnsTheUniqueIdWithoutTheReportIdByte) {
     addNode(0, 1, kLightVendor, kLightProduct, kLightDescriptor);
     // Report ID 0, then 1781000001 big-endian.
-    recorders_[0]->featureAnswer = {0x00, 0x6A, 0x27, 0xE7, 0x41};
+    recorders_[0]->setFeatureAnswer({0x00, 0x6A, 0x27, 0xE7, 0x41});
     openManager();
     const auto devices = manager_->copyDevices();
     ASSERT_EQ(devices.size(), 1u);
@@ -230,8 +180,7 @@ TEST_F(LinuxManagerUmockdevTest, FeatureReportReturnsTheUniqueIdWithoutTheReport
     const std::uint32_t id = std::uint32_t(buffer[0]) << 24 | std::uint32_t(buffer[1]) << 16 |
                              std::uint32_t(buffer[2]) << 8 | buffer[3];
     EXPECT_EQ(id, 1781000001u);
-    std::lock_guard lock(recorders_[0]->mutex);
-    EXPECT_EQ(recorders_[0]->featureRequestIds, (std::vector<std::uint8_t>{0}));
+    EXPECT_EQ(recorders_[0]->featureRequestIds(), (std::vector<std::uint8_t>{0}));
 }
 
 }  // namespace
