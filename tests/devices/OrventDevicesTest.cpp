@@ -20,7 +20,19 @@ constexpr std::uint8_t kType1Off = 0xFF;
 
 using LightModel = DevicesFixture;
 using LightBlink = DevicesFixture;
-using LightBlinkStepped = SteppedDevicesFixture;
+class LightBlinkStepped : public SteppedDevicesFixture {
+protected:
+    // A legacy light in slot 0 whose endless blink loop has reached its first pause.
+    OrventDevices& blinkingLegacyLight(const char* flashSpeed, std::string_view code) {
+        plugLights({1});
+        OrventDevices& l = light();
+        l.SetflashSpeed(flashSpeed);
+        l.SetbStopBlinking(false);
+        l.StartBlinkingThread(false, code);
+        EXPECT_TRUE(waitForPauses(1));
+        return l;
+    }
+};
 
 Rgb rgbOf(const LightShow& s) { return {s.red, s.green, s.blue}; }
 
@@ -277,12 +289,8 @@ TEST_F(LightBlink, StartWhileStopIsSetEndsAtOnce) {
 }
 
 TEST_F(LightBlinkStepped, StopMidPhaseFinishesTheCycleAndNewSettingsShowNextPhase) {
-    plugLights({1});
-    OrventDevices& l = light();
-    l.SetflashSpeed("Medium");
-    l.SetbStopBlinking(false);
-    l.StartBlinkingThread(false, "TEAMS");
-    ASSERT_TRUE(waitForPauses(1));
+    OrventDevices& l = blinkingLegacyLight("Medium", "TEAMS");
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(show().colourCode, kType1Red);
     EXPECT_TRUE(l.bBlinkingInProgress());
 
@@ -319,12 +327,8 @@ TEST_F(LightBlinkStepped, StopMidPhaseFinishesTheCycleAndNewSettingsShowNextPhas
 }
 
 TEST_F(LightBlinkStepped, SecondStartJoinsTheRunningLoopFirst) {
-    plugLights({1});
-    OrventDevices& l = light();
-    l.SetflashSpeed("Medium");
-    l.SetbStopBlinking(false);
-    l.StartBlinkingThread(false, "TEAMS");
-    ASSERT_TRUE(waitForPauses(1));
+    OrventDevices& l = blinkingLegacyLight("Medium", "TEAMS");
+    ASSERT_FALSE(HasFailure());
 
     // A caller that skips the stop-and-wait order. Each step ends one pause; the next one, of
     // whichever loop, must begin alone.
@@ -358,12 +362,8 @@ TEST_F(LightBlinkStepped, SecondStartJoinsTheRunningLoopFirst) {
 }
 
 TEST_F(LightBlinkStepped, LegacyResetStopsTheBlinkThenTurnsOff) {
-    plugLights({1});
-    OrventDevices& l = light();
-    l.SetflashSpeed("High");
-    l.SetbStopBlinking(false);
-    l.StartBlinkingThread(false, "SFB");
-    ASSERT_TRUE(waitForPauses(1));
+    OrventDevices& l = blinkingLegacyLight("High", "SFB");
+    ASSERT_FALSE(HasFailure());
 
     std::jthread& reset = spawn([&] { l.ResetDovovidaza(); });
     ASSERT_TRUE(eventually([&] { return l.bStopBlinking(); }));
@@ -381,12 +381,8 @@ TEST_F(LightBlinkStepped, LegacyResetStopsTheBlinkThenTurnsOff) {
 }
 
 TEST_F(LightBlinkStepped, BoundedWaitGivesUpOnALoopThatDoesNotEndAndLogsIt) {
-    plugLights({1});
-    OrventDevices& l = light();
-    l.SetflashSpeed("High");
-    l.SetbStopBlinking(false);
-    l.StartBlinkingThread(false, "SFB");
-    ASSERT_TRUE(waitForPauses(1));
+    OrventDevices& l = blinkingLegacyLight("High", "SFB");
+    ASSERT_FALSE(HasFailure());
 
     // The loop is held in its pause, so the stop cannot take effect within the bound.
     l.SetbStopBlinking(true);
