@@ -9,6 +9,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", missing->c_str());
         return 1;
     }
+    // Web pages (sign-in, release notes, the hosted chat page) share GL contexts with the widgets;
+    // Qt needs this before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Signalcast"));
     QApplication::setApplicationDisplayName(QStringLiteral("Signalcast"));
