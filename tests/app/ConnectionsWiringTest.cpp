@@ -56,10 +56,17 @@ namespace {
 
 using C = ConnectionId;
 
-// Records what the quit asks of the connections' services.
+// Records what start-up and quit ask of the connections' services.
 class RecordingOperations final : public ConnectOperations {
 public:
+    void setAutomaticConnection(ConnectionId id, bool on) override {
+        calls.push_back("auto " + code(id) + (on ? " on" : " off"));
+    }
+    void connectToServer(ConnectionId id) override { calls.push_back("connect " + code(id)); }
     void disconnectFromServer(ConnectionId id) override { disconnected.push_back(id); }
+    std::int64_t teamsRefreshTokenTimerInterval() override { return 3300; }
+    static std::string code(ConnectionId id) { return std::string(connectionInfo(id).code); }
+    std::vector<std::string> calls;
     std::vector<ConnectionId> disconnected;
 };
 
@@ -220,6 +227,40 @@ TEST_F(ConnectionsWiringTest, FirstRunWithALightAppliesTheDefaultChoiceAndQuitSt
     EXPECT_EQ(operations->disconnected, (std::vector<ConnectionId>{C::Sfb, C::Teams, C::Cjab}));
     // The connections' own disconnects leave the user's reconnect wish alone.
     EXPECT_NE(settings->ReadSettings_SfbConnectionTriedLastTime(), std::nullopt);
+}
+
+// Skype for Business and Teams chosen and connected last time: the launch reconnects them with
+// automatic connection on, their monitors run while they are on, and the Teams disconnect stops the
+// token timer the main window runs.
+TEST_F(ConnectionsWiringTest, LaunchReconnectsSilentlyAndTheMonitorsFollowTheSwitch) {
+    storeRanBefore();
+    for (const Key key :
+         {Key(PlainKey::SkypeForBusinessSelected), Key(PlainKey::SkypeForBusinessEnabled),
+          Key(PlainKey::TeamsSelected), Key(PlainKey::TeamsEnabled),
+          Key(PlainKey::SfbConnectionTriedLastTime), Key(PlainKey::TeamsConnectionTriedLastTime)})
+        settings->store(key, "Yes");
+    sim->plugType(4);
+    launch();
+
+    EXPECT_EQ(operations->calls, (std::vector<std::string>{"auto SFB on", "auto TEAMS on", "connect TEAMS"}));
+    ConnectionTimers& timers = wiring->timers();
+    EXPECT_TRUE(timers.isMonitorRunning(C::Sfb));
+    EXPECT_TRUE(timers.isMonitorRunning(C::Teams));
+
+    timers.starttimerTeamsRefreshAccessToken();
+    ASSERT_TRUE(timers.isTokenRefreshRunning());
+    wiring->requests().Disconnect(C::Teams);
+    EXPECT_FALSE(timers.isTokenRefreshRunning());
+
+    // Teams unchecked in the Connections window and applied: switched off, its monitor ends.
+    menus->connectionsItem()->trigger();
+    clickBox(C::Teams);  // highlights the row, unless it was highlighted already
+    if (box(C::Teams)->isChecked()) clickBox(C::Teams);
+    ASSERT_FALSE(box(C::Teams)->isChecked());
+    QTest::mouseClick(connectionsWindow().buttonOk(), Qt::LeftButton);
+    EXPECT_FALSE(connection(C::Teams).bAppConnectionEnabled());
+    EXPECT_FALSE(timers.isMonitorRunning(C::Teams));
+    EXPECT_TRUE(timers.isMonitorRunning(C::Sfb));
 }
 
 TEST_F(ConnectionsWiringTest, MenuItemsLinksAboutAndTheEditionLook) {
