@@ -18,6 +18,7 @@
 #include "app/OrventConnectMainUi.h"
 #include "app/QtMainLoop.h"
 #include "app/SingleInstance.h"
+#include "app/StatusAreaIcon.h"
 #include "app/TerminationSignals.h"
 #include "connections/ConnectionSet.h"
 #include "connections/ManageConnections.h"
@@ -153,6 +154,13 @@ int RunSignalcast() {
         LogindPowerMonitor power;
         KelsaAppDelegate appDelegate(power, sharedDebugLog(), ControllerHooks(ui), std::cout);
         delegate = &appDelegate;
+        StatusAreaIcon statusIcon({menus->mainAppMenu(),
+                                   menus->logo(),
+                                   [&appDelegate] { appDelegate.applicationShouldHandleReopen(); },
+                                   sharedAlerts(),
+                                   localize,
+                                   [&ui] { return ui.nNumberOfDevices(); },
+                                   {}});
 
         TerminationSignals termination(platform.mainLoop(), [] { QCoreApplication::quit(); });
         const QMetaObject::Connection quitting =
@@ -160,7 +168,10 @@ int RunSignalcast() {
                              [&appDelegate] { appDelegate.applicationWillTerminate(); });
 
         window.show();
-        QTimer::singleShot(0, qApp, [&appDelegate] { appDelegate.applicationDidFinishLaunching(); });
+        QTimer::singleShot(0, qApp, [&appDelegate, &statusIcon] {
+            appDelegate.applicationDidFinishLaunching();
+            statusIcon.afterLaunch();
+        });
         status = QApplication::exec();
         delegate = nullptr;
         QObject::disconnect(quitting);

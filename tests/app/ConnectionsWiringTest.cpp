@@ -6,6 +6,7 @@
 // clang-format off
 #include "AppWorld.h"
 #include "app/AppMenus.h"
+#include "app/StatusAreaIcon.h"
 #include "app/BuildInfo.h"
 #include "app/ConnectionsWiring.h"
 #include "app/DeviceWindows.h"
@@ -38,6 +39,7 @@
 #include "ui/NameplateWindow.h"
 
 #include <QAction>
+#include <QSystemTrayIcon>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
@@ -73,6 +75,7 @@ public:
 class ConnectionsWiringTest : public AppWorld {
 protected:
     void closeWindows() override {
+        statusIcon.reset();
         menus.reset();
         wiring.reset();
         deviceWindows.reset();
@@ -92,6 +95,7 @@ protected:
         ConnectionsWiring::addHooks(hooks, wiring);
         AppMenus::addHooks(hooks, menus);
         hooks.refreshTabs = [this] { ++tabRefreshes; };
+        hooks.bringMainWindowToFront = [this] { window.bringToFront(); };
         hooks.applyAllDevicesTo = [this](ConnectionId id) { givenAllLights.push_back(id); };
         installController(hooks);
         deviceWindows = makeDeviceWindows();
@@ -117,6 +121,16 @@ protected:
         launchDelegate(ControllerHooks(*ui));
     }
 
+    // The status-area icon as the composition root makes it, with or without a status area, then
+    // the step after launch.
+    void makeStatusIcon(bool statusArea) {
+        statusIcon = std::make_unique<StatusAreaIcon>(StatusAreaIcon::World{
+            menus->mainAppMenu(), menus->logo(), [this] { delegate->applicationShouldHandleReopen(); },
+            alerts, KeyAsText, [this] { return ui->nNumberOfDevices(); },
+            [statusArea] { return statusArea; }});
+        statusIcon->afterLaunch();
+    }
+
     ConnectionsWindow& connectionsWindow() { return wiring->window(); }
     QCheckBox* box(C id) const { return wiring->window().checkBoxConnection(manager->GetIndexOf(id)); }
     void clickBox(C id) { QTest::mouseClick(box(id), Qt::LeftButton, {}, QPoint(8, box(id)->height() / 2)); }
@@ -132,6 +146,7 @@ protected:
     std::unique_ptr<DeviceWindows> deviceWindows;
     std::unique_ptr<ConnectionsWiring> wiring;
     std::unique_ptr<AppMenus> menus;
+    std::unique_ptr<StatusAreaIcon> statusIcon;
 };
 
 TEST_F(ConnectionsWiringTest, WithoutALightConnectionsAndDevicesAlertButTheNameplateOpens) {
@@ -301,7 +316,7 @@ TEST_F(ConnectionsWiringTest, MenuItemsLinksAboutAndTheEditionLook) {
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(window.windowTitle(), "mainUI-tesarroAppTitle");
         EXPECT_EQ(menus->mainAppMenu()->title(), "mainUI-tesarroAppTitle");
-        EXPECT_EQ(menus->AboutMenu()->text(), "mainUI-tesarroAppTitle");
+        EXPECT_EQ(menus->AboutMenu()->text(), "About mainUI-tesarroAppTitle");
         EXPECT_FALSE(window.windowIcon().isNull());
         menus->CustomizeTessaroBuild();
     }
@@ -332,3 +347,38 @@ TEST_F(ConnectionsWiringTest, ClosingTheMainWindowClosesTheOthersAndSavesEveryCo
 }
 
 }  // namespace
+
+// Without a light no window shows: the status-area icon offers the menu, or, where the desktop has no
+// status area, the user is told once what the application waits for.
+TEST_F(ConnectionsWiringTest, AStartWithoutALightIsReachableThroughTheStatusAreaOrTold) {
+    storeRanBefore();
+    launch();
+    ASSERT_EQ(ui->nNumberOfDevices(), 0);
+    makeStatusIcon(true);
+    ASSERT_NE(statusIcon->trayIcon(), nullptr);
+    EXPECT_TRUE(statusIcon->trayIcon()->isVisible());
+    EXPECT_EQ(statusIcon->trayIcon()->contextMenu(), menus->mainAppMenu());
+    EXPECT_FALSE(statusIcon->trayIcon()->icon().isNull());
+    EXPECT_TRUE(alerts.messages().empty());
+
+    makeStatusIcon(false);
+    EXPECT_EQ(statusIcon->trayIcon(), nullptr);
+    statusIcon->afterLaunch();
+    EXPECT_EQ(alerts.messages(), std::vector<std::string>{"mainUI-nodevicesTessaro"});
+}
+
+TEST_F(ConnectionsWiringTest, ActivatingTheStatusAreaIconWithALightBringsTheMainWindowForward) {
+    storeRanBefore();
+    settings->StoreSettings_ManualSelected("Yes");
+    manager->Initialize();
+    sim->plugType(4);
+    launch();
+    ASSERT_EQ(ui->nNumberOfDevices(), 1);
+    makeStatusIcon(true);
+    window.hide();
+    Q_EMIT statusIcon->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(alerts.messages().empty());
+    makeStatusIcon(false);
+    EXPECT_TRUE(alerts.messages().empty()) << "with a light the window shows; nothing to tell";
+}
