@@ -461,7 +461,7 @@ TEST_F(PageLogicTest, ManualCustomColourIsCheckedShownAndSaved) {
     EXPECT_EQ(stored(Key::manualKey(ManualAttribute::LightRGB, 0)), "10,20,30");
     EXPECT_NE(set->manual().light(0), "color-customColor");
 
-    for (const char* bad : {"1,2", "1,2,3,4", "", "a,b,c", "256,0,0", "-1,0,0"}) {
+    for (const char* bad : {"1,2", "1,2,3,4", "", "a,b,c", "256,0,0", "-1,0,0", "0x1F,0,0", "1e2,0,0"}) {
         SCOPED_TRACE(bad);
         alerts.clear();
         p.choose(E::CustomColour, bad);
