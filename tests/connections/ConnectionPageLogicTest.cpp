@@ -454,6 +454,20 @@ TEST_F(PageLogicTest, ActiveBoxSwitchesTheManualConnectionOffAndReappliesTheOthe
     EXPECT_EQ(show(0).red, 255);
 }
 
+// Ticking the hub's Active box also starts the hub's listener; the other boxes and unticking do not.
+TEST_F(PageLogicTest, HubActiveBoxStartsTheHubListener) {
+    plugLights({{4, "DEXA"}});
+    page(ConnectionId::Teams).clickActive(true);
+    EXPECT_EQ(mainWindow.hubStarts, 0);
+    ConnectionPageLogic& hub = page(ConnectionId::Dexa);
+    hub.clickActive(true);
+    EXPECT_TRUE(manager->IsDexaConnectionEnabled());
+    EXPECT_TRUE(set->dexa().bAppConnectionEnabled());
+    EXPECT_EQ(mainWindow.hubStarts, 1);
+    hub.clickActive(false);
+    EXPECT_EQ(mainWindow.hubStarts, 1);
+}
+
 TEST_F(PageLogicTest, ManualCustomColourIsCheckedShownAndSaved) {
     ConnectionPageLogic& p = manualPageOn(4);
     p.choose(E::CustomColour, "10,20,30");
