@@ -28,6 +28,7 @@
 #include "core/DebugLog.h"
 #include "core/Localizer.h"
 #include "core/ProcessWide.h"
+#include "core/ResourceFolder.h"
 #include "core/SystemLog.h"
 #include "core/UrlOpener.h"
 #include "devices/ConfigureNameplateWindow.h"
@@ -67,13 +68,6 @@ MainUiHooks WindowHooks(MainWindow& window, const std::unique_ptr<DeviceWindows>
     ConnectionsWiring::addHooks(hooks, connections);
     AppMenus::addHooks(hooks, menus);
     return hooks;
-}
-
-std::optional<std::filesystem::path> ResourceFolder() {
-    std::error_code ec;
-    std::filesystem::path folder = Localizer::defaultTable().parent_path().parent_path();
-    if (!std::filesystem::is_directory(folder, ec)) return std::nullopt;
-    return folder;
 }
 
 }  // namespace
