@@ -39,10 +39,12 @@ ConnectionsWiring::ConnectionsWiring(World world)
             Missing("the nameplate text");
         }
     });
+    requests_->setTeamsTokenTimerStop([this] { timers_->stoptimerTeamsRefreshAccessToken(); });
     setOperations(operations_);
 }
 
 ConnectionsWiring::~ConnectionsWiring() {
+    requests_->setTeamsTokenTimerStop({});
     timers_->StopTimers();
     requests_->DisconnectDexaServer();
     // The widget shows the logic: it goes first.
