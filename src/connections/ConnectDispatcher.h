@@ -20,7 +20,6 @@ public:
     void disconnectFromServer(ConnectionId id) override { entry(id)->disconnectFromServer(id); }
     bool eventChannelLoopWasQuit() override { return entry(ConnectionId::Sfb)->eventChannelLoopWasQuit(); }
     void resetTeamsSession() override { entry(ConnectionId::Teams)->resetTeamsSession(); }
-    void stopTeamsRefreshTimer() override { entry(ConnectionId::Teams)->stopTeamsRefreshTimer(); }
     void enableIVESAccess() override { entry(ConnectionId::IVES)->enableIVESAccess(); }
     bool isConnectionThreadRunning(ConnectionId id) override {
         return entry(id)->isConnectionThreadRunning(id);
