@@ -1,9 +1,11 @@
 #include "app/ConnectionsWiring.h"
 
 #include "app/OrventConnectMainUi.h"
+#include "connections/CjabConnectOperations.h"
 #include "connections/ConnectOperations.h"
 #include "connections/ConnectRequests.h"
 #include "connections/ConnectionSelection.h"
+#include "connections/ConnectionSet.h"
 #include "connections/ConnectionTimers.h"
 #include "connections/ConnectionsWindowLogic.h"
 #include "core/Alerts.h"
@@ -38,7 +40,8 @@ ConnectionsWiring::ConnectionsWiring(World world)
             Missing("the nameplate text");
         }
     });
-    setOperations(operations_);
+    setOperations(
+        std::make_shared<CjabConnectOperations>(operations_, world_.controller.connections().cjab()));
 }
 
 ConnectionsWiring::~ConnectionsWiring() {

@@ -11,21 +11,13 @@
 #include <thread>
 
 #include "connections/CjabPageBridge.h"
+#include "connections/CjabPageScripts.h"
 #include "connections/TableConnection.h"
 #include "connections/TableConnectionNames.h"
 
 class Alerts;
 class ConnectRequests;
 class MainLoop;
-
-// The hosted Cisco Jabber page as the connection drives it (main thread only).
-class CjabPageScripts {
-public:
-    virtual ~CjabPageScripts() = default;
-    // Evaluates script in the page's main frame; done(ok) follows on the main thread, ok only when
-    // the script's value is the text "ok". A page that is gone or never answers may skip done.
-    virtual void evaluate(std::string script, std::function<void(bool ok)> done) = 0;
-};
 
 // The Cisco Jabber connection: presence reports of the hosted page become its status, and its
 // sign-in runs through the page's three script functions. A connection attempt is one pass on a
