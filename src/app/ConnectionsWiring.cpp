@@ -40,11 +40,13 @@ ConnectionsWiring::ConnectionsWiring(World world)
             Missing("the nameplate text");
         }
     });
+    requests_->setTeamsTokenTimerStop([this] { timers_->stoptimerTeamsRefreshAccessToken(); });
     setOperations(
         std::make_shared<CjabConnectOperations>(operations_, world_.controller.connections().cjab()));
 }
 
 ConnectionsWiring::~ConnectionsWiring() {
+    requests_->setTeamsTokenTimerStop({});
     timers_->StopTimers();
     requests_->DisconnectDexaServer();
     // The widget shows the logic: it goes first.

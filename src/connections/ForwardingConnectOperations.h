@@ -16,7 +16,6 @@ public:
     void disconnectFromServer(ConnectionId id) override { next_->disconnectFromServer(id); }
     bool eventChannelLoopWasQuit() override { return next_->eventChannelLoopWasQuit(); }
     void resetTeamsSession() override { next_->resetTeamsSession(); }
-    void stopTeamsRefreshTimer() override { next_->stopTeamsRefreshTimer(); }
     void enableIVESAccess() override { next_->enableIVESAccess(); }
     bool isConnectionThreadRunning(ConnectionId id) override { return next_->isConnectionThreadRunning(id); }
     void refreshServerConnection(ConnectionId id) override { next_->refreshServerConnection(id); }
