@@ -8,6 +8,8 @@
 
 #include "app/AppMenus.h"
 #include "app/AppPlatform.h"
+#include "app/CjabPageModule.h"
+#include "app/CjabPageWiring.h"
 #include "app/ConnectionsWiring.h"
 #include "app/DesktopUrlOpener.h"
 #include "app/DeviceWindows.h"
@@ -63,13 +65,15 @@ namespace {
 // What the windows offer the controller so far; the other windows join here.
 MainUiHooks WindowHooks(MainWindow& window, const std::unique_ptr<DeviceWindows>& deviceWindows,
                         const std::unique_ptr<ConnectionsWiring>& connections,
-                        const std::unique_ptr<AppMenus>& menus) {
+                        const std::unique_ptr<AppMenus>& menus,
+                        const std::unique_ptr<CjabPageWiring>& cjabPage) {
     MainUiHooks hooks;
     hooks.closeMainWindow = [&window] { window.close(); };
     hooks.bringMainWindowToFront = [&window] { window.bringToFront(); };
     DeviceWindows::addHooks(hooks, deviceWindows);
     ConnectionsWiring::addHooks(hooks, connections);
     AppMenus::addHooks(hooks, menus);
+    CjabPageWiring::addHooks(hooks, cjabPage);
     return hooks;
 }
 
@@ -120,8 +124,9 @@ int RunSignalcast() {
         std::unique_ptr<DeviceWindows> deviceWindows;
         std::unique_ptr<ConnectionsWiring> connectionsWiring;
         std::unique_ptr<AppMenus> menus;
+        std::unique_ptr<CjabPageWiring> cjabPage;
         MainWindowTabs* tabsInstalled = nullptr;
-        MainUiHooks hooks = WindowHooks(window, deviceWindows, connectionsWiring, menus);
+        MainUiHooks hooks = WindowHooks(window, deviceWindows, connectionsWiring, menus, cjabPage);
         MainWindowTabs::provideHooks(hooks, tabsInstalled);
         const Localize localize = [&table = *localizer](std::string_view key) {
             return table.localizedString(key);
@@ -142,6 +147,9 @@ int RunSignalcast() {
         connectionsWiring = std::make_unique<ConnectionsWiring>(ConnectionsWiring::World{
             ui, *manager, platform.mainLoop(), sharedAlerts(), localize, hooks.refreshTabs,
             hooks.applyAllDevicesTo, hooks.updateConnectButtons, hooks.updateNamePlateText});
+        cjabPage = std::make_unique<CjabPageWiring>(CjabPageWiring::World{
+            ui.connections().cjab(), *manager, connectionsWiring->requests(), platform.mainLoop(),
+            sharedAlerts(), sharedSystemLog(), &window, CreateCjabPageFromModule});
         menus = std::make_unique<AppMenus>(
             AppMenus::World{window,
                             sharedAlerts(),
@@ -188,6 +196,7 @@ int RunSignalcast() {
         ProcessWide<Manage_Devices>::install(nullptr);
         window.setCloseHandler({});
         menus.reset();
+        cjabPage.reset();  // before the connect requests it uses
         connectionsWiring.reset();
         deviceWindows.reset();  // before the controller they read
         InstallOrventConnectMainUi(nullptr);
