@@ -136,7 +136,9 @@ TEST_F(SettingsPageWidgetTest, EveryPageButZoomsFillsItsBoxes) {
         ConnectionSettingsPage& page = open(c.id);
         const bool filled = c.id != ConnectionId::Zoom;
         EXPECT_EQ(page.styleSheet().contains("editorBox"), filled) << c.code;
-        if (page.statusTable()) EXPECT_EQ(page.statusTable()->styleSheet().contains("217"), filled) << c.code;
+        if (page.statusTable()) {
+            EXPECT_EQ(page.statusTable()->styleSheet().contains("217"), filled) << c.code;
+        }
     }
 }
 
