@@ -117,8 +117,15 @@ int RunSignalcast() {
         const Localize localize = [&table = *localizer](std::string_view key) {
             return table.localizedString(key);
         };
-        OrventConnectMainUi ui({*settings, *localizer, *manager, platform.mainLoop(), lightClock,
-                                sharedSystemLog(), ResourceFolder()},
+        OrventConnectMainUi ui({*settings,
+                                *localizer,
+                                *manager,
+                                platform.mainLoop(),
+                                lightClock,
+                                sharedSystemLog(),
+                                ResourceFolder(),
+                                nullptr,
+                                {}},
                                hooks);
         MainWindowTabs tabs(*window.mainTabView(),
                             {ui, *manager, lightClock, platform.mainLoop(), sharedAlerts(), localize});
