@@ -19,6 +19,7 @@
 #include "app/QtMainLoop.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
+#include "app/UpdateWindows.h"
 #include "connections/ConnectionSet.h"
 #include "connections/ManageConnections.h"
 #include "core/Alerts.h"
@@ -58,13 +59,15 @@ namespace {
 // What the windows offer the controller so far; the other windows join here.
 MainUiHooks WindowHooks(MainWindow& window, const std::unique_ptr<DeviceWindows>& deviceWindows,
                         const std::unique_ptr<ConnectionsWiring>& connections,
-                        const std::unique_ptr<AppMenus>& menus) {
+                        const std::unique_ptr<AppMenus>& menus,
+                        const std::unique_ptr<UpdateWindows>& updateWindows) {
     MainUiHooks hooks;
     hooks.closeMainWindow = [&window] { window.close(); };
     hooks.bringMainWindowToFront = [&window] { window.bringToFront(); };
     DeviceWindows::addHooks(hooks, deviceWindows);
     ConnectionsWiring::addHooks(hooks, connections);
     AppMenus::addHooks(hooks, menus);
+    UpdateWindows::addHooks(hooks, updateWindows);
     return hooks;
 }
 
@@ -111,8 +114,9 @@ int RunSignalcast() {
         std::unique_ptr<DeviceWindows> deviceWindows;
         std::unique_ptr<ConnectionsWiring> connectionsWiring;
         std::unique_ptr<AppMenus> menus;
+        std::unique_ptr<UpdateWindows> updateWindows;
         MainWindowTabs* tabsInstalled = nullptr;
-        MainUiHooks hooks = WindowHooks(window, deviceWindows, connectionsWiring, menus);
+        MainUiHooks hooks = WindowHooks(window, deviceWindows, connectionsWiring, menus, updateWindows);
         MainWindowTabs::provideHooks(hooks, tabsInstalled);
         const Localize localize = [&table = *localizer](std::string_view key) {
             return table.localizedString(key);
@@ -140,21 +144,16 @@ int RunSignalcast() {
         connectionsWiring = std::make_unique<ConnectionsWiring>(ConnectionsWiring::World{
             ui, *manager, platform.mainLoop(), sharedAlerts(), localize, hooks.refreshTabs,
             hooks.applyAllDevicesTo, hooks.updateConnectButtons, hooks.updateNamePlateText});
-        menus = std::make_unique<AppMenus>(
-            AppMenus::World{window,
-                            sharedAlerts(),
-                            localize,
-                            [&ui] { return ui.nNumberOfDevices(); },
-                            ResourceFolder(),
-                            [&connectionsWiring] { connectionsWiring->menuitemConnections_Clicked(); },
-                            [&deviceWindows] { deviceWindows->openManageDevicesWindow(); },
-                            [&deviceWindows] { deviceWindows->openNameplateConfigurationWindow(); },
-                            [&ui] { ui.menuitemMuteDevices_Clicked(); },
-                            [&ui] { ui.menuitemResetDevices_Clicked(); },
-                            // The update check and its options come with the update work.
-                            {},
-                            {},
-                            [] { QCoreApplication::quit(); }});
+        menus = std::make_unique<AppMenus>(AppMenus::World{
+            window, sharedAlerts(), localize, [&ui] { return ui.nNumberOfDevices(); }, ResourceFolder(),
+            [&connectionsWiring] { connectionsWiring->menuitemConnections_Clicked(); },
+            [&deviceWindows] { deviceWindows->openManageDevicesWindow(); },
+            [&deviceWindows] { deviceWindows->openNameplateConfigurationWindow(); },
+            [&ui] { ui.menuitemMuteDevices_Clicked(); }, [&ui] { ui.menuitemResetDevices_Clicked(); },
+            [&ui] { ui.CheckForUpdates(UpdateCheckSender::MenuItem); }, [&ui] { ui.OpenUpdateOptions(); },
+            [] { QCoreApplication::quit(); }});
+        updateWindows = std::make_unique<UpdateWindows>(
+            UpdateWindows::World{*settings, sharedAlerts(), localize, [] { QCoreApplication::quit(); }});
         window.setCloseHandler([&ui] { (void)ui.windowShouldClose(); });
 
         LogindPowerMonitor power;
@@ -175,6 +174,7 @@ int RunSignalcast() {
         ProcessWide<ConfigureNameplateWindow>::install(nullptr);
         ProcessWide<Manage_Devices>::install(nullptr);
         window.setCloseHandler({});
+        updateWindows.reset();
         menus.reset();
         connectionsWiring.reset();
         deviceWindows.reset();  // before the controller they read
