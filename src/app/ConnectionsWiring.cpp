@@ -38,10 +38,12 @@ ConnectionsWiring::ConnectionsWiring(World world)
             Missing("the nameplate text");
         }
     });
+    requests_->setTeamsTokenTimerStop([this] { timers_->stoptimerTeamsRefreshAccessToken(); });
     setOperations(operations_);
 }
 
 ConnectionsWiring::~ConnectionsWiring() {
+    requests_->setTeamsTokenTimerStop({});
     timers_->StopTimers();
     requests_->DisconnectDexaServer();
     // The widget shows the logic: it goes first.
