@@ -275,6 +275,13 @@ DeviceTypeCode LightControlLibrary::deviceTypeCode(int slot) const {
     return info_[static_cast<std::size_t>(slot)].byType;
 }
 
+std::string LightControlLibrary::deviceIdentity(int slot) const {
+    std::lock_guard guard(mutex_);
+    if (slot < 0 || slot >= count_ || static_cast<std::size_t>(slot) >= devices_.size() || !devices_[slot])
+        return {};
+    return devices_[static_cast<std::size_t>(slot)]->identity();
+}
+
 std::int32_t LightControlLibrary::numberOfDevices() const {
     std::lock_guard guard(mutex_);
     return count_;

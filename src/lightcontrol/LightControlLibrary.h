@@ -53,6 +53,7 @@ public:
     // Table and state.
     std::array<DeviceInfo, kMaxKelsaDevices> deviceInfo() const;
     DeviceTypeCode deviceTypeCode(int slot) const;
+    std::string deviceIdentity(int slot) const;
     std::int32_t numberOfDevices() const;
     bool devicePlugged() const;
     // The last input report of a name display (up to 65 bytes); nothing in the system reads it.
