@@ -55,6 +55,17 @@ protected:
         launchDelegate(std::move(appHooks));
     }
 
+    // The name displays show the typed text in the first font of the lists.
+    void storeTypedNameplateText(const std::string& text) {
+        settings->StoreSettings_NameplateDisplayTextEnabled("Yes");
+        settings->StoreSettings_NameplateMode("2");
+        settings->StoreSettings_NameplateText(text);
+        settings->StoreSettings_NameplateTextFontType(fontType);
+        settings->StoreSettings_NameplateTextFontSize(fontSize);
+    }
+    const std::string fontType = ConfigureNameplateWindow::fontTypeList().at(0);
+    const std::string fontSize = ConfigureNameplateWindow::fontSizeList().at(0);
+
     std::vector<std::string> listed() const {
         QComboBox* box = windows->devicesWindow().comboboxDeviceList();
         std::vector<std::string> names;
@@ -107,13 +118,7 @@ TEST_F(DeviceWindowsTest, PlugAndUnplugRefreshTheListAndTheLastLightClosesTheWin
 }
 
 TEST_F(DeviceWindowsTest, ANewlyPluggedNameDisplayShowsTheNameplateText) {
-    const std::string fontType = ConfigureNameplateWindow::fontTypeList().at(0);
-    const std::string fontSize = ConfigureNameplateWindow::fontSizeList().at(0);
-    settings->StoreSettings_NameplateDisplayTextEnabled("Yes");
-    settings->StoreSettings_NameplateMode("2");
-    settings->StoreSettings_NameplateText(std::string("Ada"));
-    settings->StoreSettings_NameplateTextFontType(fontType);
-    settings->StoreSettings_NameplateTextFontSize(fontSize);
+    storeTypedNameplateText("Ada");
     sim->plugType(4);
     launch();
     windows->nameplate().WaitForNameplateSender();
@@ -158,13 +163,7 @@ std::vector<std::vector<std::uint8_t>> TextReports(const hid::sim::SimBackend& s
 // A name display present at launch gets the stored text once, with no clear in front of it, and
 // a light that is not a name display, plugged in or removed, sends the display nothing.
 TEST_F(DeviceWindowsTest, TheNameDisplayIsNotBlankedAtStartOrByAnotherLightsPlug) {
-    const std::string fontType = ConfigureNameplateWindow::fontTypeList().at(0);
-    const std::string fontSize = ConfigureNameplateWindow::fontSizeList().at(0);
-    settings->StoreSettings_NameplateDisplayTextEnabled("Yes");
-    settings->StoreSettings_NameplateMode("2");
-    settings->StoreSettings_NameplateText(std::string("Ada"));
-    settings->StoreSettings_NameplateTextFontType(fontType);
-    settings->StoreSettings_NameplateTextFontSize(fontSize);
+    storeTypedNameplateText("Ada");
     const std::string plate = sim->plugType(17);
     launch();
     windows->nameplate().WaitForNameplateSender();
