@@ -19,6 +19,7 @@
 #include "app/QtMainLoop.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
+#include "app/ZoomBridgeService.h"
 #include "connections/ConnectionSet.h"
 #include "connections/ManageConnections.h"
 #include "core/Alerts.h"
@@ -26,6 +27,7 @@
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
 #include "core/Localizer.h"
+#include "core/PluginFolder.h"
 #include "core/ProcessWide.h"
 #include "core/SystemLog.h"
 #include "core/UrlOpener.h"
@@ -124,6 +126,8 @@ int RunSignalcast() {
                             {ui, *manager, lightClock, platform.mainLoop(), sharedAlerts(), localize});
         tabsInstalled = &tabs;
         ProcessWide<ConnectionSet>::install(ui.connectionsShared());
+        // The Zoom bridge plug-in from the program's private plug-in folder, never the search path.
+        ZoomBridgeService zoomBridge(ui.connections().zoom(), privatePluginFolder() / "libvantle.so");
         InstallOrventConnectMainUi(&ui);
         deviceWindows = std::make_unique<DeviceWindows>(DeviceWindows::World{
             ui, *settings, sharedSystemLog(), platform.mainLoop(), lightClock,

@@ -36,6 +36,9 @@ struct PageProfile {
     // manual page, whose Active box restores the others instead).
     std::array<ConnectionId, 5> activeOffOrder;
     std::size_t activeOffCount;
+    // Switching the connection on and off enables and disables only the light list; Identify and
+    // Connect stay usable.
+    bool switchesLightListOnly = false;
 
     bool hasStatusTable() const { return rowCount > 0; }
     std::span<const ConnectionId> disconnectReapply() const {
