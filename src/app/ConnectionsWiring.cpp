@@ -1,6 +1,7 @@
 #include "app/ConnectionsWiring.h"
 
 #include "app/OrventConnectMainUi.h"
+#include "connections/ConnectDispatcher.h"
 #include "connections/ConnectOperations.h"
 #include "connections/ConnectRequests.h"
 #include "connections/ConnectionSelection.h"
@@ -19,7 +20,7 @@ void Missing(std::string_view what) {
 }  // namespace
 
 ConnectionsWiring::ConnectionsWiring(World world)
-    : world_(std::move(world)), operations_(std::make_shared<ConnectOperations>()) {
+    : world_(std::move(world)), dispatcher_(std::make_shared<ConnectDispatcher>()), operations_(dispatcher_) {
     if (!world_.localize) world_.localize = KeyAsText;
     requests_ =
         std::make_unique<ConnectRequests>(world_.manager, world_.loop, world_.alerts, world_.localize);
@@ -38,10 +39,12 @@ ConnectionsWiring::ConnectionsWiring(World world)
             Missing("the nameplate text");
         }
     });
+    requests_->setTeamsTokenTimerStop([this] { timers_->stoptimerTeamsRefreshAccessToken(); });
     setOperations(operations_);
 }
 
 ConnectionsWiring::~ConnectionsWiring() {
+    requests_->setTeamsTokenTimerStop({});
     timers_->StopTimers();
     requests_->DisconnectDexaServer();
     // The widget shows the logic: it goes first.

@@ -137,6 +137,7 @@ void OrventConnectMainUi::Initialize() {
                 if (hooks_.updatePage) hooks_.updatePage(id);
             });
         }
+        bTableConnectionsInitialized_ = true;
     });
     step(steps, "11 ManageConnections", [&] {
         world_.manager.Initialize();
@@ -191,7 +192,7 @@ void OrventConnectMainUi::Initialize() {
         if (!world_.manager.IsDexaConnectionEnabled()) return;
         DexaApp& dexa = connections_->dexa();
         dexa.EnableApplicationConnection();
-        hook(hooks_.connectDexaServerAndListen, "ConnectToDexaServerAndListen");
+        ConnectToDexaServerAndListen();
         dexa.setPageActiveChecked(true);
     });
     step(steps, "22 Zoom", [&] {
@@ -344,6 +345,10 @@ void OrventConnectMainUi::ApplyAllDevicesTo(ConnectionId id) {
     } else {
         hook({}, "ApplyAllDevicesTo");
     }
+}
+
+void OrventConnectMainUi::ConnectToDexaServerAndListen() {
+    hook(hooks_.connectDexaServerAndListen, "ConnectToDexaServerAndListen");
 }
 
 bool OrventConnectMainUi::CheckIfAtleastOneConnectionIsSelected() const {

@@ -18,6 +18,7 @@
 #include "app/OrventConnectMainUi.h"
 #include "app/QtMainLoop.h"
 #include "app/SingleInstance.h"
+#include "app/StatusAreaIcon.h"
 #include "app/TerminationSignals.h"
 #include "app/ZoomBridgeService.h"
 #include "connections/ConnectionSet.h"
@@ -29,10 +30,14 @@
 #include "core/Localizer.h"
 #include "core/PluginFolder.h"
 #include "core/ProcessWide.h"
+#include "core/ResourceFolder.h"
+#include "core/SecretStore.h"
+#include "core/SettingsProblemAlerts.h"
 #include "core/SystemLog.h"
 #include "core/UrlOpener.h"
 #include "devices/ConfigureNameplateWindow.h"
 #include "devices/Manage_Devices.h"
+#include "services/keyring/SecretStoreChoice.h"
 
 KelsaAppHooks ControllerHooks(OrventConnectMainUi& ui) {
     KelsaAppHooks hooks;
@@ -70,11 +75,12 @@ MainUiHooks WindowHooks(MainWindow& window, const std::unique_ptr<DeviceWindows>
     return hooks;
 }
 
-std::optional<std::filesystem::path> ResourceFolder() {
-    std::error_code ec;
-    std::filesystem::path folder = Localizer::defaultTable().parent_path().parent_path();
-    if (!std::filesystem::is_directory(folder, ec)) return std::nullopt;
-    return folder;
+// The keyring (or memory for the run) for sign-in secrets, and the user's alerts for settings problems.
+void InstallSecretsAndSettingsAlerts(ConfigurationSettings& settings, MainLoop& loop,
+                                     const Localizer& table) {
+    const auto localize = [&table](std::string_view key) { return table.localizedString(key); };
+    ProcessWide<SecretStore>::install(chooseSecretStore(sharedAlerts(), localize));
+    SettingsProblemAlerts::install(settings, loop, sharedAlerts(), localize);
 }
 
 }  // namespace
@@ -96,11 +102,14 @@ int RunSignalcast() {
     }
 
     AppPlatform platform;
+    // What loading the settings and choosing the secret store say reaches the launch's fresh log.
+    sharedDebugLog().holdMessages();
     auto settings =
         std::make_shared<ConfigurationSettings>(ConfigurationSettings::defaultFile(), &platform.mainLoop());
     ProcessWide<ConfigurationSettings>::install(settings);
     auto localizer = std::make_shared<Localizer>(Localizer::defaultTable());
     ProcessWide<Localizer>::install(localizer);
+    InstallSecretsAndSettingsAlerts(*settings, platform.mainLoop(), *localizer);
     auto manager = std::make_shared<ManageConnections>(*settings);
     ProcessWide<ManageConnections>::install(manager);
     RealClock lightClock;
@@ -157,6 +166,13 @@ int RunSignalcast() {
         LogindPowerMonitor power;
         KelsaAppDelegate appDelegate(power, sharedDebugLog(), ControllerHooks(ui), std::cout);
         delegate = &appDelegate;
+        StatusAreaIcon statusIcon({menus->mainAppMenu(),
+                                   menus->logo(),
+                                   [&appDelegate] { appDelegate.applicationShouldHandleReopen(); },
+                                   sharedAlerts(),
+                                   localize,
+                                   [&ui] { return ui.nNumberOfDevices(); },
+                                   {}});
 
         TerminationSignals termination(platform.mainLoop(), [] { QCoreApplication::quit(); });
         const QMetaObject::Connection quitting =
@@ -164,7 +180,10 @@ int RunSignalcast() {
                              [&appDelegate] { appDelegate.applicationWillTerminate(); });
 
         window.show();
-        QTimer::singleShot(0, qApp, [&appDelegate] { appDelegate.applicationDidFinishLaunching(); });
+        QTimer::singleShot(0, qApp, [&appDelegate, &statusIcon] {
+            appDelegate.applicationDidFinishLaunching();
+            statusIcon.afterLaunch();
+        });
         status = QApplication::exec();
         delegate = nullptr;
         QObject::disconnect(quitting);
@@ -186,5 +205,6 @@ int RunSignalcast() {
     settings.reset();
     ProcessWide<Localizer>::install(nullptr);
     ProcessWide<UrlOpener>::install(nullptr);
+    ProcessWide<SecretStore>::install(nullptr);
     return status;
 }

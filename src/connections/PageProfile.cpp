@@ -80,6 +80,7 @@ constexpr PageProfile kProfiles[] = {
      {C::Zoom, C::Sfb, C::Cjab, C::Manual, C::IVES, C::Teams, C::Dexa},
      {C::Sfb, C::Teams, C::Cjab, C::IVES, C::Dexa},
      5,
+     false,
      true},
     {C::Manual,
      "manualApp-",

@@ -9,6 +9,7 @@
 #include "connections/ConnectionProfile.h"
 #include "connections/ConnectionServiceHooks.h"
 #include "connections/LightValueLists.h"
+#include "connections/ReconnectMonitor.h"
 #include "devices/LightVocabulary.h"
 #include "lightcontrol/DeviceTypeCode.h"
 
@@ -59,9 +60,11 @@ public:
     virtual void GetConfigurationSettings() = 0;
     virtual bool SaveConfigSettings() = 0;
 
-    // Switches the connection on: flag, page controls, its lights reset and shown its status.
+    // Switches the connection on: flag, page controls, its lights reset and shown its status, then
+    // its reconnect monitor started.
     void EnableApplicationConnection();
-    // Switches it off: page controls, flag, its lights reset. The status words stay.
+    // Switches it off: page controls, flag, its reconnect monitor stopped, its lights reset. The
+    // status words stay.
     void DisableApplicationConnection();
     bool bAppConnectionEnabled() const { return bAppConnectionEnabled_; }
 
@@ -115,6 +118,9 @@ public:
     // Whether the page's Active box is on: as the page answers, else as last set from code.
     bool isPageActiveChecked() const;
     void setServiceHooks(std::shared_ptr<ConnectionServiceHooks> hooks);
+    // The monitor that reconnects the connection while it is on; null (the default) for none. The
+    // monitor outlives its installation.
+    void setReconnectMonitor(ReconnectMonitor* monitor) { reconnectMonitor_ = monitor; }
 
 protected:
     // Which update a light decision belongs to.
@@ -149,6 +155,7 @@ private:
     std::atomic<bool> activeChecked_{false};
     mutable std::mutex hooksMutex_;
     std::shared_ptr<ConnectionServiceHooks> hooks_;
+    std::atomic<ReconnectMonitor*> reconnectMonitor_{nullptr};
 };
 
 // Shows a status on a light through that connection's light update.

@@ -116,6 +116,10 @@ TEST_F(MainWindowTabsTest, TabsShowTheSelectedConnectionsInPriorityOrder) {
     // Rows now: Zoom 0 (checked), Manual 1 (cleared), Sfb 2, Teams 6.
     manager->SetRow(ConnectionId::Teams, manager->row(ConnectionId::Zoom));
     manager->SetRow(ConnectionId::Zoom, 0);
+    const auto row = [this](ConnectionId id) { return manager->row(id); };
+    using C = ConnectionId;
+    manager->UpdateConnectionsList(row(C::Sfb), row(C::Cjab), row(C::Manual), row(C::IVES), row(C::Dexa),
+                                   row(C::Zoom), row(C::Teams));
     manager->SetRowChecked(1, false);
     manager->SetRowChecked(manager->row(ConnectionId::Teams), true);
     tabs->RefreshTabs();
@@ -125,6 +129,17 @@ TEST_F(MainWindowTabsTest, TabsShowTheSelectedConnectionsInPriorityOrder) {
     for (int row = 0; row < 7; ++row) manager->SetRowChecked(row, false);
     tabs->RefreshTabs();
     EXPECT_THAT(tabs->tabLabels(), IsEmpty());
+}
+
+// Two connections stored on the same row: the list shows them on two rows, and each checked row
+// gets the tab of the connection it shows.
+TEST_F(MainWindowTabsTest, DuplicateStoredRowsKeepEveryCheckedConnectionsTab) {
+    select({ConnectionId::Teams, ConnectionId::Zoom});
+    settings->store(connectionInfo(ConnectionId::Zoom).indexKey, "0");
+    plugLights({"TEAMS"});
+    launch();
+    ASSERT_EQ(manager->row(ConnectionId::Zoom), manager->row(ConnectionId::Teams));
+    EXPECT_THAT(tabs->tabLabels(), ElementsAre("Microsoft Teams", "Zoom"));
 }
 
 TEST_F(MainWindowTabsTest, WithoutALightTheTabsStayAndNoTabOpens) {
@@ -206,6 +221,32 @@ TEST_F(MainWindowTabsTest, ApplyAllDevicesAddsTheCodeOnceAndSaves) {
     ui->ApplyAllDevicesTo(ConnectionId::Teams);
     EXPECT_EQ(ui->aoOrventDevices(2)->connectedApplication(), "SFB,TEAMS");
     EXPECT_EQ(ui->aoOrventDevices(0)->connectedApplication(), "ZOOM,TEAMS");
+}
+
+// A new light present at launch goes to the selected table connections at the plug notice after
+// start-up, once their settings were read: the statuses its Connect switched on stay on.
+TEST_F(MainWindowTabsTest, ANewLightPresentAtLaunchKeepsTheStatusesItsConnectionSwitchedOn) {
+    select({ConnectionId::Teams});
+    settings->store(PlainKey::TeamsEnabled, "Yes");
+    plugLights({"TEAMS", "NOAPP"});
+    const std::string second = sim->pluggedLights().at(1);
+    launch();
+    ASSERT_EQ(ui->aoOrventDevices(1)->connectedApplication(), "TEAMS");
+
+    TeamsApp& teams = ui->connections().teams();
+    const auto& d = teams.block().descriptor();
+    ASSERT_TRUE(settings->flush());
+    ConfigurationSettings file(folder / "settings.json");
+    for (std::size_t r = 0; r < d.rowCount; ++r) {
+        EXPECT_EQ(teams.block().cell(d.rows[r].status, 1, kColumnEnabled), "Yes") << r;
+        EXPECT_EQ(file.read(*Key::grid(GridConnection::Teams, d.rows[r].status, GridAttribute::Enabled, 1)),
+                  "Yes")
+            << r;
+    }
+
+    teams.SetUserStatus("Busy");
+    teams.SetStatus();
+    EXPECT_TRUE(sim->show(second).on);
 }
 
 TEST_F(MainWindowTabsTest, ApplyAllDevicesWithoutALightChangesNothing) {

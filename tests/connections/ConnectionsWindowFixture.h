@@ -10,7 +10,9 @@
 #include "connections/ConnectionSelection.h"
 #include "connections/ConnectionsWindowHost.h"
 #include "connections/ConnectionsWindowLogic.h"
+#include "core/MemorySecretStore.h"
 #include "support/RecordingAlerts.h"
+#include "support/ScopedProcessWide.h"
 
 // The main window as applying the list sees it: records the tabs, the lights steps and the close.
 class FakeWindowHost final : public ConnectionsWindowHost {
@@ -46,7 +48,6 @@ public:
         return loopQuit;
     }
     void resetTeamsSession() override { calls.push_back("reset"); }
-    void stopTeamsRefreshTimer() override { calls.push_back("stop refresh"); }
     void enableIVESAccess() override { calls.push_back("ives access"); }
     bool isConnectionThreadRunning(ConnectionId id) override { return running[id]; }
     void refreshServerConnection(ConnectionId id) override {
@@ -77,6 +78,7 @@ protected:
           selection(*manager, *set, host, requests, KeyAsText),
           window(*manager, requests, selection, KeyAsText) {
         requests.setOperations(ops);
+        requests.setTeamsTokenTimerStop([this] { ops->calls.push_back("stop refresh"); });
     }
 
     // The row that carries a connection.
@@ -93,6 +95,8 @@ protected:
     }
     void status(ConnectionId id, const std::string& word) { set->connection(id).SetCurrentStatus(word); }
 
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    ScopedProcessWide<SecretStore> secretsInstalled{secrets};
     FakeWindowHost host;
     RecordingAlerts alerts;
     std::shared_ptr<RecordingOperations> ops;

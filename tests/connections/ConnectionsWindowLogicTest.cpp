@@ -96,7 +96,7 @@ TEST_F(ConnectionsWindow, HelpTextsFollowTheFieldAndTheRow) {
     EXPECT_EQ(window.pane().title, "Http Binding Url");
     click(C::Zoom);
     window.textFieldClicked(F::Password);
-    EXPECT_EQ(window.pane().title, "Zoom for Mac");
+    EXPECT_EQ(window.pane().title, "Zoom");
 }
 
 TEST_F(ConnectionsWindow, UncheckingAConnectedRowDisconnectsItAtOnce) {
@@ -202,27 +202,23 @@ protected:
 
 TEST_F(SignIn, SfbConnectWithAnEmptyPasswordAlertsAndSavesNothing) {
     chooseChecked(C::Sfb);
-    const auto before = settings->ReadSettings_SfbCredentials();
     window.setFieldText(F::Username, "ann@example.org");
     window.buttonConnect_Clicked();
     EXPECT_EQ(alerts.messages(), std::vector<std::string>{"manageconnections-validation"});
     EXPECT_EQ(alerts.shown().at(0).title, "Signalcast");
-    EXPECT_EQ(settings->ReadSettings_SfbCredentials(), before);
+    EXPECT_FALSE(secrets->load("SFB", "signin"));
     EXPECT_EQ(manager->sfbUserName(), "ann@example.org");
     EXPECT_EQ(manager->sfbPassword(), "");
     EXPECT_TRUE(ops->calls.empty());
 }
 
-TEST_F(SignIn, SfbConnectStoresTheEncryptedRecordAndTheWordLater) {
+TEST_F(SignIn, SfbConnectStoresTheSecretAndTheWordLater) {
     chooseChecked(C::Sfb);
     window.setFieldText(F::Username, "ann@example.org");
     window.setFieldText(F::Password, "s3cret;pw");
     window.buttonConnect_Clicked();
-    const auto record = settings->ReadSettings_SfbCredentials();
-    ASSERT_TRUE(record.has_value());
-    EXPECT_EQ(record->find("s3cret"), std::string::npos);
-    EXPECT_EQ(CredentialRecord::decode(record, CredentialRecord::kDefaultKey, 2),
-              (std::vector<std::string>{"ann@example.org", "s3cret;pw"}));
+    EXPECT_FALSE(settings->ReadSettings_SfbCredentials().has_value());
+    EXPECT_EQ(secrets->load("SFB", "signin"), CredentialRecord::join({"ann@example.org", "s3cret;pw"}));
     EXPECT_FALSE(window.pane().connectEnabled);
     EXPECT_EQ(manager->triedLastTime(C::Sfb), "Yes");
     EXPECT_NE(settings->ReadSettings_SfbConnectionTriedLastTime(), "Yes")
@@ -238,7 +234,7 @@ TEST_F(SignIn, CjabAndTeamsConnectStoreTheWordAtOnce) {
     window.setFieldText(F::HttpBindingUrl, "https://example.org/bind");
     window.buttonConnect_Clicked();
     EXPECT_EQ(settings->ReadSettings_CjabConnectionTriedLastTime(), "Yes");
-    EXPECT_TRUE(settings->ReadSettings_CjabCredentials().has_value());
+    EXPECT_TRUE(secrets->load("CJAB", "signin").has_value());
     EXPECT_TRUE(window.pane().cancelEnabled);
 
     chooseChecked(C::Teams);
@@ -274,21 +270,34 @@ TEST_F(SignIn, SfbCancelFinishesOnTheMainLoopOnceTheEventLoopHasEnded) {
     EXPECT_EQ(ops->calls, (std::vector<std::string>{"auto SFB off", "disconnect SFB"}));
 }
 
-TEST_F(SignIn, ConnectIfRequiredNeedsEnabledYesAndValues) {
+// A reconnect at start switches automatic connection on first, whether it then connects or not,
+// so a failure shows no alert.
+TEST_F(SignIn, ConnectIfRequiredSwitchesAutomaticConnectionOnThenNeedsEnabledYesAndValues) {
     struct Case {
+        C id;
         bool enabled;
         const char* tried;
         bool values;
         bool connects;
     };
-    for (const Case& c : {Case{true, "Yes", true, true}, Case{false, "Yes", true, false},
-                          Case{true, "No", true, false}, Case{true, "Yes", false, false}}) {
+    for (const Case& c :
+         {Case{C::Sfb, true, "Yes", true, true}, Case{C::Sfb, false, "Yes", true, false},
+          Case{C::Sfb, true, "No", true, false}, Case{C::Sfb, true, "Yes", false, false},
+          Case{C::Teams, true, "Yes", false, true}, Case{C::Teams, false, "Yes", false, false},
+          Case{C::Teams, true, "No", false, false}}) {
         ops->calls.clear();
-        manager->SetEnabled(C::Sfb, c.enabled);
-        manager->SetTriedLastTime(C::Sfb, c.tried);
+        manager->SetEnabled(c.id, c.enabled);
+        manager->SetTriedLastTime(c.id, c.tried);
         manager->SetSfbSignInValues(c.values ? "ann" : "", c.values ? "pw" : "");
-        requests.ConnectToSfbServerIfRequired();
-        EXPECT_EQ(!ops->calls.empty(), c.connects) << c.enabled << c.tried << c.values;
+        if (c.id == C::Sfb) {
+            requests.ConnectToSfbServerIfRequired();
+        } else {
+            requests.ConnectToTeamsServerIfRequired();
+        }
+        const std::string code = RecordingOperations::code(c.id);
+        std::vector<std::string> expected{"auto " + code + " on"};
+        if (c.connects) expected.push_back("connect " + code);
+        EXPECT_EQ(ops->calls, expected) << code << c.enabled << c.tried << c.values;
     }
 }
 
