@@ -1,7 +1,6 @@
 // The real plug-in, loaded through the application's loader, against the fake Zoom client on a
 // private session bus.
 #include <gtest/gtest.h>
-#include <plist/plist.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -11,6 +10,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "ClientPackage.h"
 #include "DistributedNotificationCenter.h"
 #include "FakeZoomClient.h"
 #include "QtTestApplication.h"
@@ -30,21 +30,11 @@ const QString kFromClient = QStringLiteral("ZoomVideoClientToZoomLauncher3rdSdk"
 const QString kFromHelper = QStringLiteral("ZzhostToZoomLauncher3rdSdk");
 const QString kToClient = QStringLiteral("ZoomLauncher3rdSdkToZoomVideoClient");
 
-// Writes a client package of the given version where the plug-in looks ($XDG_DATA_HOME).
+// A client package of the given version where the plug-in looks ($XDG_DATA_HOME).
 void InstallClient(const std::string& version) {
-    const fs::path package =
-        xdgBaseFolder("XDG_DATA_HOME", ".local/share") / ZOOM_CLIENT_FOLDER / ZOOM_PACKAGE_NAME;
-    fs::create_directories(package / "Contents" / "bin");
-    plist_t dict = plist_new_dict();
-    plist_dict_set_item(dict, "CFBundleVersion", plist_new_string(version.c_str()));
-    plist_dict_set_item(dict, "CFBundleIdentifier", plist_new_string(ZOOM_CLIENT_ID));
-    plist_dict_set_item(dict, "CFBundleExecutable", plist_new_string("zoomclient"));
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(dict, &xml, &length);
-    std::ofstream(package / "Contents" / "Info.plist") << std::string(xml, length);
-    plist_to_xml_free(xml);
-    plist_free(dict);
+    WriteClientPackage(
+        xdgBaseFolder("XDG_DATA_HOME", ".local/share") / ZOOM_CLIENT_FOLDER / ZOOM_PACKAGE_NAME, version,
+        ZOOM_CLIENT_ID);
 }
 
 bool Logged(const RecordingSystemLog& log, const std::string& line) {
