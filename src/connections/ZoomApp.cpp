@@ -1,7 +1,8 @@
+#include "connections/ZoomApp.h"
+
 #include <charconv>
 #include <nlohmann/json.hpp>
 
-#include "connections/TableConnections.h"
 #include "core/MyStringUtils.h"
 #include "core/SystemLog.h"
 #include "services/zoombridge/MyIPC.h"

@@ -1,6 +1,6 @@
 #include "connections/ZoomBridgeHooks.h"
 
-#include "connections/TableConnections.h"
+#include "connections/ZoomApp.h"
 #include "services/zoombridge/ZoomBridgeHost.h"
 
 ZoomBridgeHooks::ZoomBridgeHooks(ZoomApp& zoom, std::shared_ptr<ZoomBridgeHost> bridge,
