@@ -219,8 +219,15 @@ TEST_F(ZoomConnection, TheFiveZoomRows) {
         message(presence(R"([{"PresenceStatus":)" + std::to_string(row.code) + "}]"));
         EXPECT_EQ(zoom().ZoomCurrentStatus(), row.statusValue);
         EXPECT_EQ(zoom().statusLook(row.statusValue, 0)[kColumnLight], kZoomLooks[r].second);
+        EXPECT_EQ(zoom().statusFunction(row.grid, 0, kColumnEnabled), "Yes");
+        EXPECT_EQ(zoom().statusFunction(row.grid, 0, kColumnLight), kZoomLooks[r].second);
         EXPECT_TRUE(show(0).on);
     }
+    // A cell reads back exactly as stored, on any slot; outside the table it is empty.
+    ASSERT_TRUE(zoom().block().setCell(GridStatus::Available, 2, kColumnEnabled, "No"));
+    EXPECT_EQ(zoom().statusFunction(GridStatus::Available, 2, kColumnEnabled), "No");
+    EXPECT_EQ(zoom().statusFunction(GridStatus::Available, 5, kColumnEnabled), "");
+    EXPECT_EQ(zoom().statusFunction(GridStatus::Available, 0, 7), "");
     EXPECT_EQ(page.rows[3].icon, "Activity_Busy");
     EXPECT_EQ(EditorHelpKeys(page, PageEditor::Ringmode, 4).text, "zoomApp-set-do-not-disturb");
 }
