@@ -2,6 +2,7 @@
 
 #include "app/OrventConnectMainUi.h"
 #include "connections/CjabConnectOperations.h"
+#include "connections/ConnectDispatcher.h"
 #include "connections/ConnectOperations.h"
 #include "connections/ConnectRequests.h"
 #include "connections/ConnectionSelection.h"
@@ -12,16 +13,16 @@
 #include "core/DebugLog.h"
 #include "ui/ConnectionsWindow.h"
 
-namespace {
+    namespace {
 
-void Missing(std::string_view what) {
-    sharedDebugLog().WriteToLogFile("ConnectionsWiring: nothing provides " + std::string(what) + " yet");
-}
+    void Missing(std::string_view what) {
+        sharedDebugLog().WriteToLogFile("ConnectionsWiring: nothing provides " + std::string(what) + " yet");
+    }
 
 }  // namespace
 
 ConnectionsWiring::ConnectionsWiring(World world)
-    : world_(std::move(world)), operations_(std::make_shared<ConnectOperations>()) {
+    : world_(std::move(world)), dispatcher_(std::make_shared<ConnectDispatcher>()), operations_(dispatcher_) {
     if (!world_.localize) world_.localize = KeyAsText;
     requests_ =
         std::make_unique<ConnectRequests>(world_.manager, world_.loop, world_.alerts, world_.localize);
@@ -41,8 +42,9 @@ ConnectionsWiring::ConnectionsWiring(World world)
         }
     });
     requests_->setTeamsTokenTimerStop([this] { timers_->stoptimerTeamsRefreshAccessToken(); });
-    setOperations(
-        std::make_shared<CjabConnectOperations>(operations_, world_.controller.connections().cjab()));
+    setOperations(operations_);
+    dispatcher_->setEntry(ConnectionId::Cjab,
+                          std::make_shared<CjabConnectOperations>(world_.controller.connections().cjab()));
 }
 
 ConnectionsWiring::~ConnectionsWiring() {

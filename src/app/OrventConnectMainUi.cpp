@@ -190,7 +190,7 @@ void OrventConnectMainUi::Initialize() {
         if (!world_.manager.IsDexaConnectionEnabled()) return;
         DexaApp& dexa = connections_->dexa();
         dexa.EnableApplicationConnection();
-        hook(hooks_.connectDexaServerAndListen, "ConnectToDexaServerAndListen");
+        ConnectToDexaServerAndListen();
         dexa.setPageActiveChecked(true);
     });
     step(steps, "22 Zoom", [&] {
@@ -343,6 +343,10 @@ void OrventConnectMainUi::ApplyAllDevicesTo(ConnectionId id) {
     } else {
         hook({}, "ApplyAllDevicesTo");
     }
+}
+
+void OrventConnectMainUi::ConnectToDexaServerAndListen() {
+    hook(hooks_.connectDexaServerAndListen, "ConnectToDexaServerAndListen");
 }
 
 bool OrventConnectMainUi::CheckIfAtleastOneConnectionIsSelected() const {

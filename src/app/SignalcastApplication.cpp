@@ -31,10 +31,13 @@
 #include "core/Localizer.h"
 #include "core/ProcessWide.h"
 #include "core/ResourceFolder.h"
+#include "core/SecretStore.h"
+#include "core/SettingsProblemAlerts.h"
 #include "core/SystemLog.h"
 #include "core/UrlOpener.h"
 #include "devices/ConfigureNameplateWindow.h"
 #include "devices/Manage_Devices.h"
+#include "services/keyring/SecretStoreChoice.h"
 
 KelsaAppHooks ControllerHooks(OrventConnectMainUi& ui) {
     KelsaAppHooks hooks;
@@ -74,6 +77,14 @@ MainUiHooks WindowHooks(MainWindow& window, const std::unique_ptr<DeviceWindows>
     return hooks;
 }
 
+// The keyring (or memory for the run) for sign-in secrets, and the user's alerts for settings problems.
+void InstallSecretsAndSettingsAlerts(ConfigurationSettings& settings, MainLoop& loop,
+                                     const Localizer& table) {
+    const auto localize = [&table](std::string_view key) { return table.localizedString(key); };
+    ProcessWide<SecretStore>::install(chooseSecretStore(sharedAlerts(), localize));
+    SettingsProblemAlerts::install(settings, loop, sharedAlerts(), localize);
+}
+
 }  // namespace
 
 int RunSignalcast() {
@@ -93,11 +104,14 @@ int RunSignalcast() {
     }
 
     AppPlatform platform;
+    // What loading the settings and choosing the secret store say reaches the launch's fresh log.
+    sharedDebugLog().holdMessages();
     auto settings =
         std::make_shared<ConfigurationSettings>(ConfigurationSettings::defaultFile(), &platform.mainLoop());
     ProcessWide<ConfigurationSettings>::install(settings);
     auto localizer = std::make_shared<Localizer>(Localizer::defaultTable());
     ProcessWide<Localizer>::install(localizer);
+    InstallSecretsAndSettingsAlerts(*settings, platform.mainLoop(), *localizer);
     auto manager = std::make_shared<ManageConnections>(*settings);
     ProcessWide<ManageConnections>::install(manager);
     RealClock lightClock;
@@ -196,5 +210,6 @@ int RunSignalcast() {
     settings.reset();
     ProcessWide<Localizer>::install(nullptr);
     ProcessWide<UrlOpener>::install(nullptr);
+    ProcessWide<SecretStore>::install(nullptr);
     return status;
 }

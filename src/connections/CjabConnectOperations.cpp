@@ -3,17 +3,9 @@
 #include "connections/CjabApp.h"
 
 void CjabConnectOperations::connectToServer(ConnectionId id) {
-    if (id == ConnectionId::Cjab) {
-        cjab_.ConnectToCjabServer();
-    } else {
-        ForwardingConnectOperations::connectToServer(id);
-    }
+    if (id == ConnectionId::Cjab) cjab_.ConnectToCjabServer();
 }
 
 void CjabConnectOperations::disconnectFromServer(ConnectionId id) {
-    if (id == ConnectionId::Cjab) {
-        cjab_.DisconnectFromServer();
-    } else {
-        ForwardingConnectOperations::disconnectFromServer(id);
-    }
+    if (id == ConnectionId::Cjab) cjab_.DisconnectFromServer();
 }

@@ -6,6 +6,7 @@
 #include "ConnectionsWindowFixture.h"
 #include "connections/CjabApp.h"
 #include "connections/CjabConnectOperations.h"
+#include "connections/ConnectDispatcher.h"
 #include "core/DebugLog.h"
 #include "support/ScopedProcessWide.h"
 
@@ -127,7 +128,10 @@ TEST_F(CjabSignIn, NoPageTakesTheFailurePath) {
 }
 
 TEST_F(CjabSignIn, TheManagersConnectReachesThePassThroughTheOperations) {
-    requests.setOperations(std::make_shared<CjabConnectOperations>(ops, cjab()));
+    auto dispatcher = std::make_shared<ConnectDispatcher>();
+    dispatcher->setEntry(ConnectionId::Cjab, std::make_shared<CjabConnectOperations>(cjab()));
+    dispatcher->setEntry(ConnectionId::Teams, ops);
+    requests.setOperations(dispatcher);
     manager->SetEnabled(ConnectionId::Cjab, true);
     manager->SetTriedLastTime(ConnectionId::Cjab, "Yes");
     requests.ConnectToCjabServerIfRequired();
@@ -136,7 +140,7 @@ TEST_F(CjabSignIn, TheManagersConnectReachesThePassThroughTheOperations) {
     requests.DisconnectCjab();
     ASSERT_EQ(page.scripts.size(), 3u);
     EXPECT_NE(page.scripts[2].find("DisconnectFromServer()"), std::string::npos);
-    // Other connections' entries stay with the operations underneath.
+    // The other connections' entries are not touched.
     requests.ConnectToTeamsServer();
     EXPECT_EQ(ops->calls, std::vector<std::string>{"connect TEAMS"});
 }

@@ -34,7 +34,7 @@ protected:
           alerts(&loop),
           requests(manager, loop, alerts, KeyAsText) {
         set.cjab().InitializeVariables();
-        requests.setOperations(std::make_shared<CjabConnectOperations>(nullptr, set.cjab()));
+        requests.setOperations(std::make_shared<CjabConnectOperations>(set.cjab()));
     }
     ~CjabPageFixture() override { wiring.reset(); }
 
