@@ -27,6 +27,8 @@
 
 namespace fs = std::filesystem;
 
+extern "C" int vantle_header_check(void);
+
 namespace {
 
 // The host as the plug-in sees it: what it posts and logs.
@@ -77,6 +79,8 @@ protected:
     TempFolder folder;
     bool running = false;
 };
+
+TEST(VantleHeader, IsUsableFromC) { EXPECT_EQ(vantle_header_check(), 3); }
 
 TEST_F(PluginParts, RegisterFeature) {
     struct Case {

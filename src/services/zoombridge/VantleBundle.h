@@ -12,7 +12,8 @@ struct VantleHostContext;
 // The loaded bridge plug-in: opened by absolute path (never through the library search path),
 // its interface version checked, the host's centre and system log handed to it. Objects are made
 // by class name and released by their owner. The library is never unloaded; once the bundle goes,
-// the plug-in's calls into the host do nothing.
+// the plug-in's calls into the host do nothing. One bundle of a plug-in file at a time: loading it
+// again hands the plug-in the newer host.
 class VantleBundle : public std::enable_shared_from_this<VantleBundle> {
 public:
     // An object of the plug-in, released through the plug-in when it goes.
