@@ -5,22 +5,8 @@
 #   loading_rule_test.sh PROGRAM
 set -euo pipefail
 program=$1
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-mkdir -p "$work/config" "$work/data" "$work/home" "$work/runtime"
-chmod 0700 "$work/runtime"
-log=$work/data/OrventConnect/OcDebugLog.txt
+source "$(dirname "$0")/../../support/program_under_xvfb.sh"
+start_display
 
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
 descendants() {
@@ -32,11 +18,8 @@ descendants() {
 start() {
   local label=$1
   rm -f "$log"
-  env -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM DISPLAY=":$(cat "$work/display")" \
-    HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-    XDG_RUNTIME_DIR="$work/runtime" QTWEBENGINE_DISABLE_SANDBOX=1 \
-    QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking" \
-    "$program" >"$work/out.$label" 2>&1 &
+  QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking" \
+    run_private "$program" >"$work/out.$label" 2>&1 &
   app=$!
   pids+=($app)
   for _ in $(seq 300); do grep -q 'OrventConnectMainUi' "$log" 2>/dev/null && break; sleep 0.1; done
