@@ -13,11 +13,11 @@
 #include "core/DebugLog.h"
 #include "ui/ConnectionsWindow.h"
 
-    namespace {
+namespace {
 
-    void Missing(std::string_view what) {
-        sharedDebugLog().WriteToLogFile("ConnectionsWiring: nothing provides " + std::string(what) + " yet");
-    }
+void Missing(std::string_view what) {
+    sharedDebugLog().WriteToLogFile("ConnectionsWiring: nothing provides " + std::string(what) + " yet");
+}
 
 }  // namespace
 
