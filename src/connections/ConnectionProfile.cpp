@@ -10,6 +10,22 @@ bool ConnectionProfile::isBusyStatus(std::string_view status) const {
     return false;
 }
 
+std::optional<std::string_view> StatusWordTable::statusFor(std::string_view word) const {
+    for (const auto& entry : entries)
+        if (entry.word == word) return entry.status;
+    return std::nullopt;
+}
+
+namespace {
+// The availability words of the Skype for Business server.
+constexpr StatusWordTable::Entry kSfbWords[] = {
+    {"OnCall", "OnCall"},    {"Online", "Online"}, {"Away", "Away"},     {"IdleOnline", "Away"},
+    {"BeRightBack", "Away"}, {"Busy", "Busy"},     {"IdleBusy", "Busy"}, {"DoNotDisturb", "DoNotDisturb"},
+    {"Offline", "Offline"},  {"None", "Offline"},
+};
+constexpr StatusWordTable kSfbStatusWords{kSfbWords};
+}  // namespace
+
 const ConnectionProfile kSfbProfile{C::Sfb,
                                     "Sfb",
                                     &kSfbStatusFamily,
@@ -19,7 +35,8 @@ const ConnectionProfile kSfbProfile{C::Sfb,
                                     {"OnCall", "Busy", "DoNotDisturb"},
                                     3,
                                     {C::Teams, C::Cjab, C::Dexa, C::IVES, C::Zoom},
-                                    "Offline"};
+                                    "Offline",
+                                    &kSfbStatusWords};
 
 const ConnectionProfile kTeamsProfile{C::Teams,
                                       "Teams",

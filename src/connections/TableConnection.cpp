@@ -49,10 +49,25 @@ bool TableConnection::SaveConfigSettings() {
     return block_.save();
 }
 
-std::string TableConnection::deriveStatus(const std::string& userStatus) const {
+std::optional<std::string> TableConnection::deriveStatus(const std::string& userStatus) const {
     if (auto h = hooks())
         if (auto mapped = h->mapUserStatus(userStatus)) return *mapped;
+    if (profile_.statusWords) {
+        const auto status = profile_.statusWords->statusFor(userStatus);
+        if (!status) return std::nullopt;
+        return std::string(*status);
+    }
     return profile_.family->lists(userStatus) ? userStatus : std::string(kOffline);
+}
+
+bool TableConnection::mapStatusLocked() {
+    const std::string previous = currentStatus();
+    SetPreviousStatus(previous);
+    const auto current = deriveStatus(userStatus());
+    if (!current) return false;
+    SetbStatusBusy(profile_.isBusyStatus(*current));
+    SetCurrentStatus(*current);
+    return *current != previous;
 }
 
 void TableConnection::SetStatus() {
@@ -60,26 +75,43 @@ void TableConnection::SetStatus() {
         ResetDovovidazas();
         return;
     }
-    const std::string previous = currentStatus();
-    SetPreviousStatus(previous);
-    const std::string current = deriveStatus(userStatus());
-    SetbStatusBusy(profile_.isBusyStatus(current));
-    SetCurrentStatus(current);
-    if (current != previous) UpdateKelsaForStatusForAllDevicesConfigured();
+    bool changed = false;
+    {
+        std::lock_guard lock(transitionMutex_);
+        changed = mapStatusLocked();
+    }
+    if (changed) UpdateKelsaForStatusForAllDevicesConfigured();
+}
+
+void TableConnection::SetUserStatusOffline(bool keepStatus) {
+    bool changed = false;
+    {
+        std::lock_guard lock(transitionMutex_);
+        SetbStatusBusy(false);
+        SetUserStatus(std::string(kOffline));
+        if (!keepStatus && mayShowStatus()) changed = mapStatusLocked();
+    }
+    if (changed) UpdateKelsaForStatusForAllDevicesConfigured();
 }
 
 void TableConnection::OnSystemSleep() {
-    SetCurrentStatus(std::string(kOffline));
-    SetPreviousStatus(std::string(kOffline));
-    SetbStatusBusy(false);
+    {
+        std::lock_guard lock(transitionMutex_);
+        SetCurrentStatus(std::string(kOffline));
+        SetPreviousStatus(std::string(kOffline));
+        SetbStatusBusy(false);
+    }
     CleanUpThreads();
     ResetDovovidazas();
 }
 
 void TableConnection::RestoreOnResume() {
-    SetCurrentStatus(std::string(kOffline));
-    SetPreviousStatus(std::string(kOffline));
-    SetbStatusBusy(false);
+    {
+        std::lock_guard lock(transitionMutex_);
+        SetCurrentStatus(std::string(kOffline));
+        SetPreviousStatus(std::string(kOffline));
+        SetbStatusBusy(false);
+    }
     SetStatus();
 }
 
