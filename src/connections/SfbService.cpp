@@ -141,8 +141,10 @@ void SfbService::showAlert(std::string_view key) {
 }
 
 void SfbService::postButtons(bool attemptRunning) {
-    ConnectRequests* requests = &world_.requests;
-    world_.loop.post([requests, attemptRunning] {
+    world_.loop.post([weak = weak_from_this(), attemptRunning] {
+        const auto self = weak.lock();
+        if (!self) return;
+        ConnectRequests* requests = &self->world_.requests;
         if (attemptRunning) {
             requests->DisableConnectButtonInMainThread();
             requests->EnableCancelConnectButtonInMainThread();

@@ -25,7 +25,10 @@ class SfbApp;
 // channel until it is lost, cancelled or the connection is refreshed. One attempt runs at a time;
 // a Connect during an attempt is ignored. The attempt's alerts are shown only when the user
 // connected by hand.
-class SfbService final : public ConnectOperations, public ConnectionServiceHooks, public KelsaHttpListener {
+class SfbService final : public ConnectOperations,
+                         public ConnectionServiceHooks,
+                         public KelsaHttpListener,
+                         public std::enable_shared_from_this<SfbService> {
 public:
     // At most this many autodiscovery redirects are followed in one attempt.
     static constexpr int kMaxAutodiscoveryRedirects = 10;
@@ -91,7 +94,7 @@ private:
     void signInAndFollow(const std::stop_token& stop, const std::string& userName,
                          const std::string& password);
     // Queues a button change on the main thread (never waits, so a quit that joins the attempt
-    // cannot dead-lock on it).
+    // cannot dead-lock on it); dropped when the service has gone by then.
     void postButtons(bool attemptRunning);
 
     World world_;
