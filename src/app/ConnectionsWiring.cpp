@@ -1,7 +1,7 @@
 #include "app/ConnectionsWiring.h"
 
 #include "app/OrventConnectMainUi.h"
-#include "connections/ConnectOperations.h"
+#include "connections/ConnectOperationsDispatcher.h"
 #include "connections/ConnectRequests.h"
 #include "connections/ConnectionSelection.h"
 #include "connections/ConnectionTimers.h"
@@ -19,7 +19,7 @@ void Missing(std::string_view what) {
 }  // namespace
 
 ConnectionsWiring::ConnectionsWiring(World world)
-    : world_(std::move(world)), operations_(std::make_shared<ConnectOperations>()) {
+    : world_(std::move(world)), operations_(std::make_shared<ConnectOperationsDispatcher>()) {
     if (!world_.localize) world_.localize = KeyAsText;
     requests_ =
         std::make_unique<ConnectRequests>(world_.manager, world_.loop, world_.alerts, world_.localize);
@@ -38,7 +38,8 @@ ConnectionsWiring::ConnectionsWiring(World world)
             Missing("the nameplate text");
         }
     });
-    setOperations(operations_);
+    requests_->setOperations(operations_);
+    timers_->setOperations(operations_);
 }
 
 ConnectionsWiring::~ConnectionsWiring() {
@@ -49,11 +50,14 @@ ConnectionsWiring::~ConnectionsWiring() {
 }
 
 void ConnectionsWiring::setOperations(std::shared_ptr<ConnectOperations> operations) {
-    if (!operations) operations = std::make_shared<ConnectOperations>();
-    operations_ = operations;
-    requests_->setOperations(operations);
-    timers_->setOperations(std::move(operations));
+    operations_->setFallback(std::move(operations));
 }
+
+void ConnectionsWiring::setOperationsFor(ConnectionId id, std::shared_ptr<ConnectOperations> operations) {
+    operations_->setEntry(id, std::move(operations));
+}
+
+ConnectOperations& ConnectionsWiring::operations() { return *operations_; }
 
 void ConnectionsWiring::addHooks(MainUiHooks& hooks, const std::unique_ptr<ConnectionsWiring>& at) {
     const auto with = [&at](void (*fn)(ConnectionsWiring&)) {

@@ -8,6 +8,7 @@
 
 class Alerts;
 class ConnectOperations;
+class ConnectOperationsDispatcher;
 class ConnectRequests;
 class ConnectionSelection;
 class ConnectionTimers;
@@ -54,10 +55,11 @@ public:
     // Brings the window to the front as it stands (a reopen request).
     void bringToFront();
 
-    // The connections' services, shared by the requests and the timers; the later connection work
-    // replaces the do-nothing default through this.
+    // The connections' services, shared by the requests and the timers: the operations of every
+    // connection without an entry of its own (the do-nothing ones by default), and the entry of one.
     void setOperations(std::shared_ptr<ConnectOperations> operations);
-    ConnectOperations& operations() { return *operations_; }
+    void setOperationsFor(ConnectionId id, std::shared_ptr<ConnectOperations> operations);
+    ConnectOperations& operations();
 
     ConnectRequests& requests() { return *requests_; }
     ConnectionSelection& selection() { return *selection_; }
@@ -77,7 +79,7 @@ private:
     void disconnectFromServers();
 
     World world_;
-    std::shared_ptr<ConnectOperations> operations_;
+    std::shared_ptr<ConnectOperationsDispatcher> operations_;
     // In the order they need each other; the widget goes before its logic.
     std::unique_ptr<ConnectRequests> requests_;
     std::unique_ptr<ConnectionSelection> selection_;

@@ -21,6 +21,7 @@
 #include "app/TerminationSignals.h"
 #include "connections/ConnectionSet.h"
 #include "connections/ManageConnections.h"
+#include "connections/RelayAndHubServices.h"
 #include "core/Alerts.h"
 #include "core/Clock.h"
 #include "core/ConfigurationSettings.h"
@@ -111,6 +112,7 @@ int RunSignalcast() {
         std::unique_ptr<DeviceWindows> deviceWindows;
         std::unique_ptr<ConnectionsWiring> connectionsWiring;
         std::unique_ptr<AppMenus> menus;
+        std::unique_ptr<RelayAndHubServices> relayAndHub;
         MainWindowTabs* tabsInstalled = nullptr;
         MainUiHooks hooks = WindowHooks(window, deviceWindows, connectionsWiring, menus);
         MainWindowTabs::provideHooks(hooks, tabsInstalled);
@@ -133,6 +135,10 @@ int RunSignalcast() {
         connectionsWiring = std::make_unique<ConnectionsWiring>(ConnectionsWiring::World{
             ui, *manager, platform.mainLoop(), sharedAlerts(), localize, hooks.refreshTabs,
             hooks.applyAllDevicesTo, hooks.updateConnectButtons, hooks.updateNamePlateText});
+        relayAndHub =
+            std::make_unique<RelayAndHubServices>(ui.connections(), *manager, *settings, sharedSystemLog());
+        for (ConnectionId id : {ConnectionId::IVES, ConnectionId::Dexa})
+            connectionsWiring->setOperationsFor(id, relayAndHub->operations());
         menus = std::make_unique<AppMenus>(
             AppMenus::World{window,
                             sharedAlerts(),
@@ -170,6 +176,7 @@ int RunSignalcast() {
         window.setCloseHandler({});
         menus.reset();
         connectionsWiring.reset();
+        relayAndHub.reset();    // after the wiring, which stops the hub through it
         deviceWindows.reset();  // before the controller they read
         InstallOrventConnectMainUi(nullptr);
         ProcessWide<ConnectionSet>::install(nullptr);

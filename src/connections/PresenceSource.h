@@ -115,6 +115,8 @@ public:
     // Whether the page's Active box is on: as the page answers, else as last set from code.
     bool isPageActiveChecked() const;
     void setServiceHooks(std::shared_ptr<ConnectionServiceHooks> hooks);
+    // The page selected a row of the activity table; the service may derive its status again.
+    void OnActivityRowSelected(int row);
 
 protected:
     // The light of one slot, as the connection's rules decide.
