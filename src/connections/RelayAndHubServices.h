@@ -5,12 +5,14 @@
 class ConfigurationSettings;
 class ConnectOperations;
 class ConnectionSet;
+class DexaHubService;
 class IVESRelayService;
 class ManageConnections;
 class SystemLog;
 
 // The services of the video-relay and headset-hub connections as the running application has
-// them: the relay link over Avahi and the relay client's preference file named by the settings.
+// them: the relay link over Avahi, the relay client's preference file and the headset SDK's
+// library named by the settings, the SDK client's console on standard input and output.
 // Installs itself into the two connections; its operations are their ConnectOperations entries.
 // Lives from after the connections are made until before they go, and outlives what calls its
 // operations.
@@ -25,13 +27,18 @@ public:
 
     std::shared_ptr<ConnectOperations> operations() const { return operations_; }
     IVESRelayService& relay() { return *relay_; }
+    DexaHubService& hub() { return *hub_; }
 
     // The relay client's preference file: the setting "IVESPreferenceFile" when it holds an
     // absolute path, else its usual place under the home folder.
     static std::filesystem::path preferenceFile(const ConfigurationSettings& settings);
+    // The headset SDK's library: the setting "DEXASdkLibrary" when it holds an absolute path, else
+    // the application's private library folder.
+    static std::filesystem::path sdkLibrary(const ConfigurationSettings& settings);
 
 private:
     ConnectionSet& connections_;
     std::shared_ptr<IVESRelayService> relay_;
+    std::shared_ptr<DexaHubService> hub_;
     std::shared_ptr<ConnectOperations> operations_;
 };
