@@ -142,7 +142,7 @@ void AppMenus::CustomizeTessaroBuild() {
     MainWindow& window = world_.window;
     window.setWindowTitle(title);
     menu_->setTitle(title);
-    about_->setText(title);
+    about_->setText(QObject::tr("About %1").arg(title));
     const QIcon icon = logo();
     window.setWindowIcon(icon);
     QApplication::setWindowIcon(icon);

@@ -71,7 +71,7 @@ public:
     void menuitemAbout_Clicked();
     // The Devices window with a light attached, else the "no light" alert.
     void menuitemDevices_Clicked();
-    // The window title, the menu's and the About item's titles from the localised edition title,
+    // The window title, the menu's title and "About <title>" from the localised edition title,
     // and the logo as the window's and the application's icon. The same result however often run.
     void CustomizeTessaroBuild();
     // The logo: the "tessarologo" image among the resources, or a generated stand-in.

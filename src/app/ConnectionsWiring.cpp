@@ -38,11 +38,13 @@ ConnectionsWiring::ConnectionsWiring(World world)
             Missing("the nameplate text");
         }
     });
+    requests_->setTeamsTokenTimerStop([this] { timers_->stoptimerTeamsRefreshAccessToken(); });
     requests_->setOperations(operations_);
     timers_->setOperations(operations_);
 }
 
 ConnectionsWiring::~ConnectionsWiring() {
+    requests_->setTeamsTokenTimerStop({});
     timers_->StopTimers();
     requests_->DisconnectDexaServer();
     // The widget shows the logic: it goes first.

@@ -79,7 +79,7 @@ void KelsaAppDelegate::applicationWillTerminate() {
         {"ReleaseDevices", &hooks_.ReleaseDevices},
     };
     for (const auto& [name, hook] : sequence) steps.run(name, [hook] { call(*hook); });
-    out_ << "Kelsa: App quits" << std::flush;
+    out_ << "Kelsa: App quits\n" << std::flush;
 }
 
 void KelsaAppDelegate::say(const std::string& text) {

@@ -9,6 +9,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), mainTabView_(new 
     setWindowTitle(QStringLiteral("Signalcast"));
     mainTabView_->setObjectName(QStringLiteral("mainTabView"));
     setCentralWidget(mainTabView_);
+    // The edition's look: a white window.
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
     actionDevices_ = new QAction(tr("Devices…"), this);
     actionDevices_->setObjectName(QStringLiteral("actionDevices"));
     actionNameplate_ = new QAction(tr("Nameplate…"), this);

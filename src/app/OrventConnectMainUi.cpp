@@ -137,6 +137,7 @@ void OrventConnectMainUi::Initialize() {
                 if (hooks_.updatePage) hooks_.updatePage(id);
             });
         }
+        bTableConnectionsInitialized_ = true;
     });
     step(steps, "11 ManageConnections", [&] {
         world_.manager.Initialize();

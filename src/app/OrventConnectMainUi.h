@@ -155,6 +155,9 @@ private:
     // The slots' lists are stored only once they were loaded from the store, so a start-up that
     // finds no light cannot overwrite the stored assignments with the slots' start value.
     std::atomic<bool> bDeviceListsLoaded_{false};
+    // The six table connections have read their settings (start-up step 10). Until then a new
+    // light goes to the manual connection only: a Connect before the read would be overwritten by it.
+    bool bTableConnectionsInitialized_ = false;
     bool muteMenuEnabled_ = false;
     bool muteMenuChecked_ = false;
     std::string previousHighPriorityConnection_;

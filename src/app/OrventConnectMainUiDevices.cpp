@@ -125,6 +125,8 @@ void OrventConnectMainUi::initKelsaDevices() {
             if (slots_[static_cast<std::size_t>(i)]->connectedApplication() != kNoApp) continue;
             for (ConnectionId id : kMainUiConnectionOrder) {
                 if (!world_.manager.IsSelected(id)) continue;
+                // The others take it at the plug notice that follows start-up.
+                if (id != ConnectionId::Manual && !bTableConnectionsInitialized_) continue;
                 if (hooks_.connectPageLight) {
                     hooks_.connectPageLight(id, i);
                 } else {

@@ -18,6 +18,7 @@
 #include "app/OrventConnectMainUi.h"
 #include "app/QtMainLoop.h"
 #include "app/SingleInstance.h"
+#include "app/StatusAreaIcon.h"
 #include "app/TerminationSignals.h"
 #include "connections/ConnectionSet.h"
 #include "connections/ManageConnections.h"
@@ -28,6 +29,7 @@
 #include "core/DebugLog.h"
 #include "core/Localizer.h"
 #include "core/ProcessWide.h"
+#include "core/ResourceFolder.h"
 #include "core/SystemLog.h"
 #include "core/UrlOpener.h"
 #include "devices/ConfigureNameplateWindow.h"
@@ -67,13 +69,6 @@ MainUiHooks WindowHooks(MainWindow& window, const std::unique_ptr<DeviceWindows>
     ConnectionsWiring::addHooks(hooks, connections);
     AppMenus::addHooks(hooks, menus);
     return hooks;
-}
-
-std::optional<std::filesystem::path> ResourceFolder() {
-    std::error_code ec;
-    std::filesystem::path folder = Localizer::defaultTable().parent_path().parent_path();
-    if (!std::filesystem::is_directory(folder, ec)) return std::nullopt;
-    return folder;
 }
 
 }  // namespace
@@ -159,6 +154,13 @@ int RunSignalcast() {
         LogindPowerMonitor power;
         KelsaAppDelegate appDelegate(power, sharedDebugLog(), ControllerHooks(ui), std::cout);
         delegate = &appDelegate;
+        StatusAreaIcon statusIcon({menus->mainAppMenu(),
+                                   menus->logo(),
+                                   [&appDelegate] { appDelegate.applicationShouldHandleReopen(); },
+                                   sharedAlerts(),
+                                   localize,
+                                   [&ui] { return ui.nNumberOfDevices(); },
+                                   {}});
 
         TerminationSignals termination(platform.mainLoop(), [] { QCoreApplication::quit(); });
         const QMetaObject::Connection quitting =
@@ -166,7 +168,10 @@ int RunSignalcast() {
                              [&appDelegate] { appDelegate.applicationWillTerminate(); });
 
         window.show();
-        QTimer::singleShot(0, qApp, [&appDelegate] { appDelegate.applicationDidFinishLaunching(); });
+        QTimer::singleShot(0, qApp, [&appDelegate, &statusIcon] {
+            appDelegate.applicationDidFinishLaunching();
+            statusIcon.afterLaunch();
+        });
         status = QApplication::exec();
         delegate = nullptr;
         QObject::disconnect(quitting);

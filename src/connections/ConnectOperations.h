@@ -23,8 +23,6 @@ public:
     virtual bool eventChannelLoopWasQuit() { return true; }
     // Teams: forgets the tokens and the sign-in site's data.
     virtual void resetTeamsSession() {}
-    // Teams: stops the token-refresh timer (main thread).
-    virtual void stopTeamsRefreshTimer() {}
     // Relay: lets the relay client be reached.
     virtual void enableIVESAccess() {}
 

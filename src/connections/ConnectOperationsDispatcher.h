@@ -22,7 +22,6 @@ public:
     void disconnectFromServer(ConnectionId id) override { of(id)->disconnectFromServer(id); }
     bool eventChannelLoopWasQuit() override { return of(ConnectionId::Sfb)->eventChannelLoopWasQuit(); }
     void resetTeamsSession() override { of(ConnectionId::Teams)->resetTeamsSession(); }
-    void stopTeamsRefreshTimer() override { of(ConnectionId::Teams)->stopTeamsRefreshTimer(); }
     void enableIVESAccess() override { of(ConnectionId::IVES)->enableIVESAccess(); }
     bool isConnectionThreadRunning(ConnectionId id) override { return of(id)->isConnectionThreadRunning(id); }
     void refreshServerConnection(ConnectionId id) override { of(id)->refreshServerConnection(id); }

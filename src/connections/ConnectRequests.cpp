@@ -150,11 +150,14 @@ void ConnectRequests::buttonReset_Clicked() {
 }
 
 void ConnectRequests::ConnectToSfbServerIfRequired() {
+    // Nobody may be watching at start: a failed reconnect stays silent.
+    if (auto ops = operations()) ops->setAutomaticConnection(ConnectionId::Sfb, true);
     if (manager_.IsEnabled(ConnectionId::Sfb) && manager_.triedLastTime(ConnectionId::Sfb) == kYes)
         ConnectToSfbServer();
 }
 
 void ConnectRequests::ConnectToTeamsServerIfRequired() {
+    if (auto ops = operations()) ops->setAutomaticConnection(ConnectionId::Teams, true);
     if (manager_.IsEnabled(ConnectionId::Teams) && manager_.triedLastTime(ConnectionId::Teams) == kYes)
         ConnectToTeamsServer();
 }
@@ -228,7 +231,9 @@ void ConnectRequests::DisconnectTeams() {
         setReset(selected);
         setCancel(false);
     });
-    if (ops) loop_.runSync([ops] { ops->stopTeamsRefreshTimer(); });
+    loop_.runSync([this] {
+        if (stopTokenTimer_) stopTokenTimer_();
+    });
     manager_.SetConnectedNow(ConnectionId::Teams, false);
     manager_.SetTriedLastTime(ConnectionId::Teams, kNo);
 }

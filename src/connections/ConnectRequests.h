@@ -57,6 +57,8 @@ public:
     void setOperations(std::shared_ptr<ConnectOperations> operations);
     // The pane's buttons; null (no window) skips the button steps.
     void setButtons(PaneButtons* buttons) { buttons_ = buttons; }
+    // Stops the Teams token-refresh timer (main thread); the Teams disconnect runs it.
+    void setTeamsTokenTimerStop(MainLoop::Task stop) { stopTokenTimer_ = std::move(stop); }
 
     // Connect for the row last clicked with the typed values; an empty value shows the
     // "manageconnections-validation" alert and starts nothing.
@@ -66,9 +68,11 @@ public:
     // Reset: the Teams connection forgets its sign-in.
     void buttonReset_Clicked();
 
-    // At start: connect again when enabled and the tried-last-time word is "Yes".
+    // At start: automatic connection on (no alerts), then connect again when enabled and the
+    // tried-last-time word is "Yes".
     void ConnectToSfbServerIfRequired();
     void ConnectToTeamsServerIfRequired();
+    // Connect again when enabled and the tried-last-time word is "Yes".
     void ConnectToCjabServerIfRequired();
     // Connect with the held values (Sfb, Cjab: nothing while one is empty).
     void ConnectToSfbServer();
@@ -134,6 +138,7 @@ private:
     Alerts& alerts_;
     Localize localize_;
     PaneButtons* buttons_ = nullptr;
+    MainLoop::Task stopTokenTimer_;
 
     mutable std::mutex operationsMutex_;
     std::shared_ptr<ConnectOperations> operations_;

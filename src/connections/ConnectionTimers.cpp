@@ -33,9 +33,16 @@ ConnectionTimers::ConnectionTimers(MainLoop& loop, ManageConnections& manager, C
                                    ConnectionSelection& selection)
     : loop_(loop), manager_(manager), connections_(connections), selection_(selection), reachability_([] {
           return DefaultReachability();
-      }) {}
+      }) {
+    for (ConnectionId id : {ConnectionId::Sfb, ConnectionId::Teams})
+        connections_.connection(id).setReconnectMonitor(this);
+}
 
-ConnectionTimers::~ConnectionTimers() { StopTimers(); }
+ConnectionTimers::~ConnectionTimers() {
+    for (ConnectionId id : {ConnectionId::Sfb, ConnectionId::Teams})
+        connections_.connection(id).setReconnectMonitor(nullptr);
+    StopTimers();
+}
 
 void ConnectionTimers::setOperations(std::shared_ptr<ConnectOperations> operations) {
     std::lock_guard lock(mutex_);
@@ -82,6 +89,14 @@ void ConnectionTimers::startMonitor(ConnectionId id) {
 }
 
 void ConnectionTimers::stopMonitor(ConnectionId id) { stop(monitorTimer(id)); }
+
+void ConnectionTimers::startReconnectMonitor(ConnectionId id) {
+    if (hasMonitor(id)) loop_.runSync([this, id] { startMonitor(id); });
+}
+
+void ConnectionTimers::stopReconnectMonitor(ConnectionId id) {
+    if (hasMonitor(id)) loop_.runSync([this, id] { stopMonitor(id); });
+}
 
 bool ConnectionTimers::isMonitorRunning(ConnectionId id) const {
     return (id == ConnectionId::Sfb ? sfbTimer_ : id == ConnectionId::Teams ? teamsTimer_ : 0) != 0;

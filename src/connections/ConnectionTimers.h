@@ -9,6 +9,7 @@
 
 #include "connections/ConnectOperations.h"
 #include "connections/ConnectionTable.h"
+#include "connections/ReconnectMonitor.h"
 #include "core/MainLoop.h"
 
 class ConnectionSelection;
@@ -22,15 +23,19 @@ using ReachabilityCheck = std::function<std::optional<bool>()>;
 // winner show its status again; the 10 s monitors that reconnect Skype for Business and Teams
 // while the user's last request stands and no connection thread runs; the Teams token-refresh
 // timer. Also the network test the connection threads make before they connect, and the
-// nameplate text refresh. Main thread, except isNetworkAvailable (any thread).
-class ConnectionTimers {
+// nameplate text refresh. Main thread, except isNetworkAvailable and the ReconnectMonitor calls
+// (any thread).
+//
+// The timers are the reconnect monitor of the Skype for Business and Teams connections from
+// construction to destruction, so switching either on or off starts or stops its monitor.
+class ConnectionTimers final : public ReconnectMonitor {
 public:
     static constexpr std::chrono::milliseconds kPriorityInterval{5000};
     static constexpr std::chrono::milliseconds kMonitorInterval{10000};
 
     ConnectionTimers(MainLoop& loop, ManageConnections& manager, ConnectionSet& connections,
                      ConnectionSelection& selection);
-    ~ConnectionTimers();
+    ~ConnectionTimers() override;
     ConnectionTimers(const ConnectionTimers&) = delete;
     ConnectionTimers& operator=(const ConnectionTimers&) = delete;
 
@@ -55,6 +60,9 @@ public:
     void onTimerMonitorSfbServerConnectionElapses() { monitorElapses(ConnectionId::Sfb); }
     void onTimerMonitorTeamsServerConnectionElapses() { monitorElapses(ConnectionId::Teams); }
     bool isMonitorRunning(ConnectionId id) const;
+    // ReconnectMonitor: the monitor of Sfb or Teams, on the main thread (others nothing).
+    void startReconnectMonitor(ConnectionId id) override;
+    void stopReconnectMonitor(ConnectionId id) override;
 
     // ---- Teams token refresh, at the Teams connection's interval (no timer for an interval of 0
     // or less). A start replaces the timer started before it.
@@ -86,6 +94,7 @@ private:
     ConnectionSet& connections_;
     ConnectionSelection& selection_;
     std::function<void()> nameplate_;
+    static bool hasMonitor(ConnectionId id) { return id == ConnectionId::Sfb || id == ConnectionId::Teams; }
 
     mutable std::mutex mutex_;  // guards the operations and the reachability check
     std::shared_ptr<ConnectOperations> operations_;

@@ -36,6 +36,9 @@ struct PageProfile {
     // manual page, whose Active box restores the others instead).
     std::array<ConnectionId, 5> activeOffOrder;
     std::size_t activeOffCount;
+    // The page's own colours: grey label and value boxes and a light grid; the Zoom page keeps the
+    // plain look.
+    bool mainBoxColors = true;
 
     bool hasStatusTable() const { return rowCount > 0; }
     std::span<const ConnectionId> disconnectReapply() const {

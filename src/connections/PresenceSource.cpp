@@ -76,6 +76,7 @@ void PresenceSource::EnableApplicationConnection() {
     ResetDovovidazas();
     UpdateKelsaForStatusForAllDevicesConfigured();
     if (h) h->afterEnable();
+    if (ReconnectMonitor* monitor = reconnectMonitor_) monitor->startReconnectMonitor(id());
 }
 
 void PresenceSource::DisableApplicationConnection() {
@@ -87,6 +88,7 @@ void PresenceSource::DisableApplicationConnection() {
         page->DisableDeviceFunctionsTable();
     }
     bAppConnectionEnabled_ = false;
+    if (ReconnectMonitor* monitor = reconnectMonitor_) monitor->stopReconnectMonitor(id());
     if (h) h->beforeDisableReset();
     ResetDovovidazas();
 }

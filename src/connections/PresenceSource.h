@@ -9,6 +9,7 @@
 #include "connections/ConnectionProfile.h"
 #include "connections/ConnectionServiceHooks.h"
 #include "connections/LightValueLists.h"
+#include "connections/ReconnectMonitor.h"
 #include "devices/LightVocabulary.h"
 #include "lightcontrol/DeviceTypeCode.h"
 
@@ -59,9 +60,11 @@ public:
     virtual void GetConfigurationSettings() = 0;
     virtual bool SaveConfigSettings() = 0;
 
-    // Switches the connection on: flag, page controls, its lights reset and shown its status.
+    // Switches the connection on: flag, page controls, its lights reset and shown its status, then
+    // its reconnect monitor started.
     void EnableApplicationConnection();
-    // Switches it off: page controls, flag, its lights reset. The status words stay.
+    // Switches it off: page controls, flag, its reconnect monitor stopped, its lights reset. The
+    // status words stay.
     void DisableApplicationConnection();
     bool bAppConnectionEnabled() const { return bAppConnectionEnabled_; }
 
@@ -117,6 +120,9 @@ public:
     void setServiceHooks(std::shared_ptr<ConnectionServiceHooks> hooks);
     // The page selected a row of the activity table; the service may derive its status again.
     void OnActivityRowSelected(int row);
+    // The monitor that reconnects the connection while it is on; null (the default) for none. The
+    // monitor outlives its installation.
+    void setReconnectMonitor(ReconnectMonitor* monitor) { reconnectMonitor_ = monitor; }
 
 protected:
     // The light of one slot, as the connection's rules decide.
@@ -149,6 +155,7 @@ private:
     std::atomic<bool> activeChecked_{false};
     mutable std::mutex hooksMutex_;
     std::shared_ptr<ConnectionServiceHooks> hooks_;
+    std::atomic<ReconnectMonitor*> reconnectMonitor_{nullptr};
 };
 
 // Shows a status on a light through that connection's light update.

@@ -34,6 +34,9 @@ void StatusLightBlock::load() {
 }
 
 bool StatusLightBlock::save() {
+    // The copy is made under the save lock too: a save that copied before another thread's newer
+    // save could otherwise store its older cells after it.
+    std::lock_guard save(mutexSaveSettings);
     std::vector<SettingValue> values;
     {
         std::lock_guard lock(mutex_);
@@ -48,7 +51,6 @@ bool StatusLightBlock::save() {
                             {*key, tables_[row][static_cast<std::size_t>(slot)][statusFunctionColumn(a)]});
                 }
     }
-    std::lock_guard save(mutexSaveSettings);
     settings_.storeMany(values);
     return true;
 }

@@ -47,8 +47,9 @@ public:
     // Reads every key of the block (the stored slots) into its cell, absent values included, and
     // marks the block loaded.
     void load();
-    // Stores every cell under its key, under mutexSaveSettings; a cell without a value removes its
-    // key. Before the first load it stores nothing and returns false.
+    // Copies every cell and stores it under its key, both under mutexSaveSettings, so saves on
+    // different threads store in the order they copied; a cell without a value removes its key.
+    // Before the first load it stores nothing and returns false.
     bool save();
     bool isLoaded() const;
 

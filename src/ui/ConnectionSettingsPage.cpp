@@ -6,11 +6,15 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <filesystem>
+#include <optional>
 
+#include "core/ResourceFolder.h"
 #include "ui/ColorButton.h"
 #include "ui/CustomRowView.h"
 
@@ -37,11 +41,22 @@ void showInCombo(QComboBox* box, const PageEditorState& state) {
     box->setEnabled(state.enabled);
 }
 
+// The image of a status row, from the resources' images folder; none when it is missing.
+QIcon RowImage(const std::string& name) {
+    static const std::optional<std::filesystem::path> resources = ResourceFolder();
+    if (!resources || name.empty()) return {};
+    const std::filesystem::path file = *resources / "images" / (name + ".png");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return {};
+    return QIcon(QString::fromStdString(file.string()));
+}
+
 }  // namespace
 
 ConnectionSettingsPage::ConnectionSettingsPage(ConnectionPageLogic& logic, QWidget* parent)
     : QWidget(parent), logic_(logic) {
-    setStyleSheet(kBoxStyle);
+    const bool filled = logic_.profile().mainBoxColors;
+    if (filled) setStyleSheet(kBoxStyle);
     auto* layout = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
@@ -79,12 +94,15 @@ ConnectionSettingsPage::ConnectionSettingsPage(ConnectionPageLogic& logic, QWidg
         table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table_->setItemDelegate(new CustomRowView(table_));
         table_->setGridStyle(Qt::SolidLine);
-        table_->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: rgb(217, 217, 217); }"));
+        if (filled)
+            table_->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: rgb(217, 217, 217); }"));
         table_->setMinimumWidth(220);
         const PageState& s = logic_.state();
         for (int r = 0; r < table_->rowCount(); ++r) {
             auto* item = new QTableWidgetItem(q(s.rows[static_cast<std::size_t>(r)].label));
-            item->setData(Qt::UserRole, q(s.rows[static_cast<std::size_t>(r)].icon));
+            const std::string& icon = s.rows[static_cast<std::size_t>(r)].icon;
+            item->setData(Qt::UserRole, q(icon));
+            item->setIcon(RowImage(icon));
             table_->setItem(r, 0, item);
         }
         body->addWidget(table_);

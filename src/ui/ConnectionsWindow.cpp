@@ -2,41 +2,59 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/ColorButton.h"
+#include "ui/CustomTextField.h"
+#include "ui/FilledView.h"
+
 namespace {
 
-// The highlighted row and the pane are drawn in light grey, other rows white.
-const char* kHighlightStyle = "QFrame#row { background: rgb(240, 240, 240); }";
-const char* kRowStyle = "QFrame#row { background: white; }";
+// The highlighted row and the pane in light grey (240/255), the other rows and the window white.
+QColor HighlightGrey() { return QColor::fromRgbF(240.0 / 255.0, 240.0 / 255.0, 240.0 / 255.0, 1.0); }
+// The highlighted row also gets a thin outline, so it stands out from the white rows.
+QColor HighlightBorder() { return QColor(200, 200, 200); }
+// The help text above the fields keeps this many lines of room whatever it says, so showing
+// another field's help never moves the fields under the pointer.
+constexpr int kHelpLines = 6;
 
 QString Qs(const std::string& text) { return QString::fromStdString(text); }
+
+ColorButton* Button(const std::string& title, QWidget* parent) {
+    auto* button = new ColorButton(parent);
+    button->setTitleColor(Qt::white, Qs(title));
+    return button;
+}
 
 }  // namespace
 
 ConnectionsWindow::ConnectionsWindow(ConnectionsWindowLogic& logic, QWidget* parent)
     : QWidget(parent),
       logic_(logic),
-      title_(new QLabel(this)),
-      message_(new QLabel(this)),
-      enabled_(new QLabel(this)),
-      connect_(new QPushButton(Qs(logic.localize()(ConnectionsWindowLogic::kButtonKeys.connect)), this)),
-      cancel_(new QPushButton(Qs(logic.localize()(ConnectionsWindowLogic::kButtonKeys.cancel)), this)),
-      reset_(new QPushButton(Qs(logic.localize()(ConnectionsWindowLogic::kButtonKeys.reset)), this)),
-      ok_(new QPushButton(Qs(logic.localize()(ConnectionsWindowLogic::kButtonKeys.ok)), this)) {
+      pane_(new FilledView(this)),
+      title_(new QLabel(pane_)),
+      message_(new QLabel(pane_)),
+      enabled_(new QLabel(pane_)),
+      connect_(Button(logic.localize()(ConnectionsWindowLogic::kButtonKeys.connect), pane_)),
+      cancel_(Button(logic.localize()(ConnectionsWindowLogic::kButtonKeys.cancel), pane_)),
+      reset_(Button(logic.localize()(ConnectionsWindowLogic::kButtonKeys.reset), pane_)),
+      ok_(Button(logic.localize()(ConnectionsWindowLogic::kButtonKeys.ok), pane_)) {
     setWindowTitle(tr("Connections"));
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+
     auto* list = new QVBoxLayout;
     for (std::size_t row = 0; row < rows_.size(); ++row) {
-        rowBoxes_[row] = new QFrame(this);
-        rowBoxes_[row]->setObjectName("row");
-        rowBoxes_[row]->setAutoFillBackground(true);
+        rowBoxes_[row] = new FilledView(this);
+        rowBoxes_[row]->setObjectName(QStringLiteral("boxCheckBoxConnectionIndex%1").arg(row));
+        rowBoxes_[row]->setFillColor(true);
+        rowBoxes_[row]->setWhatBorderColor(HighlightBorder());
         auto* rowLayout = new QHBoxLayout(rowBoxes_[row]);
         rows_[row] = new QCheckBox(rowBoxes_[row]);
         rowLayout->addWidget(rows_[row]);
@@ -47,35 +65,45 @@ ConnectionsWindow::ConnectionsWindow(ConnectionsWindowLogic& logic, QWidget* par
     }
     list->addStretch();
 
-    auto* pane = new QGridLayout;
+    pane_->setObjectName(QStringLiteral("boxConnectionBox"));
+    pane_->setWhatColor(HighlightGrey());
+    pane_->setFillColor(true);
+    pane_->setDrawBorder(false);
+    auto* grid = new QGridLayout(pane_);
     title_->setWordWrap(true);
     message_->setWordWrap(true);
-    pane->addWidget(title_, 0, 0, 1, 2);
-    pane->addWidget(message_, 1, 0, 1, 2);
-    pane->addWidget(new QLabel(tr("Enabled"), this), 2, 0);
-    pane->addWidget(enabled_, 2, 1);
+    message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    message_->setFixedHeight(message_->fontMetrics().lineSpacing() * kHelpLines);
+    grid->addWidget(title_, 0, 0, 1, 2);
+    grid->addWidget(message_, 1, 0, 1, 2);
+    grid->addWidget(new QLabel(tr("Enabled"), pane_), 2, 0);
+    grid->addWidget(enabled_, 2, 1);
     const char* labels[] = {"Domain", "Username", "Password", "Http Binding Url"};
     for (std::size_t f = 0; f < fields_.size(); ++f) {
-        fieldLabels_[f] = new QLabel(tr(labels[f]), this);
-        fields_[f] = new QLineEdit(this);
-        fields_[f]->installEventFilter(this);
-        pane->addWidget(fieldLabels_[f], static_cast<int>(3 + f), 0);
-        pane->addWidget(fields_[f], static_cast<int>(3 + f), 1);
         const auto field = static_cast<SignInField>(f);
+        fieldLabels_[f] = new QLabel(tr(labels[f]), pane_);
+        fields_[f] =
+            field == SignInField::Password ? new CustomSecureTextField(pane_) : new CustomTextField(pane_);
+        grid->addWidget(fieldLabels_[f], static_cast<int>(3 + f), 0);
+        grid->addWidget(fields_[f], static_cast<int>(3 + f), 1);
         connect(fields_[f], &QLineEdit::textEdited, this,
                 [this, field](const QString& text) { logic_.setFieldText(field, text.toStdString()); });
+        // A click in a sign-in field, or a Tab into one, shows the field's help.
+        connect(fields_[f], &CustomTextField::textFieldClicked, this,
+                [this, field] { logic_.textFieldClicked(field); });
     }
-    signInField(SignInField::Password)->setEchoMode(QLineEdit::Password);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {connect_, cancel_, reset_}) buttons->addWidget(b);
+    for (QPushButton* b : {static_cast<QPushButton*>(connect_), static_cast<QPushButton*>(cancel_),
+                           static_cast<QPushButton*>(reset_)})
+        buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(ok_);
-    pane->addLayout(buttons, 8, 0, 1, 2);
-    pane->setRowStretch(7, 1);
+    grid->addLayout(buttons, 8, 0, 1, 2);
+    grid->setRowStretch(7, 1);
 
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(list);
-    layout->addLayout(pane, 1);
+    layout->addWidget(pane_, 1);
 
     connect(connect_, &QPushButton::clicked, this, [this] { logic_.buttonConnect_Clicked(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { logic_.buttonCancelConnect_Clicked(); });
@@ -100,7 +128,10 @@ void ConnectionsWindow::showState() {
         const int r = static_cast<int>(row);
         rows_[row]->setText(Qs(logic_.rowTitle(r)));
         rows_[row]->setChecked(logic_.isRowChecked(r));
-        rowBoxes_[row]->setStyleSheet(logic_.isRowHighlighted(r) ? kHighlightStyle : kRowStyle);
+        const bool highlighted = logic_.isRowHighlighted(r);
+        rowBoxes_[row]->setWhatColor(highlighted ? HighlightGrey() : QColor(Qt::white));
+        rowBoxes_[row]->setDrawBorder(highlighted);
+        rowBoxes_[row]->update();
     }
     const ConnectionsPane& p = logic_.pane();
     title_->setText(Qs(p.title));
@@ -126,14 +157,15 @@ void ConnectionsWindow::closeEvent(QCloseEvent* event) {
     if (logic_.windowShouldClose()) event->accept();
 }
 
-bool ConnectionsWindow::eventFilter(QObject* watched, QEvent* event) {
-    // A click in a sign-in field, or a Tab into one, shows the field's help.
-    const bool click = event->type() == QEvent::MouseButtonPress;
-    const bool tab =
-        event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab;
-    if (click || tab) {
-        for (std::size_t f = 0; f < fields_.size(); ++f)
-            if (watched == fields_[f]) logic_.textFieldClicked(static_cast<SignInField>(f));
-    }
-    return QWidget::eventFilter(watched, event);
+QLineEdit* ConnectionsWindow::signInField(SignInField field) const {
+    return fields_[static_cast<std::size_t>(field)];
+}
+QPushButton* ConnectionsWindow::buttonConnect() const { return connect_; }
+QPushButton* ConnectionsWindow::buttonCancelConnect() const { return cancel_; }
+QPushButton* ConnectionsWindow::buttonReset() const { return reset_; }
+QPushButton* ConnectionsWindow::buttonOk() const { return ok_; }
+
+FilledView* ConnectionsWindow::rowBox(int row) const {
+    if (row < 0 || row >= static_cast<int>(rowBoxes_.size())) return nullptr;
+    return rowBoxes_[static_cast<std::size_t>(row)];
 }

@@ -4,8 +4,10 @@
 
 #include "connections/ConnectionsWindowLogic.h"
 
+class ColorButton;
+class CustomTextField;
+class FilledView;
 class QCheckBox;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,33 +23,35 @@ public:
     ~ConnectionsWindow() override;
 
     QCheckBox* checkBoxConnection(int row) const;
-    QLineEdit* signInField(SignInField field) const { return fields_[static_cast<std::size_t>(field)]; }
+    QLineEdit* signInField(SignInField field) const;
     QLabel* textFieldConnectionDetailsTitle() const { return title_; }
     QLabel* textFieldConnectionDetailsMessage() const { return message_; }
     QLabel* textFieldEnabled() const { return enabled_; }
-    QPushButton* buttonConnect() const { return connect_; }
-    QPushButton* buttonCancelConnect() const { return cancel_; }
-    QPushButton* buttonReset() const { return reset_; }
-    QPushButton* buttonOk() const { return ok_; }
+    QPushButton* buttonConnect() const;
+    QPushButton* buttonCancelConnect() const;
+    QPushButton* buttonReset() const;
+    QPushButton* buttonOk() const;
+    FilledView* boxConnectionBox() const { return pane_; }
+    FilledView* rowBox(int row) const;
 
     // Shows the logic's state again (also after changes made from code).
     void showState();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ConnectionsWindowLogic& logic_;
-    std::array<QFrame*, kConnectionCount> rowBoxes_{};
+    FilledView* pane_;
+    std::array<FilledView*, kConnectionCount> rowBoxes_{};
     std::array<QCheckBox*, kConnectionCount> rows_{};
-    std::array<QLineEdit*, kSignInFieldCount> fields_{};
+    std::array<CustomTextField*, kSignInFieldCount> fields_{};
     std::array<QLabel*, kSignInFieldCount> fieldLabels_{};
     QLabel* title_;
     QLabel* message_;
     QLabel* enabled_;
-    QPushButton* connect_;
-    QPushButton* cancel_;
-    QPushButton* reset_;
-    QPushButton* ok_;
+    ColorButton* connect_;
+    ColorButton* cancel_;
+    ColorButton* reset_;
+    ColorButton* ok_;
 };

@@ -6,6 +6,7 @@
 // clang-format off
 #include "AppWorld.h"
 #include "app/AppMenus.h"
+#include "app/StatusAreaIcon.h"
 #include "app/BuildInfo.h"
 #include "app/ConnectionsWiring.h"
 #include "app/DeviceWindows.h"
@@ -38,6 +39,7 @@
 #include "ui/NameplateWindow.h"
 
 #include <QAction>
+#include <QSystemTrayIcon>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
@@ -56,16 +58,24 @@ namespace {
 
 using C = ConnectionId;
 
-// Records what the quit asks of the connections' services.
+// Records what start-up and quit ask of the connections' services.
 class RecordingOperations final : public ConnectOperations {
 public:
+    void setAutomaticConnection(ConnectionId id, bool on) override {
+        calls.push_back("auto " + code(id) + (on ? " on" : " off"));
+    }
+    void connectToServer(ConnectionId id) override { calls.push_back("connect " + code(id)); }
     void disconnectFromServer(ConnectionId id) override { disconnected.push_back(id); }
+    std::int64_t teamsRefreshTokenTimerInterval() override { return 3300; }
+    static std::string code(ConnectionId id) { return std::string(connectionInfo(id).code); }
+    std::vector<std::string> calls;
     std::vector<ConnectionId> disconnected;
 };
 
 class ConnectionsWiringTest : public AppWorld {
 protected:
     void closeWindows() override {
+        statusIcon.reset();
         menus.reset();
         wiring.reset();
         deviceWindows.reset();
@@ -85,6 +95,7 @@ protected:
         ConnectionsWiring::addHooks(hooks, wiring);
         AppMenus::addHooks(hooks, menus);
         hooks.refreshTabs = [this] { ++tabRefreshes; };
+        hooks.bringMainWindowToFront = [this] { window.bringToFront(); };
         hooks.applyAllDevicesTo = [this](ConnectionId id) { givenAllLights.push_back(id); };
         installController(hooks);
         deviceWindows = makeDeviceWindows();
@@ -110,6 +121,16 @@ protected:
         launchDelegate(ControllerHooks(*ui));
     }
 
+    // The status-area icon as the composition root makes it, with or without a status area, then
+    // the step after launch.
+    void makeStatusIcon(bool statusArea) {
+        statusIcon = std::make_unique<StatusAreaIcon>(StatusAreaIcon::World{
+            menus->mainAppMenu(), menus->logo(), [this] { delegate->applicationShouldHandleReopen(); },
+            alerts, KeyAsText, [this] { return ui->nNumberOfDevices(); },
+            [statusArea] { return statusArea; }});
+        statusIcon->afterLaunch();
+    }
+
     ConnectionsWindow& connectionsWindow() { return wiring->window(); }
     QCheckBox* box(C id) const { return wiring->window().checkBoxConnection(manager->GetIndexOf(id)); }
     void clickBox(C id) { QTest::mouseClick(box(id), Qt::LeftButton, {}, QPoint(8, box(id)->height() / 2)); }
@@ -125,6 +146,7 @@ protected:
     std::unique_ptr<DeviceWindows> deviceWindows;
     std::unique_ptr<ConnectionsWiring> wiring;
     std::unique_ptr<AppMenus> menus;
+    std::unique_ptr<StatusAreaIcon> statusIcon;
 };
 
 TEST_F(ConnectionsWiringTest, WithoutALightConnectionsAndDevicesAlertButTheNameplateOpens) {
@@ -222,6 +244,40 @@ TEST_F(ConnectionsWiringTest, FirstRunWithALightAppliesTheDefaultChoiceAndQuitSt
     EXPECT_NE(settings->ReadSettings_SfbConnectionTriedLastTime(), std::nullopt);
 }
 
+// Skype for Business and Teams chosen and connected last time: the launch reconnects them with
+// automatic connection on, their monitors run while they are on, and the Teams disconnect stops the
+// token timer the main window runs.
+TEST_F(ConnectionsWiringTest, LaunchReconnectsSilentlyAndTheMonitorsFollowTheSwitch) {
+    storeRanBefore();
+    for (const Key key :
+         {Key(PlainKey::SkypeForBusinessSelected), Key(PlainKey::SkypeForBusinessEnabled),
+          Key(PlainKey::TeamsSelected), Key(PlainKey::TeamsEnabled),
+          Key(PlainKey::SfbConnectionTriedLastTime), Key(PlainKey::TeamsConnectionTriedLastTime)})
+        settings->store(key, "Yes");
+    sim->plugType(4);
+    launch();
+
+    EXPECT_EQ(operations->calls, (std::vector<std::string>{"auto SFB on", "auto TEAMS on", "connect TEAMS"}));
+    ConnectionTimers& timers = wiring->timers();
+    EXPECT_TRUE(timers.isMonitorRunning(C::Sfb));
+    EXPECT_TRUE(timers.isMonitorRunning(C::Teams));
+
+    timers.starttimerTeamsRefreshAccessToken();
+    ASSERT_TRUE(timers.isTokenRefreshRunning());
+    wiring->requests().Disconnect(C::Teams);
+    EXPECT_FALSE(timers.isTokenRefreshRunning());
+
+    // Teams unchecked in the Connections window and applied: switched off, its monitor ends.
+    menus->connectionsItem()->trigger();
+    clickBox(C::Teams);  // highlights the row, unless it was highlighted already
+    if (box(C::Teams)->isChecked()) clickBox(C::Teams);
+    ASSERT_FALSE(box(C::Teams)->isChecked());
+    QTest::mouseClick(connectionsWindow().buttonOk(), Qt::LeftButton);
+    EXPECT_FALSE(connection(C::Teams).bAppConnectionEnabled());
+    EXPECT_FALSE(timers.isMonitorRunning(C::Teams));
+    EXPECT_TRUE(timers.isMonitorRunning(C::Sfb));
+}
+
 TEST_F(ConnectionsWiringTest, MenuItemsLinksAboutAndTheEditionLook) {
     storeRanBefore();
     sim->plugType(4);  // a light with a ringtone player: the Mute item is enabled
@@ -260,7 +316,7 @@ TEST_F(ConnectionsWiringTest, MenuItemsLinksAboutAndTheEditionLook) {
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(window.windowTitle(), "mainUI-tesarroAppTitle");
         EXPECT_EQ(menus->mainAppMenu()->title(), "mainUI-tesarroAppTitle");
-        EXPECT_EQ(menus->AboutMenu()->text(), "mainUI-tesarroAppTitle");
+        EXPECT_EQ(menus->AboutMenu()->text(), "About mainUI-tesarroAppTitle");
         EXPECT_FALSE(window.windowIcon().isNull());
         menus->CustomizeTessaroBuild();
     }
@@ -291,3 +347,38 @@ TEST_F(ConnectionsWiringTest, ClosingTheMainWindowClosesTheOthersAndSavesEveryCo
 }
 
 }  // namespace
+
+// Without a light no window shows: the status-area icon offers the menu, or, where the desktop has no
+// status area, the user is told once what the application waits for.
+TEST_F(ConnectionsWiringTest, AStartWithoutALightIsReachableThroughTheStatusAreaOrTold) {
+    storeRanBefore();
+    launch();
+    ASSERT_EQ(ui->nNumberOfDevices(), 0);
+    makeStatusIcon(true);
+    ASSERT_NE(statusIcon->trayIcon(), nullptr);
+    EXPECT_TRUE(statusIcon->trayIcon()->isVisible());
+    EXPECT_EQ(statusIcon->trayIcon()->contextMenu(), menus->mainAppMenu());
+    EXPECT_FALSE(statusIcon->trayIcon()->icon().isNull());
+    EXPECT_TRUE(alerts.messages().empty());
+
+    makeStatusIcon(false);
+    EXPECT_EQ(statusIcon->trayIcon(), nullptr);
+    statusIcon->afterLaunch();
+    EXPECT_EQ(alerts.messages(), std::vector<std::string>{"mainUI-nodevicesTessaro"});
+}
+
+TEST_F(ConnectionsWiringTest, ActivatingTheStatusAreaIconWithALightBringsTheMainWindowForward) {
+    storeRanBefore();
+    settings->StoreSettings_ManualSelected("Yes");
+    manager->Initialize();
+    sim->plugType(4);
+    launch();
+    ASSERT_EQ(ui->nNumberOfDevices(), 1);
+    makeStatusIcon(true);
+    window.hide();
+    Q_EMIT statusIcon->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(alerts.messages().empty());
+    makeStatusIcon(false);
+    EXPECT_TRUE(alerts.messages().empty()) << "with a light the window shows; nothing to tell";
+}

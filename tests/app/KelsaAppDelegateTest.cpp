@@ -137,7 +137,7 @@ TEST_F(KelsaAppDelegateTest, QuitRunsEveryStepInOrderEvenAfterAFailureAndSaysSoL
     EXPECT_THAT(calls,
                 ElementsAre("save", "stop connection blinking", "disconnect", "exit hub", "shutting down",
                             "reset lights", "clear name displays", "stop all blinking", "release HID"));
-    EXPECT_EQ(out.str(), "Kelsa: App quits");
+    EXPECT_EQ(out.str(), "Kelsa: App quits\n");
     EXPECT_THAT(logText(), HasSubstr("KelsaAppDelegate: quit: DisconnectFromServers failed: server gone\n"));
 }
 

@@ -208,6 +208,32 @@ TEST_F(MainWindowTabsTest, ApplyAllDevicesAddsTheCodeOnceAndSaves) {
     EXPECT_EQ(ui->aoOrventDevices(0)->connectedApplication(), "ZOOM,TEAMS");
 }
 
+// A new light present at launch goes to the selected table connections at the plug notice after
+// start-up, once their settings were read: the statuses its Connect switched on stay on.
+TEST_F(MainWindowTabsTest, ANewLightPresentAtLaunchKeepsTheStatusesItsConnectionSwitchedOn) {
+    select({ConnectionId::Teams});
+    settings->store(PlainKey::TeamsEnabled, "Yes");
+    plugLights({"TEAMS", "NOAPP"});
+    const std::string second = sim->pluggedLights().at(1);
+    launch();
+    ASSERT_EQ(ui->aoOrventDevices(1)->connectedApplication(), "TEAMS");
+
+    TeamsApp& teams = ui->connections().teams();
+    const auto& d = teams.block().descriptor();
+    ASSERT_TRUE(settings->flush());
+    ConfigurationSettings file(folder / "settings.json");
+    for (std::size_t r = 0; r < d.rowCount; ++r) {
+        EXPECT_EQ(teams.block().cell(d.rows[r].status, 1, kColumnEnabled), "Yes") << r;
+        EXPECT_EQ(file.read(*Key::grid(GridConnection::Teams, d.rows[r].status, GridAttribute::Enabled, 1)),
+                  "Yes")
+            << r;
+    }
+
+    teams.SetUserStatus("Busy");
+    teams.SetStatus();
+    EXPECT_TRUE(sim->show(second).on);
+}
+
 TEST_F(MainWindowTabsTest, ApplyAllDevicesWithoutALightChangesNothing) {
     settings->store(PlainKey::ApplicationDevice0, "NOAPP");
     launch();

@@ -285,7 +285,7 @@ TEST_F(MainUiTest, QuitResetsTheLightsReleasesHidLastAndLeavesTheUpdateTimer) {
     EXPECT_FALSE(ui->priorityTimerRunning());
     EXPECT_TRUE(ui->updateTimerRunning());
     EXPECT_EQ(sim->openManagers(), 0u);
-    EXPECT_EQ(out.str(), "Kelsa: App quits");
+    EXPECT_EQ(out.str(), "Kelsa: App quits\n");
 
     // Once shutting down, a status update leaves the light alone.
     const std::size_t before = sim->outputsTo(light).size();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,25 @@ struct WinnerCase {
     const char* winner;        // FindPriorityApplication
     const char* activeWinner;  // FindActivePriorityApplication
 };
+
+// Shown by its name in test listings, not as raw bytes.
+void PrintTo(const WinnerCase& c, std::ostream* os) { *os << c.name; }
+
+// A test name from the case's words: "upper row wins" gives "UpperRowWins".
+std::string CaseName(const char* words) {
+    std::string name;
+    bool upper = true;
+    for (const char* p = words; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (!std::isalnum(c)) {
+            upper = true;
+            continue;
+        }
+        name += upper ? static_cast<char>(std::toupper(c)) : static_cast<char>(c);
+        upper = false;
+    }
+    return name;
+}
 
 class Winner : public ConnectionsWindowFixture, public ::testing::WithParamInterface<WinnerCase> {};
 
@@ -71,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    "skype-for-business",
                    "skype-for-business"}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) { return CaseName(info.param.name); });
 
 TEST_F(ConnectionsWindowFixture, TheWinnerFollowsTheRowsNotTheComparisonOrder) {
     // Zoom on row 0, Skype for Business on row 6.

@@ -97,6 +97,26 @@ TEST_F(Timers, StartingAMonitorReplacesTheOneBeforeSoAStopEndsIt) {
     EXPECT_EQ(loop->activeTimers(), 0u);
 }
 
+TEST_F(Timers, SwitchingSfbOrTeamsOnStartsItsMonitorAndSwitchingItOffStopsIt) {
+    for (C id : {C::Sfb, C::Teams}) {
+        ops->calls.clear();
+        manager->SetTriedLastTime(id, "Yes");
+        PresenceSource& c = set->connection(id);
+        c.EnableApplicationConnection();
+        EXPECT_TRUE(timers.isMonitorRunning(id));
+        c.EnableApplicationConnection();  // on again: still one monitor
+        loop->advance(seconds(10));
+        EXPECT_EQ(ops->calls, std::vector<std::string>{"refresh " + std::string(connectionInfo(id).code)});
+        c.DisableApplicationConnection();
+        EXPECT_FALSE(timers.isMonitorRunning(id));
+        loop->advance(seconds(60));
+        EXPECT_EQ(ops->calls.size(), 1u);
+    }
+    for (C id : {C::Cjab, C::IVES, C::Dexa, C::Zoom, C::Manual})
+        set->connection(id).EnableApplicationConnection();
+    EXPECT_EQ(loop->activeTimers(), 0u) << "no other connection has a monitor";
+}
+
 TEST_F(Timers, TokenRefreshFiresAtTheConnectionsInterval) {
     ops->tokenInterval = 3300;
     timers.starttimerTeamsRefreshAccessToken();

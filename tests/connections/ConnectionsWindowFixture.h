@@ -46,7 +46,6 @@ public:
         return loopQuit;
     }
     void resetTeamsSession() override { calls.push_back("reset"); }
-    void stopTeamsRefreshTimer() override { calls.push_back("stop refresh"); }
     void enableIVESAccess() override { calls.push_back("ives access"); }
     bool isConnectionThreadRunning(ConnectionId id) override { return running[id]; }
     void refreshServerConnection(ConnectionId id) override {
@@ -77,6 +76,7 @@ protected:
           selection(*manager, *set, host, requests, KeyAsText),
           window(*manager, requests, selection, KeyAsText) {
         requests.setOperations(ops);
+        requests.setTeamsTokenTimerStop([this] { ops->calls.push_back("stop refresh"); });
     }
 
     // The row that carries a connection.

@@ -96,7 +96,7 @@ TEST_F(ConnectionsWindow, HelpTextsFollowTheFieldAndTheRow) {
     EXPECT_EQ(window.pane().title, "Http Binding Url");
     click(C::Zoom);
     window.textFieldClicked(F::Password);
-    EXPECT_EQ(window.pane().title, "Zoom for Mac");
+    EXPECT_EQ(window.pane().title, "Zoom");
 }
 
 TEST_F(ConnectionsWindow, UncheckingAConnectedRowDisconnectsItAtOnce) {
@@ -274,21 +274,34 @@ TEST_F(SignIn, SfbCancelFinishesOnTheMainLoopOnceTheEventLoopHasEnded) {
     EXPECT_EQ(ops->calls, (std::vector<std::string>{"auto SFB off", "disconnect SFB"}));
 }
 
-TEST_F(SignIn, ConnectIfRequiredNeedsEnabledYesAndValues) {
+// A reconnect at start switches automatic connection on first, whether it then connects or not,
+// so a failure shows no alert.
+TEST_F(SignIn, ConnectIfRequiredSwitchesAutomaticConnectionOnThenNeedsEnabledYesAndValues) {
     struct Case {
+        C id;
         bool enabled;
         const char* tried;
         bool values;
         bool connects;
     };
-    for (const Case& c : {Case{true, "Yes", true, true}, Case{false, "Yes", true, false},
-                          Case{true, "No", true, false}, Case{true, "Yes", false, false}}) {
+    for (const Case& c :
+         {Case{C::Sfb, true, "Yes", true, true}, Case{C::Sfb, false, "Yes", true, false},
+          Case{C::Sfb, true, "No", true, false}, Case{C::Sfb, true, "Yes", false, false},
+          Case{C::Teams, true, "Yes", false, true}, Case{C::Teams, false, "Yes", false, false},
+          Case{C::Teams, true, "No", false, false}}) {
         ops->calls.clear();
-        manager->SetEnabled(C::Sfb, c.enabled);
-        manager->SetTriedLastTime(C::Sfb, c.tried);
+        manager->SetEnabled(c.id, c.enabled);
+        manager->SetTriedLastTime(c.id, c.tried);
         manager->SetSfbSignInValues(c.values ? "ann" : "", c.values ? "pw" : "");
-        requests.ConnectToSfbServerIfRequired();
-        EXPECT_EQ(!ops->calls.empty(), c.connects) << c.enabled << c.tried << c.values;
+        if (c.id == C::Sfb) {
+            requests.ConnectToSfbServerIfRequired();
+        } else {
+            requests.ConnectToTeamsServerIfRequired();
+        }
+        const std::string code = RecordingOperations::code(c.id);
+        std::vector<std::string> expected{"auto " + code + " on"};
+        if (c.connects) expected.push_back("connect " + code);
+        EXPECT_EQ(ops->calls, expected) << code << c.enabled << c.tried << c.values;
     }
 }
 

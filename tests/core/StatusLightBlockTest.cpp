@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "SettingsTestSupport.h"
 #include "core/ConfigurationSettings.h"
 #include "core/ManualLightBlock.h"
+#include "core/SharedLocks.h"
 #include "core/StatusLightBlock.h"
 
 namespace {
@@ -19,6 +26,19 @@ void storeKeyNames(ConfigurationSettings& s, const StatusLightBlockDescriptor& d
                 const Key key = *Key::grid(d.connection, st, static_cast<GridAttribute>(a), slot);
                 s.store(key, std::string(key.name()));
             }
+}
+
+// Returns once the thread sleeps (inside a save, that is: waits for a lock).
+void WaitUntilSleeping(pid_t thread) {
+    const std::string path = "/proc/self/task/" + std::to_string(thread) + "/stat";
+    for (;;) {
+        std::ifstream in(path);
+        std::string stat;
+        std::getline(in, stat);
+        const std::size_t name = stat.rfind(')');
+        if (name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'S') return;
+        std::this_thread::yield();
+    }
 }
 
 std::string cellText(int column, int slot) {
@@ -105,6 +125,30 @@ TEST_F(StatusLightBlockTest, SaveBeforeLoadStoresNothing) {
     EXPECT_EQ(s.read(key), "Yes");
     EXPECT_FALSE(
         s.read(Key::gridKey(GridConnection::Zoom, GridStatus::DND, GridAttribute::Light, 0)).has_value());
+}
+
+// A save that waits for the save lock stores the cells as they are once it holds the lock, not
+// as they were when it began: a save made meanwhile on another thread is never overwritten by an
+// older copy.
+TEST_F(StatusLightBlockTest, ASaveWaitingForTheSaveLockStoresTheNewestCells) {
+    ConfigurationSettings s(file());
+    StatusLightBlock block(kTeamsStatusLightBlock, s);
+    block.load();
+    const Key key = Key::gridKey(GridConnection::Teams, GridStatus::Busy, GridAttribute::Light, 0);
+    block.setCell(GridStatus::Busy, 0, kColumnLight, "older");
+
+    std::unique_lock held(mutexSaveSettings);
+    std::atomic<pid_t> saverThread{0};
+    std::jthread saver([&] {
+        saverThread = ::gettid();
+        (void)block.save();
+    });
+    while (saverThread == 0) std::this_thread::yield();
+    WaitUntilSleeping(saverThread);  // blocked on the save lock
+    block.setCell(GridStatus::Busy, 0, kColumnLight, "newer");
+    held.unlock();
+    saver.join();
+    EXPECT_EQ(s.read(key), "newer");
 }
 
 TEST_F(StatusLightBlockTest, ConnectionStatusPicksItsTable) {

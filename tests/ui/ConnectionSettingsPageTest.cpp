@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -11,6 +12,8 @@
 #include <memory>
 
 #include "connections/ConnectionsFixture.h"
+#include "connections/PageProfile.h"
+#include "core/ResourceFolder.h"
 #include "support/RecordingAlerts.h"
 #include "ui/ColorButton.h"
 #include "ui/ConnectionSettingsPage.h"
@@ -75,6 +78,12 @@ TEST_F(SettingsPageWidgetTest, TablePageAssignsALightAndEditsTheStatusOnShow) {
     set->teams().SetCurrentStatus("Online");
     ConnectionSettingsPage& page = open(ConnectionId::Teams);
     EXPECT_EQ(page.statusTable()->rowCount(), 5);
+    // Every status row shows its image.
+    for (int r = 0; r < 5; ++r) {
+        const QIcon icon = page.statusTable()->item(r, 0)->icon();
+        EXPECT_FALSE(icon.isNull()) << r;
+        EXPECT_FALSE(icon.pixmap(16, 16).isNull()) << r;
+    }
     EXPECT_EQ(page.connectButton()->text(), "Connect");
     EXPECT_FALSE(page.editor(PageEditor::Light)->isEnabled());
 
@@ -120,6 +129,19 @@ TEST_F(SettingsPageWidgetTest, TablePageAssignsALightAndEditsTheStatusOnShow) {
     EXPECT_EQ(page.connectButton()->text(), "Connect");
 }
 
+// The label and value boxes are grey on every page but Zoom's, which keeps the plain look.
+TEST_F(SettingsPageWidgetTest, EveryPageButZoomsFillsItsBoxes) {
+    plugLights({{4, "NOAPP"}});
+    for (const ConnectionInfo& c : kConnections) {
+        ConnectionSettingsPage& page = open(c.id);
+        const bool filled = c.id != ConnectionId::Zoom;
+        EXPECT_EQ(page.styleSheet().contains("editorBox"), filled) << c.code;
+        if (page.statusTable()) {
+            EXPECT_EQ(page.statusTable()->styleSheet().contains("217"), filled) << c.code;
+        }
+    }
+}
+
 TEST_F(SettingsPageWidgetTest, ManualPageShowsTheChosenLookOnItsLight) {
     plugLights({{4, "MANUAL"}});
     settings->Settings_WriteDefaultValues(Localizer());
@@ -156,4 +178,20 @@ TEST_F(SettingsPageWidgetTest, ManualPageShowsTheChosenLookOnItsLight) {
     EXPECT_EQ(field->text(), "10,20,30");
 }
 
+}  // namespace
+
+namespace {
+// Every image a status row names is among the resources.
+TEST(StatusRowImages, EveryRowOfEveryPageHasItsImage) {
+    const auto resources = ResourceFolder();
+    ASSERT_TRUE(resources);
+    for (const ConnectionInfo& c : kConnections) {
+        const PageProfile& profile = pageProfile(c.id);
+        for (std::size_t r = 0; r < profile.rowCount; ++r) {
+            const std::string name(profile.rows[r].icon);
+            const QString file = QString::fromStdString((*resources / "images" / (name + ".png")).string());
+            EXPECT_FALSE(QIcon(file).pixmap(16, 16).isNull()) << c.code << " row " << r << ": " << name;
+        }
+    }
+}
 }  // namespace

@@ -8,7 +8,13 @@
 #include <QTest>
 
 #include "QtTestApplication.h"
+#include "ui/ColorButton.h"
 #include "ui/ConnectionsWindow.h"
+#include "ui/FilledView.h"
+
+#include <QApplication>
+#include "core/Localizer.h"
+#include <set>
 // clang-format on
 
 namespace {
@@ -76,6 +82,80 @@ TEST_F(ConnectionsWindowWidget, TheCloseBoxRevertsAndOkApplies) {
     EXPECT_EQ(settings->ReadSettings_ZoomSelected(), "Yes");
     EXPECT_TRUE(set->zoom().bAppConnectionEnabled());
     EXPECT_EQ(host.closes, 1);
+}
+
+// Showing a field's help never moves the fields: each click lands in the field aimed at, and the
+// values typed go where the user put them.
+TEST_F(ConnectionsWindowWidget, FocusingAFieldMovesNothingAndTypingLandsInTheFieldClicked) {
+    // The English help texts, whose lengths differ from field to field.
+    const Localizer english(Localizer::defaultTable());
+    ConnectionsWindowLogic logic(*manager, requests, selection,
+                                 [&english](std::string_view key) { return english.localizedString(key); });
+    logic.SelectFirstRow();
+    widget = std::make_unique<ConnectionsWindow>(logic);
+    widget->resize(widget->sizeHint());
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+    clickBox(C::Cjab);
+    clickBox(C::Cjab);
+    ASSERT_TRUE(box(C::Cjab)->isChecked());
+    const SignInField order[] = {SignInField::Username, SignInField::Password, SignInField::Domain,
+                                 SignInField::HttpBindingUrl};
+    const char* typed[] = {"ann", "p&ss;word", "corp.example", "https://chat.corp.example/http-bind"};
+    auto geometries = [this] {
+        std::vector<QRect> all;
+        for (auto f :
+             {SignInField::Domain, SignInField::Username, SignInField::Password, SignInField::HttpBindingUrl})
+            all.push_back(widget->signInField(f)->geometry());
+        return all;
+    };
+    const auto before = geometries();
+    std::set<std::string> titles;
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+        QLineEdit* field = widget->signInField(order[i]);
+        ASSERT_TRUE(field->isVisible() && field->isEnabled());
+        // Where the pointer is when the button goes down is where it comes up.
+        const QPoint aim = field->geometry().center();
+        QTest::mousePress(field, Qt::LeftButton, {}, field->rect().center());
+        QApplication::processEvents();
+        EXPECT_EQ(field->geometry().center(), aim) << "field " << i << " moved under the pointer";
+        QTest::mouseRelease(field, Qt::LeftButton, {}, field->rect().center());
+        titles.insert(widget->textFieldConnectionDetailsTitle()->text().toStdString());
+        QTest::keyClicks(field, typed[i]);
+        EXPECT_EQ(geometries(), before);
+    }
+    EXPECT_EQ(titles.size(), 4u) << "each field shows its own help";
+    EXPECT_EQ(widget->signInField(SignInField::Username)->text(), "ann");
+    EXPECT_EQ(widget->signInField(SignInField::Password)->text(), "p&ss;word");
+    EXPECT_EQ(widget->signInField(SignInField::Domain)->text(), "corp.example");
+    EXPECT_EQ(widget->signInField(SignInField::HttpBindingUrl)->text(),
+              "https://chat.corp.example/http-bind");
+
+    // Tab into the next field shows its help too, and still moves nothing.
+    widget->signInField(SignInField::Domain)->setFocus();
+    QTest::keyClick(widget->signInField(SignInField::Domain), Qt::Key_Tab);
+    EXPECT_EQ(geometries(), before);
+    widget.reset();
+}
+
+TEST_F(ConnectionsWindowWidget, TheHighlightedRowAndThePaneAreFilledAndTheButtonsAreTheColouredOnes) {
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+    clickBox(C::Zoom);
+    const QColor grey = QColor::fromRgbF(240.0 / 255.0, 240.0 / 255.0, 240.0 / 255.0, 1.0);
+    for (int row = 0; row < 7; ++row) {
+        const bool highlighted = row == rowOf(C::Zoom);
+        EXPECT_EQ(widget->rowBox(row)->whatColor(), highlighted ? grey : QColor(Qt::white)) << row;
+        EXPECT_EQ(widget->rowBox(row)->drawBorder(), highlighted) << row;
+    }
+    EXPECT_TRUE(widget->boxConnectionBox()->fillColor());
+    EXPECT_EQ(widget->boxConnectionBox()->whatColor(), grey);
+    for (QPushButton* b : {widget->buttonConnect(), widget->buttonCancelConnect(), widget->buttonReset(),
+                           widget->buttonOk()}) {
+        auto* coloured = qobject_cast<ColorButton*>(b);
+        ASSERT_NE(coloured, nullptr);
+        EXPECT_EQ(coloured->titleColor(), QColor(Qt::white));
+    }
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(SingleInstanceTest, RealProgramHandsOverAndQuitsCleanlyOnSignal) {
     ASSERT_TRUE(first.waitForFinished(20000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
-    EXPECT_TRUE(first.readAllStandardOutput().endsWith("Kelsa: App quits"));
+    EXPECT_TRUE(first.readAllStandardOutput().endsWith("Kelsa: App quits\n"));
 }
 
 }  // namespace
