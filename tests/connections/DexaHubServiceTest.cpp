@@ -8,6 +8,7 @@
 #include "connections/ConnectRequests.h"
 #include "connections/ConnectionsFixture.h"
 #include "connections/DexaHubService.h"
+#include "support/Eventually.h"
 #include "support/RecordingAlerts.h"
 #include "support/RecordingSystemLog.h"
 
@@ -29,7 +30,7 @@ protected:
     void startHub(int missing = 0) {
         sim.configure(missing);
         hub = std::jthread([this](std::stop_token stop) { service->connectAndListenToDexa(stop); });
-        ASSERT_TRUE(eventually([&] { return service->client() && service->client()->listening(); }));
+        ASSERT_TRUE(Eventually([&] { return service->client() && service->client()->listening(); }));
         ASSERT_TRUE(service->client()->runLoop().flush(std::chrono::seconds(10)));
     }
     void stopHub() {
@@ -38,16 +39,6 @@ protected:
     }
     // Waits until the hub thread has handled everything fired so far.
     void handled() { ASSERT_TRUE(service->client()->runLoop().flush(std::chrono::seconds(10))); }
-
-    template <class Predicate>
-    static bool eventually(Predicate p) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!p()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
 
     SimCordelSdk sim;
     RecordingSystemLog log;
@@ -122,7 +113,7 @@ TEST_F(DexaHub, EventCodesOfTheSdkMoveTheHubStatusAndItsLight) {
 
 TEST_F(DexaHub, ACallThatEndsReturnsToTheHeadsetStateEvenWithoutDeviceEvents) {
     // The device has no listener: it never reports, yet it is there.
-    startHub(SimCordelSdk::NoListener);
+    startHub(SimCordelMissing::NoListener);
     EXPECT_EQ(set->dexa().DexaCurrentStatus(), "Offline");
     sim.fireCallState(7);
     handled();
@@ -158,7 +149,7 @@ TEST_F(DexaHub, QuitStopsTheHubThreadAndJoinsItWithinTheBound) {
     requests->setOperations(std::make_shared<Operations>(*service));
     manager->SetEnabled(ConnectionId::Dexa, true);
     requests->ConnectToDexaServerAndListen();
-    ASSERT_TRUE(eventually([&] { return service->client() && service->client()->listening(); }));
+    ASSERT_TRUE(Eventually([&] { return service->client() && service->client()->listening(); }));
 
     const auto start = std::chrono::steady_clock::now();
     requests->DisconnectDexaServer();

@@ -9,6 +9,7 @@
 #include "connections/IVESRelayService.h"
 #include "connections/PrivateAvahiWorld.h"
 #include "services/relay/AvahiRelayDiscovery.h"
+#include "support/Eventually.h"
 #include "support/RecordingSystemLog.h"
 #include "support/RelayTestServer.h"
 
@@ -16,15 +17,8 @@ namespace {
 
 constexpr const char* kServiceType = "_ivesrelay._tcp";
 
-template <class Predicate>
-bool eventually(Predicate p, std::chrono::seconds limit = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!p()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+// Avahi announces a new service after probing, which takes a second or two.
+constexpr std::chrono::seconds kDiscoveryLimit{20};
 
 // The relay connection finds a relay server through a real avahi-daemon, in a network of its own.
 class IVESRelayEndToEnd : public ConnectionsFixture {
@@ -38,7 +32,7 @@ protected:
     void send(RelayTestServer& server, const std::string& text) {
         const std::size_t before = received();
         ASSERT_TRUE(server.sendMessage(text));
-        ASSERT_TRUE(eventually([&] { return received() > before; })) << text;
+        ASSERT_TRUE(Eventually([&] { return received() > before; })) << text;
     }
 
     RecordingSystemLog log;
@@ -78,7 +72,7 @@ TEST_F(IVESRelayEndToEnd, FindsTheRelayServerThroughAvahiAndFollowsItsMessages) 
     ASSERT_TRUE(publisher.publish("Relay Test", kServiceType, server->port(), problem)) << problem;
     set->ives().EnableApplicationConnection();
     ASSERT_TRUE(server->accept(std::chrono::seconds(20))) << "the connection did not find the service";
-    ASSERT_TRUE(eventually([&] { return manager->biVESConnectedNow(); }));
+    ASSERT_TRUE(Eventually([&] { return manager->biVESConnectedNow(); }, kDiscoveryLimit));
 
     send(*server, R"({"callStatus":"IncomingCall","presence":"away"})");
     EXPECT_EQ(set->ives().ivesCurrentStatus(), "IncomingCall");
@@ -95,7 +89,7 @@ TEST_F(IVESRelayEndToEnd, FindsTheRelayServerThroughAvahiAndFollowsItsMessages) 
     // The server quits: the last status stays.
     publisher.withdraw();
     server.reset();
-    ASSERT_TRUE(eventually([&] { return !manager->biVESConnectedNow(); }));
+    ASSERT_TRUE(Eventually([&] { return !manager->biVESConnectedNow(); }, kDiscoveryLimit));
     EXPECT_EQ(set->ives().ivesCurrentStatus(), "Busy");
     EXPECT_GT(show(0).blue, 0);
     EXPECT_EQ(reportsTo(0), reports);
@@ -104,7 +98,7 @@ TEST_F(IVESRelayEndToEnd, FindsTheRelayServerThroughAvahiAndFollowsItsMessages) 
     server = std::make_unique<RelayTestServer>();
     ASSERT_TRUE(publisher.publish("Relay Test", kServiceType, server->port(), problem)) << problem;
     ASSERT_TRUE(server->accept(std::chrono::seconds(20))) << "the service was not found again";
-    ASSERT_TRUE(eventually([&] { return manager->biVESConnectedNow(); }));
+    ASSERT_TRUE(Eventually([&] { return manager->biVESConnectedNow(); }, kDiscoveryLimit));
     send(*server, R"({"presence":"available"})");
     EXPECT_EQ(set->ives().ivesCurrentStatus(), "Online");
     EXPECT_GT(show(0).green, 0);

@@ -7,6 +7,7 @@
 #include "connections/ConnectionsFixture.h"
 #include "connections/IVESRelayService.h"
 #include "services/relay/FixedEndpointDiscovery.h"
+#include "support/Eventually.h"
 #include "support/RecordingSystemLog.h"
 #include "support/RelayTestServer.h"
 
@@ -58,16 +59,6 @@ protected:
     void connected() { service->clientDidConnectToServer(*service->clientStub(), "Relay"); }
     void receive(const std::string& text) {
         service->clientDidReceiveData(*service->clientStub(), text, "Relay");
-    }
-
-    template <class Predicate>
-    static bool eventually(Predicate p) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!p()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
     }
 
     RelayTestServer server;
@@ -175,9 +166,9 @@ TEST_F(IVESRelay, ARealLinkSetsTheStatusAndSwitchingOffStopsIt) {
     lightsWithLooks();
     set->ives().EnableApplicationConnection();
     ASSERT_TRUE(server.accept());
-    ASSERT_TRUE(eventually([&] { return manager->biVESConnectedNow(); }));
+    ASSERT_TRUE(Eventually([&] { return manager->biVESConnectedNow(); }));
     ASSERT_TRUE(server.sendMessage(R"({"callStatus":"incomingCall","presence":"away"})"));
-    ASSERT_TRUE(eventually([&] { return set->ives().ivesCurrentStatus() == "IncomingCall"; }));
+    ASSERT_TRUE(Eventually([&] { return set->ives().ivesCurrentStatus() == "IncomingCall"; }));
     EXPECT_GT(show(0).red, 0);
 
     set->ives().DisableApplicationConnection();

@@ -100,7 +100,7 @@ TEST_F(CordelClient, ConsoleCommandsReachTheSdkAndExitGivesEverythingBack) {
 }
 
 TEST_F(CordelClient, AnExtensionTheDeviceLacksDoesNothing) {
-    start(SimCordelSdk::NoExtensions, true,
+    start(SimCordelMissing::NoExtensions, true,
           "device\nhostcommand\nmuteon\ndialtoneon\nringon\nexit\nexit\nexit\n\n");
     finish();
     EXPECT_FALSE(hasCalled("SetMute 1"));
@@ -116,16 +116,16 @@ TEST_F(CordelClient, WhatAMissingPartOfTheSdkLeadsTo) {
         const char* printed;
         bool sinks;
     } cases[] = {
-        {SimCordelSdk::NoSessionManager, true, {}, "Closing application", false},
-        {SimCordelSdk::RegisterRefused, true, {}, "Closing application", false},
-        {SimCordelSdk::NoCallCommand, true, {}, "Closing application", false},
-        {SimCordelSdk::NoActiveDevice,
+        {SimCordelMissing::NoSessionManager, true, {}, "Closing application", false},
+        {SimCordelMissing::RegisterRefused, true, {}, "Closing application", false},
+        {SimCordelMissing::NoCallCommand, true, {}, "Closing application", false},
+        {SimCordelMissing::NoActiveDevice,
          false,
          {"HeadsetDetached"},
          "there is no active devices, please attach one then run the app again",
          true},
-        {SimCordelSdk::NoListener, false, {}, "failed to get device listener interface", true},
-        {SimCordelSdk::ListenerRefuses,
+        {SimCordelMissing::NoListener, false, {}, "failed to get device listener interface", true},
+        {SimCordelMissing::ListenerRefuses,
          false,
          {"HeadsetAttached"},
          "failed to register device listener callback",
@@ -145,8 +145,8 @@ TEST_F(CordelClient, WhatAMissingPartOfTheSdkLeadsTo) {
         EXPECT_EQ(reports, c.reports) << c.missing;
         EXPECT_THAT(out.str(), HasSubstr(c.printed)) << c.missing;
         EXPECT_TRUE(hasCalled("ShutDownCordelRuntime")) << c.missing;
-        EXPECT_EQ(hasCalled("Unregister"),
-                  c.missing != SimCordelSdk::NoSessionManager && c.missing != SimCordelSdk::RegisterRefused)
+        EXPECT_EQ(hasCalled("Unregister"), c.missing != SimCordelMissing::NoSessionManager &&
+                                               c.missing != SimCordelMissing::RegisterRefused)
             << c.missing;
         EXPECT_FALSE(client->listening());
         client->stopCordelListener();  // after the end: nothing

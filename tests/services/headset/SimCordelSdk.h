@@ -4,20 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "sim/SimCordelMissing.h"
+
 // The controls of the simulated headset SDK library, reached through dlopen like the product
 // reaches the library itself.
 class SimCordelSdk {
 public:
-    enum Missing : int {
-        NoSessionManager = 1,
-        RegisterRefused = 2,
-        NoCallCommand = 4,
-        NoActiveDevice = 8,
-        NoListener = 16,
-        ListenerRefuses = 32,
-        NoExtensions = 64,
-    };
-
     static const char* path() { return SIGNALCAST_SIM_CORDEL_SDK; }
 
     SimCordelSdk() : handle_(::dlopen(path(), RTLD_NOW | RTLD_LOCAL)) {}

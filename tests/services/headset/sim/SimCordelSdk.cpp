@@ -9,19 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "SimCordelMissing.h"
 #include "services/headset/CordelSdk.h"
 
 namespace {
-
-enum Missing : int {
-    kNoSessionManager = 1,
-    kRegisterRefused = 2,
-    kNoCallCommand = 4,
-    kNoActiveDevice = 8,
-    kNoListener = 16,
-    kListenerRefuses = 32,
-    kNoExtensions = 64,
-};
 
 std::recursive_mutex mutex;
 int missing = 0;
@@ -66,7 +57,7 @@ struct Extensions final : IHostCommandExt, IATDCommand, IAdvanceSettings, IHostC
     bool getATDCommand(IATDCommand** out) override { return give(out, static_cast<IATDCommand*>(this)); }
     template <class T>
     static bool give(T** out, T* what) {
-        if (missing & kNoExtensions) return false;
+        if (missing & NoExtensions) return false;
         *out = what;
         return true;
     }
@@ -81,7 +72,7 @@ struct HostCommand final : IHostCommand {
 struct Listener final : IDeviceListener {
     CordelStatus addCallback(IDeviceListenerCallback* callback) override {
         note("addCallback");
-        if (missing & kListenerRefuses) return 5;
+        if (missing & ListenerRefuses) return 5;
         std::lock_guard lock(mutex);
         listenerSinks.insert(callback);
         return kCordelOk;
@@ -117,7 +108,7 @@ struct Device final : IDevice {
         return kCordelOk;
     }
     CordelStatus getDeviceListener(IDeviceListener** out) override {
-        if (missing & kNoListener) return 3;
+        if (missing & NoListener) return 3;
         *out = &listener;
         return kCordelOk;
     }
@@ -158,12 +149,12 @@ struct Session final : ISession {
         callSinks.erase(sink);
     }
     CordelStatus getCallCommand(ICallCommand** out) override {
-        if (missing & kNoCallCommand) return 2;
+        if (missing & NoCallCommand) return 2;
         *out = &callCommand;
         return kCordelOk;
     }
     CordelStatus getActiveDevice(IDevice** out) override {
-        if (missing & kNoActiveDevice) return 4;
+        if (missing & NoActiveDevice) return 4;
         *out = &device;
         return kCordelOk;
     }
@@ -176,7 +167,7 @@ struct Auxiliary final : ISessionAuxiliary {
 struct SessionManager final : ISessionManager {
     CordelStatus Register(const wchar_t* name, ISession** out) override {
         note("Register " + narrow(name));
-        if (missing & kRegisterRefused) return 1;
+        if (missing & RegisterRefused) return 1;
         *out = &session;
         return kCordelOk;
     }
@@ -213,7 +204,7 @@ __attribute__((visibility("default"))) void ShutDownCordelRuntime() { note("Shut
 
 __attribute__((visibility("default"))) CordelStatus getSessionManager(ISessionManager** out) {
     note("getSessionManager");
-    if (missing & kNoSessionManager) return 9;
+    if (missing & NoSessionManager) return 9;
     *out = &sessionManager;
     return kCordelOk;
 }
