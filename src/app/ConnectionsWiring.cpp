@@ -1,9 +1,12 @@
 #include "app/ConnectionsWiring.h"
 
 #include "app/OrventConnectMainUi.h"
-#include "connections/ConnectOperationsDispatcher.h"
+#include "connections/CjabConnectOperations.h"
+#include "connections/ConnectDispatcher.h"
+#include "connections/ConnectOperations.h"
 #include "connections/ConnectRequests.h"
 #include "connections/ConnectionSelection.h"
+#include "connections/ConnectionSet.h"
 #include "connections/ConnectionTimers.h"
 #include "connections/ConnectionsWindowLogic.h"
 #include "core/Alerts.h"
@@ -19,7 +22,7 @@ void Missing(std::string_view what) {
 }  // namespace
 
 ConnectionsWiring::ConnectionsWiring(World world)
-    : world_(std::move(world)), operations_(std::make_shared<ConnectOperationsDispatcher>()) {
+    : world_(std::move(world)), dispatcher_(std::make_shared<ConnectDispatcher>()), operations_(dispatcher_) {
     if (!world_.localize) world_.localize = KeyAsText;
     requests_ =
         std::make_unique<ConnectRequests>(world_.manager, world_.loop, world_.alerts, world_.localize);
@@ -39,8 +42,8 @@ ConnectionsWiring::ConnectionsWiring(World world)
         }
     });
     requests_->setTeamsTokenTimerStop([this] { timers_->stoptimerTeamsRefreshAccessToken(); });
-    requests_->setOperations(operations_);
-    timers_->setOperations(operations_);
+    dispatcher_->setEntry(ConnectionId::Cjab,
+                          std::make_shared<CjabConnectOperations>(world_.controller.connections().cjab()));
 }
 
 ConnectionsWiring::~ConnectionsWiring() {
@@ -52,14 +55,11 @@ ConnectionsWiring::~ConnectionsWiring() {
 }
 
 void ConnectionsWiring::setOperations(std::shared_ptr<ConnectOperations> operations) {
-    operations_->setFallback(std::move(operations));
+    if (!operations) operations = std::make_shared<ConnectOperations>();
+    operations_ = operations;
+    requests_->setOperations(operations);
+    timers_->setOperations(std::move(operations));
 }
-
-void ConnectionsWiring::setOperationsFor(ConnectionId id, std::shared_ptr<ConnectOperations> operations) {
-    operations_->setEntry(id, std::move(operations));
-}
-
-ConnectOperations& ConnectionsWiring::operations() { return *operations_; }
 
 void ConnectionsWiring::addHooks(MainUiHooks& hooks, const std::unique_ptr<ConnectionsWiring>& at) {
     const auto with = [&at](void (*fn)(ConnectionsWiring&)) {

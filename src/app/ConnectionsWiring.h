@@ -7,8 +7,8 @@
 #include "devices/LightVocabulary.h"
 
 class Alerts;
+class ConnectDispatcher;
 class ConnectOperations;
-class ConnectOperationsDispatcher;
 class ConnectRequests;
 class ConnectionSelection;
 class ConnectionTimers;
@@ -55,11 +55,12 @@ public:
     // Brings the window to the front as it stands (a reopen request).
     void bringToFront();
 
-    // The connections' services, shared by the requests and the timers: the operations of every
-    // connection without an entry of its own (the do-nothing ones by default), and the entry of one.
+    // The connections' services, shared by the requests and the timers; the later connection work
+    // replaces the do-nothing default through this.
     void setOperations(std::shared_ptr<ConnectOperations> operations);
-    void setOperationsFor(ConnectionId id, std::shared_ptr<ConnectOperations> operations);
-    ConnectOperations& operations();
+    ConnectOperations& operations() { return *operations_; }
+    // The dispatcher installed at construction: each service installs its connection's entry.
+    ConnectDispatcher& dispatcher() { return *dispatcher_; }
 
     ConnectRequests& requests() { return *requests_; }
     ConnectionSelection& selection() { return *selection_; }
@@ -79,7 +80,8 @@ private:
     void disconnectFromServers();
 
     World world_;
-    std::shared_ptr<ConnectOperationsDispatcher> operations_;
+    std::shared_ptr<ConnectDispatcher> dispatcher_;
+    std::shared_ptr<ConnectOperations> operations_;
     // In the order they need each other; the widget goes before its logic.
     std::unique_ptr<ConnectRequests> requests_;
     std::unique_ptr<ConnectionSelection> selection_;

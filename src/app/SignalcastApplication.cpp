@@ -8,6 +8,8 @@
 
 #include "app/AppMenus.h"
 #include "app/AppPlatform.h"
+#include "app/CjabPageModule.h"
+#include "app/CjabPageWiring.h"
 #include "app/ConnectionsWiring.h"
 #include "app/DesktopUrlOpener.h"
 #include "app/DeviceWindows.h"
@@ -20,6 +22,8 @@
 #include "app/SingleInstance.h"
 #include "app/StatusAreaIcon.h"
 #include "app/TerminationSignals.h"
+#include "app/UpdateWindows.h"
+#include "connections/ConnectDispatcher.h"
 #include "connections/ConnectionSet.h"
 #include "connections/ManageConnections.h"
 #include "connections/RelayAndHubServices.h"
@@ -30,10 +34,13 @@
 #include "core/Localizer.h"
 #include "core/ProcessWide.h"
 #include "core/ResourceFolder.h"
+#include "core/SecretStore.h"
+#include "core/SettingsProblemAlerts.h"
 #include "core/SystemLog.h"
 #include "core/UrlOpener.h"
 #include "devices/ConfigureNameplateWindow.h"
 #include "devices/Manage_Devices.h"
+#include "services/keyring/SecretStoreChoice.h"
 
 KelsaAppHooks ControllerHooks(OrventConnectMainUi& ui) {
     KelsaAppHooks hooks;
@@ -61,14 +68,26 @@ namespace {
 // What the windows offer the controller so far; the other windows join here.
 MainUiHooks WindowHooks(MainWindow& window, const std::unique_ptr<DeviceWindows>& deviceWindows,
                         const std::unique_ptr<ConnectionsWiring>& connections,
-                        const std::unique_ptr<AppMenus>& menus) {
+                        const std::unique_ptr<AppMenus>& menus,
+                        const std::unique_ptr<CjabPageWiring>& cjabPage,
+                        const std::unique_ptr<UpdateWindows>& updateWindows) {
     MainUiHooks hooks;
     hooks.closeMainWindow = [&window] { window.close(); };
     hooks.bringMainWindowToFront = [&window] { window.bringToFront(); };
     DeviceWindows::addHooks(hooks, deviceWindows);
     ConnectionsWiring::addHooks(hooks, connections);
     AppMenus::addHooks(hooks, menus);
+    CjabPageWiring::addHooks(hooks, cjabPage);
+    UpdateWindows::addHooks(hooks, updateWindows);
     return hooks;
+}
+
+// The keyring (or memory for the run) for sign-in secrets, and the user's alerts for settings problems.
+void InstallSecretsAndSettingsAlerts(ConfigurationSettings& settings, MainLoop& loop,
+                                     const Localizer& table) {
+    const auto localize = [&table](std::string_view key) { return table.localizedString(key); };
+    ProcessWide<SecretStore>::install(chooseSecretStore(sharedAlerts(), localize));
+    SettingsProblemAlerts::install(settings, loop, sharedAlerts(), localize);
 }
 
 }  // namespace
@@ -90,11 +109,14 @@ int RunSignalcast() {
     }
 
     AppPlatform platform;
+    // What loading the settings and choosing the secret store say reaches the launch's fresh log.
+    sharedDebugLog().holdMessages();
     auto settings =
         std::make_shared<ConfigurationSettings>(ConfigurationSettings::defaultFile(), &platform.mainLoop());
     ProcessWide<ConfigurationSettings>::install(settings);
     auto localizer = std::make_shared<Localizer>(Localizer::defaultTable());
     ProcessWide<Localizer>::install(localizer);
+    InstallSecretsAndSettingsAlerts(*settings, platform.mainLoop(), *localizer);
     auto manager = std::make_shared<ManageConnections>(*settings);
     ProcessWide<ManageConnections>::install(manager);
     RealClock lightClock;
@@ -107,15 +129,25 @@ int RunSignalcast() {
         std::unique_ptr<DeviceWindows> deviceWindows;
         std::unique_ptr<ConnectionsWiring> connectionsWiring;
         std::unique_ptr<AppMenus> menus;
+        std::unique_ptr<CjabPageWiring> cjabPage;
+        std::unique_ptr<UpdateWindows> updateWindows;
         std::unique_ptr<RelayAndHubServices> relayAndHub;
         MainWindowTabs* tabsInstalled = nullptr;
-        MainUiHooks hooks = WindowHooks(window, deviceWindows, connectionsWiring, menus);
+        MainUiHooks hooks =
+            WindowHooks(window, deviceWindows, connectionsWiring, menus, cjabPage, updateWindows);
         MainWindowTabs::provideHooks(hooks, tabsInstalled);
         const Localize localize = [&table = *localizer](std::string_view key) {
             return table.localizedString(key);
         };
-        OrventConnectMainUi ui({*settings, *localizer, *manager, platform.mainLoop(), lightClock,
-                                sharedSystemLog(), ResourceFolder()},
+        OrventConnectMainUi ui({*settings,
+                                *localizer,
+                                *manager,
+                                platform.mainLoop(),
+                                lightClock,
+                                sharedSystemLog(),
+                                ResourceFolder(),
+                                nullptr,
+                                {}},
                                hooks);
         MainWindowTabs tabs(*window.mainTabView(),
                             {ui, *manager, lightClock, platform.mainLoop(), sharedAlerts(), localize});
@@ -133,22 +165,20 @@ int RunSignalcast() {
         relayAndHub =
             std::make_unique<RelayAndHubServices>(ui.connections(), *manager, *settings, sharedSystemLog());
         for (ConnectionId id : {ConnectionId::IVES, ConnectionId::Dexa})
-            connectionsWiring->setOperationsFor(id, relayAndHub->operations());
-        menus = std::make_unique<AppMenus>(
-            AppMenus::World{window,
-                            sharedAlerts(),
-                            localize,
-                            [&ui] { return ui.nNumberOfDevices(); },
-                            ResourceFolder(),
-                            [&connectionsWiring] { connectionsWiring->menuitemConnections_Clicked(); },
-                            [&deviceWindows] { deviceWindows->openManageDevicesWindow(); },
-                            [&deviceWindows] { deviceWindows->openNameplateConfigurationWindow(); },
-                            [&ui] { ui.menuitemMuteDevices_Clicked(); },
-                            [&ui] { ui.menuitemResetDevices_Clicked(); },
-                            // The update check and its options come with the update work.
-                            {},
-                            {},
-                            [] { QCoreApplication::quit(); }});
+            connectionsWiring->dispatcher().setEntry(id, relayAndHub->operations());
+        cjabPage = std::make_unique<CjabPageWiring>(CjabPageWiring::World{
+            ui.connections().cjab(), *manager, connectionsWiring->requests(), platform.mainLoop(),
+            sharedAlerts(), sharedSystemLog(), &window, CreateCjabPageFromModule});
+        menus = std::make_unique<AppMenus>(AppMenus::World{
+            window, sharedAlerts(), localize, [&ui] { return ui.nNumberOfDevices(); }, ResourceFolder(),
+            [&connectionsWiring] { connectionsWiring->menuitemConnections_Clicked(); },
+            [&deviceWindows] { deviceWindows->openManageDevicesWindow(); },
+            [&deviceWindows] { deviceWindows->openNameplateConfigurationWindow(); },
+            [&ui] { ui.menuitemMuteDevices_Clicked(); }, [&ui] { ui.menuitemResetDevices_Clicked(); },
+            [&ui] { ui.CheckForUpdates(UpdateCheckSender::MenuItem); }, [&ui] { ui.OpenUpdateOptions(); },
+            [] { QCoreApplication::quit(); }});
+        updateWindows = std::make_unique<UpdateWindows>(
+            UpdateWindows::World{*settings, sharedAlerts(), localize, [] { QCoreApplication::quit(); }});
         window.setCloseHandler([&ui] { (void)ui.windowShouldClose(); });
 
         LogindPowerMonitor power;
@@ -179,7 +209,9 @@ int RunSignalcast() {
         ProcessWide<ConfigureNameplateWindow>::install(nullptr);
         ProcessWide<Manage_Devices>::install(nullptr);
         window.setCloseHandler({});
+        updateWindows.reset();
         menus.reset();
+        cjabPage.reset();  // before the connect requests it uses
         connectionsWiring.reset();
         relayAndHub.reset();    // after the wiring, which stops the hub through it
         deviceWindows.reset();  // before the controller they read
@@ -194,5 +226,6 @@ int RunSignalcast() {
     settings.reset();
     ProcessWide<Localizer>::install(nullptr);
     ProcessWide<UrlOpener>::install(nullptr);
+    ProcessWide<SecretStore>::install(nullptr);
     return status;
 }

@@ -24,7 +24,8 @@ protected:
         auto& p = pages_[id];
         if (!p)
             p = std::make_unique<ConnectionPageLogic>(
-                id, ConnectionPageLogic::Services{*set, *manager, mainWindow, pageClock, *loop, alerts, KeyAsText});
+                id, ConnectionPageLogic::Services{*set, *manager, mainWindow, pageClock, *loop, alerts,
+                                                  KeyAsText});
         return *p;
     }
     ~RelayAndHubPages() override { pages_.clear(); }
@@ -55,7 +56,8 @@ TEST_F(RelayAndHubPages, RowsTheirHelpAndTheTablesTheirEditorsShow) {
           {"dexaApp-incoming-call", "Activity_IncomingCall"},
           {"dexaApp-onCall", "Activity_OnCall"},
           {"dexaApp-headset-detached", "Activity_Offline"}},
-         {GridStatus::HeadsetAttached, GridStatus::IncomingCall, GridStatus::OnCall, GridStatus::HeadsetDetached}},
+         {GridStatus::HeadsetAttached, GridStatus::IncomingCall, GridStatus::OnCall,
+          GridStatus::HeadsetDetached}},
     };
     plugLights({{4, "IVES,DEXA"}});
     for (const auto& c : cases) {
@@ -71,7 +73,8 @@ TEST_F(RelayAndHubPages, RowsTheirHelpAndTheTablesTheirEditorsShow) {
 
         table.GetConfigurationSettings();
         for (std::size_t row = 0; row < c.tables.size(); ++row)
-            ASSERT_TRUE(table.block().setCell(c.tables[row], 0, kColumnLight, "colour of row " + std::to_string(row)));
+            ASSERT_TRUE(table.block().setCell(c.tables[row], 0, kColumnLight,
+                                              "colour of row " + std::to_string(row)));
         p.UpdateUi();
         ASSERT_EQ(p.state().rows.size(), c.rows.size()) << c.code;
         for (std::size_t row = 0; row < c.rows.size(); ++row) {
@@ -80,7 +83,8 @@ TEST_F(RelayAndHubPages, RowsTheirHelpAndTheTablesTheirEditorsShow) {
             p.selectRow(static_cast<int>(row));
             EXPECT_EQ(p.state().helpTitle, c.rows[row].first + "-alert") << c.code << row;
             EXPECT_EQ(p.state().helpText, c.rows[row].first + "-alert-configure") << c.code << row;
-            EXPECT_EQ(p.state().editor(PageEditor::Light).text, "colour of row " + std::to_string(row)) << c.code << row;
+            EXPECT_EQ(p.state().editor(PageEditor::Light).text, "colour of row " + std::to_string(row))
+                << c.code << row;
         }
         EXPECT_THAT(selections->rows, testing::Contains(0)) << c.code;
         table.setServiceHooks(nullptr);

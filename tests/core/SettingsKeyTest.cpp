@@ -57,6 +57,12 @@ std::set<std::string> expectedKeys() {
                                   "ConfigureOptionsFrequency",
                                   "ConfigureOptionsLastUpdateCheckDate",
                                   "RefreshToken_Teams",
+                                  "TeamsClientId",
+                                  "TeamsClientSecret",
+                                  "TeamsRedirectUri",
+                                  "TeamsTenant",
+                                  "TeamsIdentityBaseUrl",
+                                  "TeamsGraphBaseUrl",
                                   "CredentialKey",
                                   "IVESPreferenceFile",
                                   "DEXASdkLibrary"};
@@ -86,8 +92,8 @@ std::set<std::string> expectedKeys() {
 TEST(SettingsKey, CatalogueHoldsExactlyTheKeysOfTheGrammar) {
     std::set<std::string> names;
     for (std::size_t i = 0; i < Key::kCount; ++i) names.insert(std::string(Key::fromIndex(i)->name()));
-    EXPECT_EQ(Key::kCount, 1101u);
-    EXPECT_EQ(names.size(), 1101u) << "duplicate names";
+    EXPECT_EQ(Key::kCount, 1107u);
+    EXPECT_EQ(names.size(), 1107u) << "duplicate names";
     EXPECT_EQ(names, expectedKeys());
     EXPECT_FALSE(Key::fromIndex(Key::kCount).has_value());
 }
