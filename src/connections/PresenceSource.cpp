@@ -196,6 +196,10 @@ void PresenceSource::setServiceHooks(std::shared_ptr<ConnectionServiceHooks> hoo
     hooks_ = std::move(hooks);
 }
 
+void PresenceSource::OnActivityRowSelected(int row) {
+    if (auto h = hooks()) h->onActivityRowSelected(row);
+}
+
 std::shared_ptr<ConnectionServiceHooks> PresenceSource::hooks() const {
     std::lock_guard lock(hooksMutex_);
     return hooks_;
