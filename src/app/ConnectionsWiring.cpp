@@ -13,11 +13,11 @@
 #include "core/DebugLog.h"
 #include "ui/ConnectionsWindow.h"
 
-namespace {
+    namespace {
 
-void Missing(std::string_view what) {
-    sharedDebugLog().WriteToLogFile("ConnectionsWiring: nothing provides " + std::string(what) + " yet");
-}
+    void Missing(std::string_view what) {
+        sharedDebugLog().WriteToLogFile("ConnectionsWiring: nothing provides " + std::string(what) + " yet");
+    }
 
 }  // namespace
 
@@ -42,6 +42,7 @@ ConnectionsWiring::ConnectionsWiring(World world)
         }
     });
     requests_->setTeamsTokenTimerStop([this] { timers_->stoptimerTeamsRefreshAccessToken(); });
+    setOperations(operations_);
     dispatcher_->setEntry(ConnectionId::Cjab,
                           std::make_shared<CjabConnectOperations>(world_.controller.connections().cjab()));
 }
