@@ -9,8 +9,10 @@
 #include "connections/ConnectionSet.h"
 #include "connections/ConnectionTimers.h"
 #include "connections/ConnectionsWindowLogic.h"
+#include "connections/SfbService.h"
 #include "core/Alerts.h"
 #include "core/DebugLog.h"
+#include "services/webservices/KelsaHttp.h"
 #include "ui/ConnectionsWindow.h"
 
 namespace {
@@ -43,6 +45,12 @@ ConnectionsWiring::ConnectionsWiring(World world)
     });
     requests_->setTeamsTokenTimerStop([this] { timers_->stoptimerTeamsRefreshAccessToken(); });
     setOperations(operations_);
+    // Skype for Business: its sign-in service fills the Sfb entry and the connection's hooks.
+    sfbService_ = SfbService::create({world_.controller.connections().sfb(), world_.manager, *requests_,
+                                      world_.loop, world_.alerts, world_.localize, sharedKelsaHttp()});
+    sfbService_->onInitializeVariables();
+    world_.controller.connections().sfb().setServiceHooks(sfbService_);
+    dispatcher_->setEntry(ConnectionId::Sfb, sfbService_);
     dispatcher_->setEntry(ConnectionId::Cjab,
                           std::make_shared<CjabConnectOperations>(world_.controller.connections().cjab()));
 }
@@ -51,6 +59,10 @@ ConnectionsWiring::~ConnectionsWiring() {
     requests_->setTeamsTokenTimerStop({});
     timers_->StopTimers();
     requests_->DisconnectDexaServer();
+    // Quit: a running Skype for Business attempt is stopped and joined before the pieces go.
+    dispatcher_->setEntry(ConnectionId::Sfb, nullptr);
+    world_.controller.connections().sfb().setServiceHooks(nullptr);
+    sfbService_.reset();
     // The widget shows the logic: it goes first.
     window_.reset();
 }

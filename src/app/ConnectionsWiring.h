@@ -17,6 +17,7 @@ class ConnectionsWindowLogic;
 class MainLoop;
 class ManageConnections;
 class OrventConnectMainUi;
+class SfbService;
 
 // The Connections window of the running application with everything behind it: the connect
 // requests, the meaning of the list's checks, the window's logic and widget (made hidden), and the
@@ -82,6 +83,7 @@ private:
     World world_;
     std::shared_ptr<ConnectDispatcher> dispatcher_;
     std::shared_ptr<ConnectOperations> operations_;
+    std::shared_ptr<SfbService> sfbService_;
     // In the order they need each other; the widget goes before its logic.
     std::unique_ptr<ConnectRequests> requests_;
     std::unique_ptr<ConnectionSelection> selection_;

@@ -4,21 +4,10 @@
 #include "core/DebugLog.h"
 #include "services/http/UrlParts.h"
 #include "services/webservices/KelsaHttp.h"
+#include "services/webservices/UcwaJson.h"
 
 namespace {
 void debug(std::string_view text) { sharedDebugLog().WriteToLogFile(text); }
-
-std::optional<std::string> stringAt(const nlohmann::json& json, std::initializer_list<const char*> names) {
-    const nlohmann::json* at = &json;
-    for (const char* name : names) {
-        if (!at->is_object()) return std::nullopt;
-        const auto it = at->find(name);
-        if (it == at->end()) return std::nullopt;
-        at = &*it;
-    }
-    if (!at->is_string()) return std::nullopt;
-    return at->get<std::string>();
-}
 
 // Answers that say the channel or the application is gone for good.
 bool channelGone(long status) { return status == 401 || status == 403 || status == 404 || status == 410; }
@@ -38,10 +27,6 @@ void KelsaHttp::httpGet_EventChannels(const std::string& eventChannelUrl, const 
     const std::string name = "KelsaHttp httpGet_EventChannels";
     debug("\n" + name + " Enter");
     bQuitEventChannelLoop_ = false;
-    const auto base = UrlParts::parse(eventChannelUrl);
-    const std::string scheme = eventChannelUrl.find("https") != std::string::npos ? "https://" : "http://";
-    std::string host = base ? base->host : std::string();
-    if (host.find(':') != std::string::npos) host = "[" + host + "]";
     std::string current = eventChannelUrl;
     const SfbAuthToken auth{token, kind};
     int unusable = 0;
@@ -95,13 +80,13 @@ void KelsaHttp::httpGet_EventChannels(const std::string& eventChannelUrl, const 
             }
             continue;
         }
-        if (const auto subcode = stringAt(json, {"subcode"});
+        if (const auto subcode = UcwaText(json, {"subcode"});
             subcode && asciiLower(*subcode) == "applicationnotfound") {
             debug(name + " ApplicationNotFound");
             break;
         }
         debug("KelsaHttp Result Data JSON: " + json.dump());
-        const auto next = stringAt(json, {"_links", "next", "href"});
+        const auto next = UcwaText(json, {"_links", "next", "href"});
         nextLink_ = next.value_or("");
         debug("KelsaHttp nextLink: " + next.value_or("(null)"));
         const auto senders = json.is_object() ? json.find("sender") : json.end();
@@ -123,8 +108,8 @@ void KelsaHttp::httpGet_EventChannels(const std::string& eventChannelUrl, const 
                         continue;
                     }
                     for (const auto& event : *events) {
-                        const auto rel = stringAt(event, {"link", "rel"});
-                        const auto type = stringAt(event, {"type"});
+                        const auto rel = UcwaText(event, {"link", "rel"});
+                        const auto type = UcwaText(event, {"type"});
                         debug("KelsaHttp eventRel: " + rel.value_or("(null)"));
                         debug("KelsaHttp eventType: " + type.value_or("(null)"));
                         if (!rel || !type) {
@@ -141,7 +126,7 @@ void KelsaHttp::httpGet_EventChannels(const std::string& eventChannelUrl, const 
                     }
                 }
             }
-            current = scheme + host + nextLink_;
+            current = UcwaAbsoluteLink(eventChannelUrl, nextLink_);
             debug("KelsaHttp Event channel url: " + current);
         }
         debug("\n" + name + " Loop end point");

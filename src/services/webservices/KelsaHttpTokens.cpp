@@ -7,6 +7,7 @@
 #include "services/http/UrlParts.h"
 #include "services/webservices/KelsaHttp.h"
 #include "services/webservices/SecretNote.h"
+#include "services/webservices/UcwaJson.h"
 
 namespace {
 void debug(std::string_view text) { sharedDebugLog().WriteToLogFile(text); }
@@ -32,12 +33,6 @@ std::string tokenServiceUrl(const std::string& challenge) {
     return url;
 }
 
-std::optional<std::string> member(const nlohmann::json& json, const char* name) {
-    if (!json.is_object()) return std::nullopt;
-    const auto it = json.find(name);
-    if (it == json.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
 }  // namespace
 
 AuthenticationInfo KelsaHttp::httpGet_GetAuthenticationInformation(const std::string& userUrl,
@@ -107,9 +102,9 @@ std::optional<std::string> KelsaHttp::requestBearerToken(const std::string& toke
                           ? "KelsaHttp BearerCwtToken Result JSON: "
                           : "KelsaHttp oAuthToken Result JSON: ") +
           SecretNote("token reply", response.body));
-    const auto tokenType = member(json, "token_type");
-    const auto accessToken = member(json, "access_token");
-    if (const auto error = member(json, "error"); error && *error == "invalid_grant") {
+    const auto tokenType = UcwaText(json, {"token_type"});
+    const auto accessToken = UcwaText(json, {"access_token"});
+    if (const auto error = UcwaText(json, {"error"}); error && *error == "invalid_grant") {
         if (auto l = listener(); l && !l->bSfbAutomaticConnection()) l->showAlert("sfb-invalid-login");
         debug("KelsaHttp oAuthToken error: " + *error);
     }

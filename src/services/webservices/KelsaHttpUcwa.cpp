@@ -5,37 +5,11 @@
 #include "core/SystemLog.h"
 #include "services/http/UrlParts.h"
 #include "services/webservices/KelsaHttp.h"
+#include "services/webservices/UcwaJson.h"
 #include "services/webservices/XmlLinks.h"
 
 namespace {
 void debug(std::string_view text) { sharedDebugLog().WriteToLogFile(text); }
-
-const nlohmann::json* path(const nlohmann::json& json, std::initializer_list<const char*> names) {
-    const nlohmann::json* at = &json;
-    for (const char* name : names) {
-        if (!at->is_object()) return nullptr;
-        const auto it = at->find(name);
-        if (it == at->end()) return nullptr;
-        at = &*it;
-    }
-    return at;
-}
-
-std::optional<std::string> text(const nlohmann::json& json, std::initializer_list<const char*> names) {
-    const auto* at = path(json, names);
-    if (!at || !at->is_string()) return std::nullopt;
-    return at->get<std::string>();
-}
-
-// The server's relative links made absolute on the applications URL's host: "https://" when that
-// URL contains "https" anywhere, and never its port (servers may rely on both).
-std::string absoluteLink(const std::string& base, const std::string& link) {
-    const auto parts = UrlParts::parse(base);
-    const std::string scheme = base.find("https") != std::string::npos ? "https://" : "http://";
-    std::string host = parts ? parts->host : std::string();
-    if (host.find(':') != std::string::npos) host = "[" + host + "]";
-    return scheme + host + link;
-}
 
 HttpRequest tokenRequest(const std::string& url, const SfbAuthToken& token) {
     HttpRequest request;
@@ -139,10 +113,11 @@ UcwaSessionUrls KelsaHttp::httpPost_SetupApplicationsAndGetPresenceURL(const std
         if (!json.is_discarded()) {
             debug("KelsaHttp Result Data JSON: " + json.dump());
             if (auto l = listener())
-                if (auto fullName = text(json, {"_embedded", "me", "name"})) l->SetsfbFullUserName(*fullName);
-            const auto href = text(json, {"_embedded", "me", "_links", "makeMeAvailable", "href"});
+                if (auto fullName = UcwaText(json, {"_embedded", "me", "name"}))
+                    l->SetsfbFullUserName(*fullName);
+            const auto href = UcwaText(json, {"_embedded", "me", "_links", "makeMeAvailable", "href"});
             if (!href) return end(11);
-            const std::string availabilityUrl = absoluteLink(applicationsUrl, *href);
+            const std::string availabilityUrl = UcwaAbsoluteLink(applicationsUrl, *href);
             debug("KelsaHttp makeMeAvailableUrl: " + availabilityUrl);
             HttpRequest available = tokenRequest(availabilityUrl, auth);
             available.method = "POST";
@@ -174,13 +149,13 @@ UcwaSessionUrls KelsaHttp::httpPost_SetupApplicationsAndGetPresenceURL(const std
     const auto json = nlohmann::json::parse(chosen, nullptr, false);
     if (json.is_discarded()) return end(24);
     debug("KelsaHttp Result Data JSON: " + json.dump());
-    const auto presence = text(json, {"_embedded", "me", "_links", "presence", "href"});
+    const auto presence = UcwaText(json, {"_embedded", "me", "_links", "presence", "href"});
     if (!presence) return end(25);
-    result.UcwaPresenceUrl = absoluteLink(applicationsUrl, *presence);
+    result.UcwaPresenceUrl = UcwaAbsoluteLink(applicationsUrl, *presence);
     debug("KelsaHttp Presence url: " + result.UcwaPresenceUrl);
-    const auto events = text(json, {"_links", "events", "href"});
+    const auto events = UcwaText(json, {"_links", "events", "href"});
     if (!events) return end(26);
-    result.UcwaEventChannelUrl = absoluteLink(applicationsUrl, *events);
+    result.UcwaEventChannelUrl = UcwaAbsoluteLink(applicationsUrl, *events);
     debug("KelsaHttp Event channel url: " + result.UcwaEventChannelUrl);
     return end(std::nullopt);
 }
@@ -205,11 +180,11 @@ std::optional<std::string> KelsaHttp::httpGet_MyPresence(const std::string& pres
     const auto json = nlohmann::json::parse(response.body, nullptr, false);
     if (json.is_discarded()) return earlyEnd(5);
     debug("KelsaHttp Result Data JSON: " + json.dump());
-    const auto availability = text(json, {"availability"});
+    const auto availability = UcwaText(json, {"availability"});
     debug("KelsaHttp Presence: " + availability.value_or("(null)"));
     if (auto l = listener()) {
         l->SetsfbUserStatus(availability);
-        if (const auto activity = text(json, {"activity"}); activity && availability == "Busy")
+        if (const auto activity = UcwaText(json, {"activity"}); activity && availability == "Busy")
             l->SetsfbUserStatus(std::string(*activity == "on-the-phone" ? "OnCall" : "Busy"));
         l->SetSfbStatus();
     }

@@ -1,0 +1,11 @@
+#include "services/webservices/UcwaJson.h"
+
+#include "services/http/UrlParts.h"
+
+std::string UcwaAbsoluteLink(const std::string& base, const std::string& link) {
+    const auto parts = UrlParts::parse(base);
+    const std::string scheme = base.find("https") != std::string::npos ? "https://" : "http://";
+    std::string host = parts ? parts->host : std::string();
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    return scheme + host + link;
+}
