@@ -23,6 +23,7 @@
 #include "app/StatusAreaIcon.h"
 #include "app/TerminationSignals.h"
 #include "app/UpdateWindows.h"
+#include "app/ZoomBridgeService.h"
 #include "connections/ConnectDispatcher.h"
 #include "connections/ConnectionSet.h"
 #include "connections/ManageConnections.h"
@@ -32,6 +33,7 @@
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
 #include "core/Localizer.h"
+#include "core/PluginFolder.h"
 #include "core/ProcessWide.h"
 #include "core/ResourceFolder.h"
 #include "core/SecretStore.h"
@@ -153,6 +155,8 @@ int RunSignalcast() {
                             {ui, *manager, lightClock, platform.mainLoop(), sharedAlerts(), localize});
         tabsInstalled = &tabs;
         ProcessWide<ConnectionSet>::install(ui.connectionsShared());
+        // The Zoom bridge plug-in from the program's private plug-in folder, never the search path.
+        ZoomBridgeService zoomBridge(ui.connections().zoom(), privatePluginFolder() / "libvantle.so");
         InstallOrventConnectMainUi(&ui);
         deviceWindows = std::make_unique<DeviceWindows>(DeviceWindows::World{
             ui, *settings, sharedSystemLog(), platform.mainLoop(), lightClock,

@@ -108,6 +108,7 @@ ConnectionPageLogic::ConnectionPageLogic(ConnectionId id, Services services)
     ed(PageEditor::Light).visible = true;
     ed(PageEditor::Flash).visible = true;
     ed(PageEditor::CustomColour).visible = isManual();
+    state_.buttonsFollowSwitch = !profile_.switchesLightListOnly;
     connection_.setPage(this);
 }
 

@@ -125,8 +125,10 @@ public:
     void setReconnectMonitor(ReconnectMonitor* monitor) { reconnectMonitor_ = monitor; }
 
 protected:
+    // Which update a light decision belongs to.
+    enum class LightUpdate { AllLights, OneLight };
     // The light of one slot, as the connection's rules decide.
-    virtual void updateLight(OrventDevices& light) = 0;
+    virtual void updateLight(OrventDevices& light, LightUpdate update) = 0;
     // A class's own step at the start of DisableApplicationConnection.
     virtual void classBeforeDisable() {}
 

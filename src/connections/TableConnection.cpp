@@ -49,10 +49,11 @@ bool TableConnection::SaveConfigSettings() {
     return block_.save();
 }
 
-std::string TableConnection::deriveStatus(const std::string& userStatus) const {
+std::optional<std::string> TableConnection::deriveStatus(const std::string& userStatus) const {
     if (auto h = hooks())
         if (auto mapped = h->mapUserStatus(userStatus)) return *mapped;
-    return profile_.family->lists(userStatus) ? userStatus : std::string(kOffline);
+    if (const auto status = profile_.statusForUserWord(userStatus)) return std::string(*status);
+    return std::nullopt;
 }
 
 void TableConnection::SetStatus() {
@@ -62,10 +63,11 @@ void TableConnection::SetStatus() {
     }
     const std::string previous = currentStatus();
     SetPreviousStatus(previous);
-    const std::string current = deriveStatus(userStatus());
-    SetbStatusBusy(profile_.isBusyStatus(current));
-    SetCurrentStatus(current);
-    if (current != previous) UpdateKelsaForStatusForAllDevicesConfigured();
+    const auto derived = deriveStatus(userStatus());
+    if (!derived) return;
+    SetbStatusBusy(profile_.isBusyStatus(*derived));
+    SetCurrentStatus(*derived);
+    if (*derived != previous) UpdateKelsaForStatusForAllDevicesConfigured();
 }
 
 void TableConnection::OnSystemSleep() {
@@ -83,9 +85,12 @@ void TableConnection::RestoreOnResume() {
     SetStatus();
 }
 
-void TableConnection::updateLight(OrventDevices& light) {
-    const ArbitrationParty self{code(), bAppConnectionEnabled(), bStatusBusy(), bIsHighPriority(),
-                                currentStatus() == kOffline};
+void TableConnection::updateLight(OrventDevices& light, LightUpdate update) {
+    // Where the profile says so, an "Offline" status takes part in the all-lights decision like
+    // any other and is shown when nobody else is.
+    const bool offline = currentStatus() == kOffline &&
+                         !(update == LightUpdate::AllLights && profile_.offlineSharesInAllLightsUpdate);
+    const ArbitrationParty self{code(), bAppConnectionEnabled(), bStatusBusy(), bIsHighPriority(), offline};
     std::array<ArbitrationParty, 5> others{};
     for (std::size_t i = 0; i < others.size(); ++i) {
         const PresenceSource& y = context_.directory.connection(profile_.others[i]);

@@ -24,8 +24,9 @@ public:
     bool SaveConfigSettings() override;
     bool bConfigurationInitialized() const { return bConfigurationInitialized_; }
 
-    // previous := current; current and busy from the user status; a changed status is shown on
-    // the lights, an unchanged one sends nothing.
+    // previous := current; current and busy from the user status (a word the connection does not
+    // know changes neither); a changed status is shown on the lights, an unchanged one sends
+    // nothing.
     void SetStatus();
     // Statuses "Offline" and not busy, blinking stopped, lights reset.
     void OnSystemSleep() override;
@@ -45,11 +46,11 @@ public:
     void SetTempFlashSpeedValue(int slot, int row, std::string value);
 
 protected:
-    void updateLight(OrventDevices& light) override;
+    void updateLight(OrventDevices& light, LightUpdate update) override;
     // False while the service cannot report a status; the lights carrying the code are then reset.
     virtual bool mayShowStatus() const { return true; }
-    // The status word and busy flag for a user status.
-    std::string deriveStatus(const std::string& userStatus) const;
+    // The status word for a user status; nothing when the word changes nothing.
+    std::optional<std::string> deriveStatus(const std::string& userStatus) const;
 
 private:
     static constexpr int kTempRows = 5;
