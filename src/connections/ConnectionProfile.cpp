@@ -7,6 +7,13 @@ using C = ConnectionId;
 constexpr UserStatusWord kZoomStatusWords[] = {
     {"IncomingCall", "IncomingCall"}, {"Available", "Online"}, {"Away", "Away"},   {"InMeeting", "InMeeting"},
     {"DoNotDisturb", "DoNotDisturb"}, {"Offline", "Offline"},  {"None", "Offline"}};
+
+// The availability words of the Skype for Business server.
+constexpr UserStatusWord kSfbStatusWords[] = {
+    {"OnCall", "OnCall"},    {"Online", "Online"}, {"Away", "Away"},     {"IdleOnline", "Away"},
+    {"BeRightBack", "Away"}, {"Busy", "Busy"},     {"IdleBusy", "Busy"}, {"DoNotDisturb", "DoNotDisturb"},
+    {"Offline", "Offline"},  {"None", "Offline"},
+};
 }  // namespace
 
 bool ConnectionProfile::isBusyStatus(std::string_view status) const {
@@ -31,7 +38,8 @@ const ConnectionProfile kSfbProfile{C::Sfb,
                                     {"OnCall", "Busy", "DoNotDisturb"},
                                     3,
                                     {C::Teams, C::Cjab, C::Dexa, C::IVES, C::Zoom},
-                                    "Offline"};
+                                    "Offline",
+                                    kSfbStatusWords};
 
 const ConnectionProfile kTeamsProfile{C::Teams,
                                       "Teams",

@@ -56,32 +56,58 @@ std::optional<std::string> TableConnection::deriveStatus(const std::string& user
     return std::nullopt;
 }
 
+bool TableConnection::mapStatusLocked() {
+    const std::string previous = currentStatus();
+    SetPreviousStatus(previous);
+    const auto current = deriveStatus(userStatus());
+    if (!current) return false;
+    SetbStatusBusy(profile_.isBusyStatus(*current));
+    SetCurrentStatus(*current);
+    return *current != previous;
+}
+
 void TableConnection::SetStatus() {
     if (!mayShowStatus()) {
         ResetDovovidazas();
         return;
     }
-    const std::string previous = currentStatus();
-    SetPreviousStatus(previous);
-    const auto derived = deriveStatus(userStatus());
-    if (!derived) return;
-    SetbStatusBusy(profile_.isBusyStatus(*derived));
-    SetCurrentStatus(*derived);
-    if (*derived != previous) UpdateKelsaForStatusForAllDevicesConfigured();
+    bool changed = false;
+    {
+        std::lock_guard lock(transitionMutex_);
+        changed = mapStatusLocked();
+    }
+    if (changed) UpdateKelsaForStatusForAllDevicesConfigured();
+}
+
+void TableConnection::SetUserStatusOffline(bool keepStatus) {
+    bool changed = false;
+    {
+        std::lock_guard lock(transitionMutex_);
+        SetbStatusBusy(false);
+        SetUserStatus(std::string(kOffline));
+        if (!keepStatus && mayShowStatus()) changed = mapStatusLocked();
+    }
+    if (changed) UpdateKelsaForStatusForAllDevicesConfigured();
 }
 
 void TableConnection::OnSystemSleep() {
-    SetCurrentStatus(std::string(kOffline));
-    SetPreviousStatus(std::string(kOffline));
-    SetbStatusBusy(false);
+    {
+        std::lock_guard lock(transitionMutex_);
+        SetCurrentStatus(std::string(kOffline));
+        SetPreviousStatus(std::string(kOffline));
+        SetbStatusBusy(false);
+    }
     CleanUpThreads();
     ResetDovovidazas();
 }
 
 void TableConnection::RestoreOnResume() {
-    SetCurrentStatus(std::string(kOffline));
-    SetPreviousStatus(std::string(kOffline));
-    SetbStatusBusy(false);
+    {
+        std::lock_guard lock(transitionMutex_);
+        SetCurrentStatus(std::string(kOffline));
+        SetPreviousStatus(std::string(kOffline));
+        SetbStatusBusy(false);
+    }
     SetStatus();
 }
 

@@ -28,6 +28,9 @@ public:
     // know changes neither); a changed status is shown on the lights, an unchanged one sends
     // nothing.
     void SetStatus();
+    // The disconnect: not busy, user status "Offline"; unless keepStatus (a reconnect), the status
+    // follows as SetStatus does.
+    void SetUserStatusOffline(bool keepStatus);
     // Statuses "Offline" and not busy, blinking stopped, lights reset.
     void OnSystemSleep() override;
     // Statuses "Offline", then the status derived again from the kept user status.
@@ -56,7 +59,14 @@ private:
     static constexpr int kTempRows = 5;
     using TempGrid = std::array<std::array<std::string, kTempRows>, kSettingsLightSlots>;
 
+    // Under transitionMutex_: previous := current, current and busy from the user status; true
+    // when the status changed.
+    bool mapStatusLocked();
+
     StatusLightBlock block_;
+    // One lock around each read-and-replace of the statuses and busy flag (mapping, disconnect,
+    // sleep, wake); the light update that follows runs after it is released.
+    std::mutex transitionMutex_;
     std::atomic<bool> bConfigurationInitialized_{false};
     mutable std::mutex tempMutex_;
     TempGrid tempBrightnessLevels_;

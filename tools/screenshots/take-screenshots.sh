@@ -4,25 +4,14 @@
 # application menu as a user does. Needs xdotool and ImageMagick (scripts/install-deps --screenshots).
 #   tools/screenshots/take-screenshots.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
+here=$(dirname "$(realpath "$0")")
 build=$(realpath "${1:-build}")
 out=$(realpath "${2:-docs}")
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/../../tests/support/program_under_xvfb.sh"
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x900x24 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+start_display
 export DISPLAY=":$(cat "$work/display")"
-mkdir -p "$work/config" "$work/data" "$work/runtime"
-chmod 0700 "$work/runtime"
-env -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$work/config" \
-  XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" \
-  umockdev-wrapper "$build/tools/screenshots/fake-light-run" "$build/src/app/signalcast" >"$work/out" 2>&1 &
+run_private umockdev-wrapper "$build/tools/screenshots/fake-light-run" "$build/bin/signalcast" >"$work/out" 2>&1 &
 pids+=($!)
 
 # Without a window manager every window opens at 0,0 and the menu bar is the main window's top line.
@@ -39,7 +28,7 @@ shot "$main" main-window.png
 menu_item 4  # Connections…
 connections=$(timeout 10 bash -c "$(declare -f window); window Connections")
 shot "$connections" connections-window.png
-xdotool windowmove "$connections" 700 400
+xdotool windowmove "$connections" 560 300
 menu_item 5  # Devices…
 devices=$(timeout 10 bash -c "$(declare -f window); window Devices")
 shot "$devices" devices-window.png
