@@ -1,5 +1,8 @@
+#include <unistd.h>
+
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/DisplayCheck.h"
 #include "app/SignalcastApplication.h"
@@ -8,6 +11,12 @@ int main(int argc, char** argv) {
     if (const auto missing = MissingDisplayMessage()) {
         std::fprintf(stderr, "%s\n", missing->c_str());
         return 1;
+    }
+    // The web engine refuses to start its sandbox for root and would end the whole program when a
+    // page loads; as root (containers, test machines) pages run unsandboxed, and we say so.
+    if (::geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) {
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+        std::fputs("signalcast: running as root: web pages run without the web engine's sandbox\n", stderr);
     }
     // Web pages (sign-in, release notes, the hosted chat page) share GL contexts with the widgets;
     // Qt needs this before the application object exists.
