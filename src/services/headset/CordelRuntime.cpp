@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "core/PluginFolder.h"
+
 std::unique_ptr<CordelRuntime> CordelRuntime::load(const std::filesystem::path& library, std::string& error) {
     std::error_code ec;
     if (library.empty() || !std::filesystem::is_regular_file(library, ec)) {
@@ -26,8 +28,6 @@ std::unique_ptr<CordelRuntime> CordelRuntime::load(const std::filesystem::path& 
 }
 
 std::filesystem::path CordelRuntime::defaultLibrary() {
-    std::error_code ec;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    return (program.parent_path() / ".." / "lib" / "signalcast" / kLibraryName).lexically_normal();
+    const std::filesystem::path folder = privatePluginFolder();
+    return folder.empty() ? folder : folder / kLibraryName;
 }
