@@ -44,6 +44,7 @@ ConnectionsWiring::ConnectionsWiring(World world)
         }
     });
     requests_->setTeamsTokenTimerStop([this] { timers_->stoptimerTeamsRefreshAccessToken(); });
+    setOperations(operations_);
     // Skype for Business: its sign-in service fills the Sfb entry and the connection's hooks.
     sfbService_ = SfbService::create({world_.controller.connections().sfb(), world_.manager, *requests_,
                                       world_.loop, world_.alerts, world_.localize, sharedKelsaHttp()});

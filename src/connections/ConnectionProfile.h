@@ -10,16 +10,10 @@
 #include "core/StatusLightBlockDescriptor.h"
 #include "devices/StatusFamilies.h"
 
-// A service's presence words and the status each shows; a word not listed leaves the status and
-// busy flag as they are.
-struct StatusWordTable {
-    struct Entry {
-        std::string_view word;
-        std::string_view status;
-    };
-    std::span<const Entry> entries;
-    // The status of a word (exact, case-sensitive), or nullopt for a word not listed.
-    std::optional<std::string_view> statusFor(std::string_view word) const;
+// One word a service reports and the status it becomes.
+struct UserStatusWord {
+    std::string_view word;
+    std::string_view status;
 };
 
 // What makes one connection class differ from another: everything the shared behaviour needs to
@@ -39,12 +33,20 @@ struct ConnectionProfile {
     // The other table connections, in the order a shared light consults them.
     std::array<ConnectionId, 5> others;
     std::string_view startStatus;  // "Offline"; the manual connection "Online"
-    // The service's words; null keeps the plain reading (a status word of the family passes,
-    // anything else is "Offline").
-    const StatusWordTable* statusWords = nullptr;
+    // The service's words and the statuses they become, first equal word deciding; a word not in
+    // the table changes nothing. Empty: a status word of the connection's own passes, anything
+    // else is "Offline".
+    std::span<const UserStatusWord> userStatusWords{};
+    // In the update of all its lights, an "Offline" connection without the high-priority mark
+    // still lets a busy or marked connection show on a shared light, and else shows its
+    // "Offline" there; the one-light updates keep the general rule.
+    bool offlineSharesInAllLightsUpdate = false;
 
     std::string_view code() const { return connectionInfo(id).code; }
     bool isBusyStatus(std::string_view status) const;
+    // The status a user status word becomes: by the table, or by the plain reading without one;
+    // nothing when the table does not list the word.
+    std::optional<std::string_view> statusForUserWord(std::string_view word) const;
 };
 
 extern const ConnectionProfile kSfbProfile;

@@ -52,12 +52,8 @@ bool TableConnection::SaveConfigSettings() {
 std::optional<std::string> TableConnection::deriveStatus(const std::string& userStatus) const {
     if (auto h = hooks())
         if (auto mapped = h->mapUserStatus(userStatus)) return *mapped;
-    if (profile_.statusWords) {
-        const auto status = profile_.statusWords->statusFor(userStatus);
-        if (!status) return std::nullopt;
-        return std::string(*status);
-    }
-    return profile_.family->lists(userStatus) ? userStatus : std::string(kOffline);
+    if (const auto status = profile_.statusForUserWord(userStatus)) return std::string(*status);
+    return std::nullopt;
 }
 
 bool TableConnection::mapStatusLocked() {
@@ -115,9 +111,12 @@ void TableConnection::RestoreOnResume() {
     SetStatus();
 }
 
-void TableConnection::updateLight(OrventDevices& light) {
-    const ArbitrationParty self{code(), bAppConnectionEnabled(), bStatusBusy(), bIsHighPriority(),
-                                currentStatus() == kOffline};
+void TableConnection::updateLight(OrventDevices& light, LightUpdate update) {
+    // Where the profile says so, an "Offline" status takes part in the all-lights decision like
+    // any other and is shown when nobody else is.
+    const bool offline = currentStatus() == kOffline &&
+                         !(update == LightUpdate::AllLights && profile_.offlineSharesInAllLightsUpdate);
+    const ArbitrationParty self{code(), bAppConnectionEnabled(), bStatusBusy(), bIsHighPriority(), offline};
     std::array<ArbitrationParty, 5> others{};
     for (std::size_t i = 0; i < others.size(); ++i) {
         const PresenceSource& y = context_.directory.connection(profile_.others[i]);

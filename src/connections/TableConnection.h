@@ -24,8 +24,9 @@ public:
     bool SaveConfigSettings() override;
     bool bConfigurationInitialized() const { return bConfigurationInitialized_; }
 
-    // previous := current; current and busy from the user status; a changed status is shown on
-    // the lights, an unchanged one sends nothing.
+    // previous := current; current and busy from the user status (a word the connection does not
+    // know changes neither); a changed status is shown on the lights, an unchanged one sends
+    // nothing.
     void SetStatus();
     // The disconnect: not busy, user status "Offline"; unless keepStatus (a reconnect), the status
     // follows as SetStatus does.
@@ -48,10 +49,10 @@ public:
     void SetTempFlashSpeedValue(int slot, int row, std::string value);
 
 protected:
-    void updateLight(OrventDevices& light) override;
+    void updateLight(OrventDevices& light, LightUpdate update) override;
     // False while the service cannot report a status; the lights carrying the code are then reset.
     virtual bool mayShowStatus() const { return true; }
-    // The status word for a user status; nullopt leaves the status and busy flag as they are.
+    // The status word for a user status; nothing when the word changes nothing.
     std::optional<std::string> deriveStatus(const std::string& userStatus) const;
 
 private:
