@@ -19,6 +19,7 @@
 #include "app/QtMainLoop.h"
 #include "app/SingleInstance.h"
 #include "app/StatusAreaIcon.h"
+#include "app/TeamsWiring.h"
 #include "app/TerminationSignals.h"
 #include "connections/ConnectionSet.h"
 #include "connections/ManageConnections.h"
@@ -105,6 +106,7 @@ int RunSignalcast() {
         // Made once the controller exists (they read it); its hooks reach them through these.
         std::unique_ptr<DeviceWindows> deviceWindows;
         std::unique_ptr<ConnectionsWiring> connectionsWiring;
+        std::unique_ptr<TeamsWiring> teamsWiring;
         std::unique_ptr<AppMenus> menus;
         MainWindowTabs* tabsInstalled = nullptr;
         MainUiHooks hooks = WindowHooks(window, deviceWindows, connectionsWiring, menus);
@@ -128,6 +130,9 @@ int RunSignalcast() {
         connectionsWiring = std::make_unique<ConnectionsWiring>(ConnectionsWiring::World{
             ui, *manager, platform.mainLoop(), sharedAlerts(), localize, hooks.refreshTabs,
             hooks.applyAllDevicesTo, hooks.updateConnectButtons, hooks.updateNamePlateText});
+        teamsWiring = std::make_unique<TeamsWiring>(
+            TeamsWiring::World{*connectionsWiring, ui.connections().teams(), *manager, platform.mainLoop(),
+                               lightClock, sharedAlerts(), localize, *settings});
         menus = std::make_unique<AppMenus>(
             AppMenus::World{window,
                             sharedAlerts(),
@@ -174,6 +179,7 @@ int RunSignalcast() {
         ProcessWide<Manage_Devices>::install(nullptr);
         window.setCloseHandler({});
         menus.reset();
+        teamsWiring.reset();
         connectionsWiring.reset();
         deviceWindows.reset();  // before the controller they read
         InstallOrventConnectMainUi(nullptr);

@@ -1,0 +1,7 @@
+#pragma once
+#include <string_view>
+
+// Teams requests go over verified https, or plain http to a loopback address (a local stand-in
+// of the services): a request to any other http address is marked as carrying a secret, which the
+// client's policy refuses unsent.
+bool TeamsRequestCarriesSecret(std::string_view url);
