@@ -211,6 +211,8 @@ void TeamsService::connectAndPoll(const std::stop_token& stop) {
         const TokenReply reply = GetBearerTokenWithUserSignIn(stop);
         if (stop.stop_requested()) return;
         if (reply.outcome != TokenReply::Outcome::Complete) {
+            // Without the network the attempt just ends; the reconnect tick tries again.
+            if (!world_.timers.isNetworkAvailable()) return;
             Log("TeamsApp the sign-in gave no token: disconnecting");
             onMain(stop, [this] { world_.requests.DisconnectTeams(); });
             return;

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -106,31 +107,12 @@ protected:
         return text;
     }
 
-    // Settings of a user who gave the light in slot 0 to the manual connection and switched it on.
-    void writeSettings() {
+    // The first-run settings of a user past the first run, with the user's own choices on top.
+    void writeSettings(const std::function<void(ConfigurationSettings&)>& choices) {
         ConfigurationSettings settings(folder_ / "config" / "signalcast" / "settings.json");
         settings.Settings_WriteDefaultValues(Localizer(Localizer::defaultTable()));
         settings.StoreSettings_ApplicationRunningFirstTime("No");
-        settings.StoreSettings_ManualSelected("Yes");
-        settings.StoreSettings_ManualEnabled("Yes");
-        settings.StoreSettings_ApplicationDevice0("MANUAL");
-        ASSERT_TRUE(settings.flush());
-    }
-
-    // Settings of a user who gave the light in slot 0 to Microsoft Teams, signed in before (a refresh
-    // token left in the settings file by an earlier version) and whose services are at base.
-    void writeTeamsSettings(const std::string& base) {
-        ConfigurationSettings settings(folder_ / "config" / "signalcast" / "settings.json");
-        settings.Settings_WriteDefaultValues(Localizer(Localizer::defaultTable()));
-        settings.StoreSettings_ApplicationRunningFirstTime("No");
-        settings.StoreSettings_TeamsSelected("Yes");
-        settings.StoreSettings_TeamsEnabled("Yes");
-        settings.StoreSettings_TeamsConnectionTriedLastTime("Yes");
-        settings.StoreSettings_ApplicationDevice0("TEAMS");
-        settings.store(*Key::grid(GridConnection::Teams, GridStatus::Busy, GridAttribute::Enabled, 0), "Yes");
-        settings.StoreSettings_RefreshToken_Teams("refresh-e2e-secret");
-        settings.StoreSettings_TeamsIdentityBaseUrl(base);
-        settings.StoreSettings_TeamsGraphBaseUrl(base);
+        choices(settings);
         ASSERT_TRUE(settings.flush());
     }
 
@@ -184,7 +166,12 @@ protected:
 };
 
 TEST_F(SignalcastUmockdev, ManualLookReachesTheLightAndQuitTurnsItOff) {
-    writeSettings();
+    // The light in slot 0 belongs to the manual connection, which is switched on.
+    writeSettings([](ConfigurationSettings& settings) {
+        settings.StoreSettings_ManualSelected("Yes");
+        settings.StoreSettings_ManualEnabled("Yes");
+        settings.StoreSettings_ApplicationDevice0("MANUAL");
+    });
     start();
     ASSERT_TRUE(node_.waitFor(kStartBound, ShowsManualGreen))
         << "the light never showed the manual look; writes: " << writeCount() << "\n"
@@ -209,7 +196,19 @@ TEST_F(SignalcastUmockdev, TeamsBusyFromGraphReachesTheLight) {
     mock.reply(
         "GET", "/beta/me/presence",
         MockResponse{200, {}, R"({"availability":"Busy","activity":"InAMeeting"})", "application/json"});
-    writeTeamsSettings("http://127.0.0.1:" + std::to_string(mock.port()));
+    // The light in slot 0 belongs to Microsoft Teams, signed in before (a refresh token left in the
+    // settings file by an earlier version), with both services at the mock.
+    const std::string base = "http://127.0.0.1:" + std::to_string(mock.port());
+    writeSettings([&base](ConfigurationSettings& settings) {
+        settings.StoreSettings_TeamsSelected("Yes");
+        settings.StoreSettings_TeamsEnabled("Yes");
+        settings.StoreSettings_TeamsConnectionTriedLastTime("Yes");
+        settings.StoreSettings_ApplicationDevice0("TEAMS");
+        settings.store(*Key::grid(GridConnection::Teams, GridStatus::Busy, GridAttribute::Enabled, 0), "Yes");
+        settings.StoreSettings_RefreshToken_Teams("refresh-e2e-secret");
+        settings.StoreSettings_TeamsIdentityBaseUrl(base);
+        settings.StoreSettings_TeamsGraphBaseUrl(base);
+    });
     start();
     ASSERT_TRUE(node_.waitFor(kStartBound, ShowsBusyRed))
         << "the light never showed the Teams busy look; writes: " << writeCount() << "\n"

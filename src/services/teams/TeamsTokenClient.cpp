@@ -35,48 +35,38 @@ TeamsTokenClient::TeamsTokenClient(HttpClient& http, TeamsConfig config, std::ch
 
 TokenReply TeamsTokenClient::GetBearerTokenForCode(std::string_view code, std::string_view codeVerifier,
                                                    std::stop_token stop) {
-    Log("TeamsApp GetBearerToken Enter");
-    if (code.empty()) {
-        Log("TeamsApp GetBearerToken Exit1");
-        return Failed("no code");
-    }
-    return GetBearerToken("AccessToken",
-                          formEncode({{"grant_type", "authorization_code"},
-                                      {"code", std::string(code)},
-                                      {"client_id", config_.clientId},
-                                      {"scope", std::string(TeamsConfig::kScope)},
-                                      {"redirect_uri", config_.redirectUri},
-                                      {"client_secret", config_.clientSecret},
-                                      {"code_verifier", std::string(codeVerifier)}}),
-                          std::move(stop));
+    return GetBearerToken("AccessToken", code,
+                          {{"grant_type", "authorization_code"}, {"code", std::string(code)}},
+                          {{"code_verifier", std::string(codeVerifier)}}, std::move(stop));
 }
 
 TokenReply TeamsTokenClient::GetBearerTokenUsingRefreshToken(std::string_view refreshToken,
                                                              std::stop_token stop) {
-    Log("TeamsApp GetBearerToken Enter");
-    if (refreshToken.empty()) {
-        Log("TeamsApp GetBearerToken Exit1");
-        return Failed("no refresh token");
-    }
-    return GetBearerToken("RefreshToken",
-                          formEncode({{"grant_type", "refresh_token"},
-                                      {"refresh_token", std::string(refreshToken)},
-                                      {"client_id", config_.clientId},
-                                      {"scope", std::string(TeamsConfig::kScope)},
-                                      {"redirect_uri", config_.redirectUri},
-                                      {"client_secret", config_.clientSecret}}),
+    return GetBearerToken("RefreshToken", refreshToken,
+                          {{"grant_type", "refresh_token"}, {"refresh_token", std::string(refreshToken)}}, {},
                           std::move(stop));
 }
 
-TokenReply TeamsTokenClient::GetBearerToken(std::string_view tokenTypeNeeded, std::string body,
-                                            std::stop_token stop) {
+TokenReply TeamsTokenClient::GetBearerToken(std::string_view tokenTypeNeeded, std::string_view value,
+                                            Fields grant, const Fields& extra, std::stop_token stop) {
+    Log("TeamsApp GetBearerToken Enter");
+    if (value.empty()) {
+        Log("TeamsApp GetBearerToken Exit1");
+        return Failed("nothing to redeem");
+    }
     // The value redeemed is a secret: only its kind is logged.
     Log("TeamsApp tokenTypeNeeded: " + std::string(tokenTypeNeeded));
+    Fields fields = std::move(grant);
+    fields.insert(fields.end(), {{"client_id", config_.clientId},
+                                 {"scope", std::string(TeamsConfig::kScope)},
+                                 {"redirect_uri", config_.redirectUri},
+                                 {"client_secret", config_.clientSecret}});
+    fields.insert(fields.end(), extra.begin(), extra.end());
     HttpRequest request;
     request.method = "POST";
     request.url = config_.tokenEndpoint();
     request.header("Content-Type", "application/x-www-form-urlencoded");
-    request.body = std::move(body);
+    request.body = formEncode(fields);
     request.carriesSecret = TeamsRequestCarriesSecret(request.url);
     request.timeout = timeout_;
     request.stop = std::move(stop);

@@ -5,6 +5,8 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "services/teams/TeamsConfig.h"
 
@@ -43,7 +45,10 @@ public:
     TokenReply GetBearerTokenUsingRefreshToken(std::string_view refreshToken, std::stop_token stop);
 
 private:
-    TokenReply GetBearerToken(std::string_view tokenTypeNeeded, std::string body, std::stop_token stop);
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    // Posts the grant's fields, the registration's and then the extra ones; nothing for an empty value.
+    TokenReply GetBearerToken(std::string_view tokenTypeNeeded, std::string_view value, Fields grant,
+                              const Fields& extra, std::stop_token stop);
 
     HttpClient& http_;
     const TeamsConfig config_;
