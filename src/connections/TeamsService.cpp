@@ -18,6 +18,7 @@
 #include "core/SignInWebData.h"
 #include "services/teams/Pkce.h"
 #include "services/teams/SignInPrompt.h"
+#include "services/teams/TeamsHttp.h"
 
 namespace {
 
@@ -263,6 +264,11 @@ TokenReply TeamsService::GetBearerTokenWithUserSignIn(const std::stop_token& sto
     if (pkce.verifier.empty() || state.empty())
         return {TokenReply::Outcome::Failed, std::nullopt, "no randomness"};
     if (!world_.prompt) return {TokenReply::Outcome::Failed, std::nullopt, "no sign-in window"};
+    // The sign-in page, like every Teams request, only over https or to a loopback address.
+    if (!TeamsAddressAllowed(config_.authorizeEndpoint())) {
+        Log("TeamsApp the sign-in page is neither https nor on this machine: no sign-in");
+        return {TokenReply::Outcome::Failed, std::nullopt, "sign-in page refused"};
+    }
     const SignInRequest request{config_.authorizeUrl(pkce.challenge, state), config_.redirectUri, state};
     auto outcome = std::make_shared<std::future<std::optional<std::string>>>();
     if (!onMain(stop,

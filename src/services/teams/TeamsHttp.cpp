@@ -6,3 +6,8 @@ bool TeamsRequestCarriesSecret(std::string_view url) {
     const auto parts = UrlParts::parse(url);
     return !(parts && parts->scheme == "http" && isLoopbackHost(parts->host));
 }
+
+bool TeamsAddressAllowed(std::string_view url) {
+    const auto parts = UrlParts::parse(url);
+    return parts && (parts->scheme == "https" || (parts->scheme == "http" && isLoopbackHost(parts->host)));
+}

@@ -8,6 +8,7 @@
 #include "services/teams/GraphPresenceClient.h"
 #include "services/teams/Pkce.h"
 #include "services/teams/TeamsConfig.h"
+#include "services/teams/TeamsHttp.h"
 #include "services/teams/TeamsTokenClient.h"
 #include "support/HttpsMockServer.h"
 
@@ -223,6 +224,9 @@ TEST_F(TeamsClients, PlainHttpOffLoopbackIsRefusedUnsent) {
     EXPECT_EQ(GraphPresenceClient(client, offLoopback).GetPresenceFromMicrosoftGraph("Bearer t", {}).kind,
               PresenceReply::Kind::None);
     EXPECT_TRUE(plain.requests().empty());
+    EXPECT_FALSE(TeamsAddressAllowed(offLoopback.authorizeEndpoint())) << "the sign-in page too";
+    EXPECT_TRUE(TeamsAddressAllowed(config.authorizeEndpoint()));
+    EXPECT_TRUE(TeamsAddressAllowed("http://127.0.0.1:9/common/oauth2/authorize"));
 
     // Plain http to a loopback address is allowed (a local stand-in of the services).
     plain.reply("GET", kPresencePath,
