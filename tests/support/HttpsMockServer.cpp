@@ -71,6 +71,9 @@ HttpsMockServer::HttpsMockServer(std::vector<std::string> names, Scheme scheme,
         return;
     }
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // A stop before the accept loop runs would be lost and the join would never end.
+    for (int i = 0; i < 5000 && !server_->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     port_ = port;
 }
 
