@@ -1,10 +1,12 @@
 #include "app/ConnectionsWiring.h"
 
 #include "app/OrventConnectMainUi.h"
+#include "connections/CjabConnectOperations.h"
 #include "connections/ConnectDispatcher.h"
 #include "connections/ConnectOperations.h"
 #include "connections/ConnectRequests.h"
 #include "connections/ConnectionSelection.h"
+#include "connections/ConnectionSet.h"
 #include "connections/ConnectionTimers.h"
 #include "connections/ConnectionsWindowLogic.h"
 #include "core/Alerts.h"
@@ -40,7 +42,8 @@ ConnectionsWiring::ConnectionsWiring(World world)
         }
     });
     requests_->setTeamsTokenTimerStop([this] { timers_->stoptimerTeamsRefreshAccessToken(); });
-    setOperations(operations_);
+    dispatcher_->setEntry(ConnectionId::Cjab,
+                          std::make_shared<CjabConnectOperations>(world_.controller.connections().cjab()));
 }
 
 ConnectionsWiring::~ConnectionsWiring() {

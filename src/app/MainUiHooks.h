@@ -62,7 +62,7 @@ struct MainUiHooks {
     Action connectSfbIfRequired;    // automatic connection on, then connect when tried last time
     Action connectTeamsIfRequired;  // likewise
     Action connectDexaServerAndListen;
-    // The main frame of the Cisco Jabber bridge page loads this address.
+    // The Cisco Jabber page's file; it is loaded while Cisco Jabber is enabled.
     std::function<void(const std::string&)> loadJabberPage;
     Action checkForUpdates;
     Action autoUpdateProcessing;

@@ -119,6 +119,7 @@ public:
     void UpdateConnectButtonOnManual() override;
     // Gives every present light to the connection, through its page.
     void ApplyAllDevicesTo(ConnectionId id);
+    void ConnectToDexaServerAndListen() override;
 
     // ---- MainWindowServices and ConnectionHost
     std::int32_t nNumberOfDevices() const override { return nNumberOfDevices_; }

@@ -8,6 +8,8 @@
 
 #include "app/AppMenus.h"
 #include "app/AppPlatform.h"
+#include "app/CjabPageModule.h"
+#include "app/CjabPageWiring.h"
 #include "app/ConnectionsWiring.h"
 #include "app/DesktopUrlOpener.h"
 #include "app/DeviceWindows.h"
@@ -30,10 +32,13 @@
 #include "core/Localizer.h"
 #include "core/ProcessWide.h"
 #include "core/ResourceFolder.h"
+#include "core/SecretStore.h"
+#include "core/SettingsProblemAlerts.h"
 #include "core/SystemLog.h"
 #include "core/UrlOpener.h"
 #include "devices/ConfigureNameplateWindow.h"
 #include "devices/Manage_Devices.h"
+#include "services/keyring/SecretStoreChoice.h"
 
 KelsaAppHooks ControllerHooks(OrventConnectMainUi& ui) {
     KelsaAppHooks hooks;
@@ -61,14 +66,24 @@ namespace {
 // What the windows offer the controller so far; the other windows join here.
 MainUiHooks WindowHooks(MainWindow& window, const std::unique_ptr<DeviceWindows>& deviceWindows,
                         const std::unique_ptr<ConnectionsWiring>& connections,
-                        const std::unique_ptr<AppMenus>& menus) {
+                        const std::unique_ptr<AppMenus>& menus,
+                        const std::unique_ptr<CjabPageWiring>& cjabPage) {
     MainUiHooks hooks;
     hooks.closeMainWindow = [&window] { window.close(); };
     hooks.bringMainWindowToFront = [&window] { window.bringToFront(); };
     DeviceWindows::addHooks(hooks, deviceWindows);
     ConnectionsWiring::addHooks(hooks, connections);
     AppMenus::addHooks(hooks, menus);
+    CjabPageWiring::addHooks(hooks, cjabPage);
     return hooks;
+}
+
+// The keyring (or memory for the run) for sign-in secrets, and the user's alerts for settings problems.
+void InstallSecretsAndSettingsAlerts(ConfigurationSettings& settings, MainLoop& loop,
+                                     const Localizer& table) {
+    const auto localize = [&table](std::string_view key) { return table.localizedString(key); };
+    ProcessWide<SecretStore>::install(chooseSecretStore(sharedAlerts(), localize));
+    SettingsProblemAlerts::install(settings, loop, sharedAlerts(), localize);
 }
 
 }  // namespace
@@ -90,11 +105,14 @@ int RunSignalcast() {
     }
 
     AppPlatform platform;
+    // What loading the settings and choosing the secret store say reaches the launch's fresh log.
+    sharedDebugLog().holdMessages();
     auto settings =
         std::make_shared<ConfigurationSettings>(ConfigurationSettings::defaultFile(), &platform.mainLoop());
     ProcessWide<ConfigurationSettings>::install(settings);
     auto localizer = std::make_shared<Localizer>(Localizer::defaultTable());
     ProcessWide<Localizer>::install(localizer);
+    InstallSecretsAndSettingsAlerts(*settings, platform.mainLoop(), *localizer);
     auto manager = std::make_shared<ManageConnections>(*settings);
     ProcessWide<ManageConnections>::install(manager);
     RealClock lightClock;
@@ -108,8 +126,9 @@ int RunSignalcast() {
         std::unique_ptr<ConnectionsWiring> connectionsWiring;
         std::unique_ptr<TeamsWiring> teamsWiring;
         std::unique_ptr<AppMenus> menus;
+        std::unique_ptr<CjabPageWiring> cjabPage;
         MainWindowTabs* tabsInstalled = nullptr;
-        MainUiHooks hooks = WindowHooks(window, deviceWindows, connectionsWiring, menus);
+        MainUiHooks hooks = WindowHooks(window, deviceWindows, connectionsWiring, menus, cjabPage);
         MainWindowTabs::provideHooks(hooks, tabsInstalled);
         const Localize localize = [&table = *localizer](std::string_view key) {
             return table.localizedString(key);
@@ -133,6 +152,9 @@ int RunSignalcast() {
         teamsWiring = std::make_unique<TeamsWiring>(
             TeamsWiring::World{*connectionsWiring, ui.connections().teams(), *manager, platform.mainLoop(),
                                lightClock, sharedAlerts(), localize, *settings});
+        cjabPage = std::make_unique<CjabPageWiring>(CjabPageWiring::World{
+            ui.connections().cjab(), *manager, connectionsWiring->requests(), platform.mainLoop(),
+            sharedAlerts(), sharedSystemLog(), &window, CreateCjabPageFromModule});
         menus = std::make_unique<AppMenus>(
             AppMenus::World{window,
                             sharedAlerts(),
@@ -180,6 +202,7 @@ int RunSignalcast() {
         window.setCloseHandler({});
         menus.reset();
         teamsWiring.reset();
+        cjabPage.reset();  // before the connect requests it uses
         connectionsWiring.reset();
         deviceWindows.reset();  // before the controller they read
         InstallOrventConnectMainUi(nullptr);
@@ -193,5 +216,6 @@ int RunSignalcast() {
     settings.reset();
     ProcessWide<Localizer>::install(nullptr);
     ProcessWide<UrlOpener>::install(nullptr);
+    ProcessWide<SecretStore>::install(nullptr);
     return status;
 }
