@@ -44,6 +44,8 @@ ConnectionsWiring::ConnectionsWiring(World world)
     requests_->setTeamsTokenTimerStop([this] { timers_->stoptimerTeamsRefreshAccessToken(); });
     dispatcher_->setEntry(ConnectionId::Cjab,
                           std::make_shared<CjabConnectOperations>(world_.controller.connections().cjab()));
+    // The requests and the timers reach every service through the dispatcher.
+    setOperations(operations_);
 }
 
 ConnectionsWiring::~ConnectionsWiring() {

@@ -65,12 +65,15 @@ void TeamsService::migrateStoredRefreshToken() {
     const auto legacy = world_.settings.ReadSettings_RefreshToken_Teams();
     if (!legacy) return;
     if (!legacy->empty() && !world_.secrets.load(kSecretConnection, kSecretKind)) {
-        if (!world_.secrets.save(kSecretConnection, kSecretKind, *legacy)) {
-            Log("TeamsApp the stored refresh token could not be moved to the secret store; it stays");
-            return;
-        }
-        Log("TeamsApp the stored refresh token moved to the secret store");
+        // Read once as the stored token; without a working secret store it lasts for this run only.
+        refreshToken_ = *legacy;
+        if (world_.secrets.save(kSecretConnection, kSecretKind, *legacy))
+            Log("TeamsApp the stored refresh token moved to the secret store");
+        else
+            Log("TeamsApp the stored refresh token could not be moved to the secret store; kept for this "
+                "run");
     }
+    // Never again in clear text in the settings file.
     world_.settings.StoreSettings_RefreshToken_Teams(std::nullopt);
 }
 
@@ -197,7 +200,10 @@ void TeamsService::connectAndPoll(const std::stop_token& stop) {
     std::uint64_t generation = 0;
     {
         std::lock_guard lock(tokenMutex_);
-        refreshToken_ = world_.secrets.load(kSecretConnection, kSecretKind).value_or("");
+        // The stored token; a secret store that holds none (or cannot be read) leaves the token
+        // this run already had (after a reset or a refusal, none).
+        if (auto stored = world_.secrets.load(kSecretConnection, kSecretKind))
+            refreshToken_ = std::move(*stored);
         accessToken_.clear();
         generation = generation_;
     }
