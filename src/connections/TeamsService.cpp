@@ -74,7 +74,8 @@ void TeamsService::migrateStoredRefreshToken() {
                 "run");
     }
     // Never again in clear text in the settings file.
-    world_.settings.StoreSettings_RefreshToken_Teams(std::nullopt);
+    const std::optional<std::string> none;
+    world_.settings.StoreSettings_RefreshToken_Teams(none);
 }
 
 // ---- Hand-offs and waits

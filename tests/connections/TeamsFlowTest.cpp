@@ -68,6 +68,15 @@ private:
     bool open_ = false;
 };
 
+// A secret store that keeps nothing (a keyring without a usable collection).
+class NoKeepingStore final : public SecretStore {
+public:
+    std::optional<std::string> load(std::string_view, std::string_view) override { return std::nullopt; }
+    bool save(std::string_view, std::string_view, std::string_view) override { return false; }
+    bool remove(std::string_view, std::string_view) override { return true; }
+    bool persistent() const override { return false; }
+};
+
 class CountingWebData final : public SignInWebData {
 public:
     void clearSignInWebData() override { ++clears; }
@@ -161,13 +170,13 @@ protected:
         }
     }
 
-    void start() {
+    void start(SecretStore* store = nullptr) {
         HttpConfig http;
         http.caFile = mock.caFile();
         http.connectTo = mock.connectTo();
         service = std::make_shared<TeamsService>(
             TeamsService::World{set->teams(), *manager, requests, timers, *loop, serviceClock, alertsOnLoop,
-                                KeyAsText, *settings, secrets, webData, &signIn, http});
+                                KeyAsText, *settings, store ? *store : secrets, webData, &signIn, http});
         dispatcher->setEntry(ConnectionId::Teams, service);
         set->teams().setServiceHooks(service);
     }
@@ -387,6 +396,19 @@ TEST_F(TeamsFlow, UnknownAvailabilityKeepsPollingWithTheStatusUnchanged) {
     loop->runPending();
     EXPECT_EQ(set->teams().teamsCurrentStatus(), "Busy");
     EXPECT_TRUE(set->teams().bTeamsStatusBusy());
+}
+
+TEST_F(TeamsFlow, ATokenTheSecretStoreCannotKeepServesThisRunAndLeavesTheSettingsFile) {
+    settings->store(PlainKey::RefreshToken_Teams, "refresh-old");
+    NoKeepingStore store;
+    start(&store);
+    EXPECT_FALSE(settings->read(PlainKey::RefreshToken_Teams).has_value());
+    tokens.push(Json(200, Tokens("access-1", "refresh-1")));
+    presence.push(Json(200, Presence("Busy")));
+    userConnect();
+    ASSERT_TRUE(pumpUntil([this] { return set->teams().teamsCurrentStatus() == "Busy"; }));
+    EXPECT_EQ(form(0).find("refresh_token")->second, "refresh-old");
+    EXPECT_TRUE(signIn.requests.empty());
 }
 
 }  // namespace
