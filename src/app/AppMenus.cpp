@@ -45,7 +45,6 @@ AppMenus::AppMenus(World world) : world_(std::move(world)) {
     bar->insertMenu(existing.isEmpty() ? nullptr : existing.first(), menu_);
 
     about_ = addCommand(QObject::tr("About Signalcast"), "AboutMenu", [this] { menuitemAbout_Clicked(); });
-    // The update work is not part of this build: these stay disabled until it provides them.
     checkForUpdates_ =
         addCommand(QObject::tr("Check for Updates…"), "menuitemCheckForUpdates", world_.checkForUpdates);
     updateOptions_ =

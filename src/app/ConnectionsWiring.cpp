@@ -42,10 +42,9 @@ ConnectionsWiring::ConnectionsWiring(World world)
         }
     });
     requests_->setTeamsTokenTimerStop([this] { timers_->stoptimerTeamsRefreshAccessToken(); });
+    setOperations(operations_);
     dispatcher_->setEntry(ConnectionId::Cjab,
                           std::make_shared<CjabConnectOperations>(world_.controller.connections().cjab()));
-    // The requests and the timers reach every service through the dispatcher.
-    setOperations(operations_);
 }
 
 ConnectionsWiring::~ConnectionsWiring() {

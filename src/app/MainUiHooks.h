@@ -1,10 +1,20 @@
 #pragma once
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "connections/ConnectionTable.h"
+
+// A downloaded newer version, as the update dialog offers it.
+struct UpdateOffer {
+    std::string versionNewOfApp;
+    std::string oldVersion;  // the running version
+    std::string htmlString;  // the release notes
+    std::filesystem::path package;
+};
 
 // The windows, pages and services the main window controller drives but does not own. The
 // composition root fills what exists; an empty entry is skipped with a debug-log line (the
@@ -64,8 +74,12 @@ struct MainUiHooks {
     Action connectDexaServerAndListen;
     // The Cisco Jabber page's file; it is loaded while Cisco Jabber is enabled.
     std::function<void(const std::string&)> loadJabberPage;
-    Action checkForUpdates;
-    Action autoUpdateProcessing;
+    // The update dialog for a downloaded package, replacing the one shown before.
+    std::function<void(const UpdateOffer&)> promptUserToInstallUpdate;
+    // The update options window with the stored flag and frequency, replacing the one shown before.
+    std::function<void(const std::optional<std::string>& enableUpdates,
+                       const std::optional<std::string>& frequencyDays)>
+        openUpdateOptions;
     Action priorityTick;           // timerMonitorHighPriorityApp_Tick
     Action disconnectFromServers;  // Sfb, Teams, Cjab
     Action exitDexaServer;

@@ -211,13 +211,11 @@ void OrventConnectMainUi::Initialize() {
         hook(hooks_.updateNamePlateText, "UpdateNamePlateText");
         world_.systemLog.write(kEdition);
         hook(hooks_.customizeEdition, "CustomizeTessaroBuild");
-        hook(hooks_.checkForUpdates, "CheckForUpdates");
+        CheckForUpdates(UpdateCheckSender::None);
     });
     step(steps, "25 update timer", [&] {
         if (updateTimer_) world_.loop.stopTimer(updateTimer_);
-        updateTimer_ = world_.loop.startTimer(kUpdateCheckInterval, true, [this] {
-            hook(hooks_.autoUpdateProcessing, "AutoUpdateProcessing");
-        });
+        updateTimer_ = world_.loop.startTimer(kUpdateCheckInterval, true, [this] { AutoUpdateProcessing(); });
     });
 }
 

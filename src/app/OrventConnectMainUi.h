@@ -24,6 +24,10 @@ class ManageConnections;
 class OrventDevices;
 class PresenceSource;
 class SystemLog;
+class UpdateFeed;
+
+// Who started an update check: only a check chosen from the menu says that the version is current.
+enum class UpdateCheckSender { None, MenuItem };
 
 // The main window controller: brings the application up in a fixed order, keeps the five light
 // slots in step with the attached lights, follows sleep, wake and hot-plug, keeps the Mute devices
@@ -48,6 +52,10 @@ public:
         SystemLog& systemLog;
         // Where the application's resources live; nothing when they cannot be found.
         std::optional<std::filesystem::path> resourceFolder;
+        // The update feed; without one no update check runs.
+        UpdateFeed* updateFeed = nullptr;
+        // The date of the day (UTC); empty means the system clock.
+        std::function<std::chrono::system_clock::time_point()> wallClock;
     };
 
     // Everything in world outlives the controller.
@@ -121,6 +129,17 @@ public:
     void ApplyAllDevicesTo(ConnectionId id);
     void ConnectToDexaServerAndListen() override;
 
+    // ---- Software update (the feed's completions come back to the main thread)
+    // One check: the version document, then the package; returns at once.
+    void CheckForUpdates(UpdateCheckSender sender);
+    // The automatic test of the update timer: a check when one is due.
+    void AutoUpdateProcessing();
+    // Whether the automatic test would start a check now.
+    bool isUpdateCheckDue() const;
+    void PromptUserToInsallUpdate(const std::string& version, const std::string& releaseNotes,
+                                  const std::filesystem::path& package);
+    void OpenUpdateOptions();
+
     // ---- MainWindowServices and ConnectionHost
     std::int32_t nNumberOfDevices() const override { return nNumberOfDevices_; }
     bool bPowerModeSleep() const override { return bPowerModeSleep_; }
@@ -166,6 +185,8 @@ private:
     std::string jabberSdkFilePath_;
     MainLoop::TimerId priorityTimer_ = 0;
     MainLoop::TimerId updateTimer_ = 0;
+    // Work queued to the main thread by the update feed's threads runs only while this lives.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 // The order in which the main window visits the connections.

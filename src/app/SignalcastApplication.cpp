@@ -23,13 +23,18 @@
 #include "app/StatusAreaIcon.h"
 #include "app/TeamsWiring.h"
 #include "app/TerminationSignals.h"
+#include "app/UpdateWindows.h"
+#include "app/ZoomBridgeService.h"
+#include "connections/ConnectDispatcher.h"
 #include "connections/ConnectionSet.h"
 #include "connections/ManageConnections.h"
+#include "connections/RelayAndHubServices.h"
 #include "core/Alerts.h"
 #include "core/Clock.h"
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
 #include "core/Localizer.h"
+#include "core/PluginFolder.h"
 #include "core/ProcessWide.h"
 #include "core/ResourceFolder.h"
 #include "core/SecretStore.h"
@@ -67,7 +72,8 @@ namespace {
 MainUiHooks WindowHooks(MainWindow& window, const std::unique_ptr<DeviceWindows>& deviceWindows,
                         const std::unique_ptr<ConnectionsWiring>& connections,
                         const std::unique_ptr<AppMenus>& menus,
-                        const std::unique_ptr<CjabPageWiring>& cjabPage) {
+                        const std::unique_ptr<CjabPageWiring>& cjabPage,
+                        const std::unique_ptr<UpdateWindows>& updateWindows) {
     MainUiHooks hooks;
     hooks.closeMainWindow = [&window] { window.close(); };
     hooks.bringMainWindowToFront = [&window] { window.bringToFront(); };
@@ -75,6 +81,7 @@ MainUiHooks WindowHooks(MainWindow& window, const std::unique_ptr<DeviceWindows>
     ConnectionsWiring::addHooks(hooks, connections);
     AppMenus::addHooks(hooks, menus);
     CjabPageWiring::addHooks(hooks, cjabPage);
+    UpdateWindows::addHooks(hooks, updateWindows);
     return hooks;
 }
 
@@ -127,19 +134,31 @@ int RunSignalcast() {
         std::unique_ptr<TeamsWiring> teamsWiring;
         std::unique_ptr<AppMenus> menus;
         std::unique_ptr<CjabPageWiring> cjabPage;
+        std::unique_ptr<UpdateWindows> updateWindows;
+        std::unique_ptr<RelayAndHubServices> relayAndHub;
         MainWindowTabs* tabsInstalled = nullptr;
-        MainUiHooks hooks = WindowHooks(window, deviceWindows, connectionsWiring, menus, cjabPage);
+        MainUiHooks hooks =
+            WindowHooks(window, deviceWindows, connectionsWiring, menus, cjabPage, updateWindows);
         MainWindowTabs::provideHooks(hooks, tabsInstalled);
         const Localize localize = [&table = *localizer](std::string_view key) {
             return table.localizedString(key);
         };
-        OrventConnectMainUi ui({*settings, *localizer, *manager, platform.mainLoop(), lightClock,
-                                sharedSystemLog(), ResourceFolder()},
+        OrventConnectMainUi ui({*settings,
+                                *localizer,
+                                *manager,
+                                platform.mainLoop(),
+                                lightClock,
+                                sharedSystemLog(),
+                                ResourceFolder(),
+                                nullptr,
+                                {}},
                                hooks);
         MainWindowTabs tabs(*window.mainTabView(),
                             {ui, *manager, lightClock, platform.mainLoop(), sharedAlerts(), localize});
         tabsInstalled = &tabs;
         ProcessWide<ConnectionSet>::install(ui.connectionsShared());
+        // The Zoom bridge plug-in from the program's private plug-in folder, never the search path.
+        ZoomBridgeService zoomBridge(ui.connections().zoom(), privatePluginFolder() / "libvantle.so");
         InstallOrventConnectMainUi(&ui);
         deviceWindows = std::make_unique<DeviceWindows>(DeviceWindows::World{
             ui, *settings, sharedSystemLog(), platform.mainLoop(), lightClock,
@@ -152,24 +171,23 @@ int RunSignalcast() {
         teamsWiring = std::make_unique<TeamsWiring>(
             TeamsWiring::World{*connectionsWiring, ui.connections().teams(), *manager, platform.mainLoop(),
                                lightClock, sharedAlerts(), localize, *settings});
+        relayAndHub =
+            std::make_unique<RelayAndHubServices>(ui.connections(), *manager, *settings, sharedSystemLog());
+        for (ConnectionId id : {ConnectionId::IVES, ConnectionId::Dexa})
+            connectionsWiring->dispatcher().setEntry(id, relayAndHub->operations());
         cjabPage = std::make_unique<CjabPageWiring>(CjabPageWiring::World{
             ui.connections().cjab(), *manager, connectionsWiring->requests(), platform.mainLoop(),
             sharedAlerts(), sharedSystemLog(), &window, CreateCjabPageFromModule});
-        menus = std::make_unique<AppMenus>(
-            AppMenus::World{window,
-                            sharedAlerts(),
-                            localize,
-                            [&ui] { return ui.nNumberOfDevices(); },
-                            ResourceFolder(),
-                            [&connectionsWiring] { connectionsWiring->menuitemConnections_Clicked(); },
-                            [&deviceWindows] { deviceWindows->openManageDevicesWindow(); },
-                            [&deviceWindows] { deviceWindows->openNameplateConfigurationWindow(); },
-                            [&ui] { ui.menuitemMuteDevices_Clicked(); },
-                            [&ui] { ui.menuitemResetDevices_Clicked(); },
-                            // The update check and its options come with the update work.
-                            {},
-                            {},
-                            [] { QCoreApplication::quit(); }});
+        menus = std::make_unique<AppMenus>(AppMenus::World{
+            window, sharedAlerts(), localize, [&ui] { return ui.nNumberOfDevices(); }, ResourceFolder(),
+            [&connectionsWiring] { connectionsWiring->menuitemConnections_Clicked(); },
+            [&deviceWindows] { deviceWindows->openManageDevicesWindow(); },
+            [&deviceWindows] { deviceWindows->openNameplateConfigurationWindow(); },
+            [&ui] { ui.menuitemMuteDevices_Clicked(); }, [&ui] { ui.menuitemResetDevices_Clicked(); },
+            [&ui] { ui.CheckForUpdates(UpdateCheckSender::MenuItem); }, [&ui] { ui.OpenUpdateOptions(); },
+            [] { QCoreApplication::quit(); }});
+        updateWindows = std::make_unique<UpdateWindows>(
+            UpdateWindows::World{*settings, sharedAlerts(), localize, [] { QCoreApplication::quit(); }});
         window.setCloseHandler([&ui] { (void)ui.windowShouldClose(); });
 
         LogindPowerMonitor power;
@@ -200,10 +218,12 @@ int RunSignalcast() {
         ProcessWide<ConfigureNameplateWindow>::install(nullptr);
         ProcessWide<Manage_Devices>::install(nullptr);
         window.setCloseHandler({});
+        updateWindows.reset();
         menus.reset();
         teamsWiring.reset();
         cjabPage.reset();  // before the connect requests it uses
         connectionsWiring.reset();
+        relayAndHub.reset();    // after the wiring, which stops the hub through it
         deviceWindows.reset();  // before the controller they read
         InstallOrventConnectMainUi(nullptr);
         ProcessWide<ConnectionSet>::install(nullptr);

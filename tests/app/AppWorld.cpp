@@ -34,7 +34,8 @@ void AppWorld::storeReturningUser() {
 
 void AppWorld::installController(MainUiHooks hooks, std::optional<std::filesystem::path> resources) {
     ui = std::make_unique<OrventConnectMainUi>(
-        OrventConnectMainUi::World{*settings, localizer, *manager, *loop, *lightClock, systemLog, resources},
+        OrventConnectMainUi::World{*settings, localizer, *manager, *loop, *lightClock, systemLog, resources,
+                                   updateFeed, wallClock},
         std::move(hooks));
     InstallOrventConnectMainUi(ui.get());
 }

@@ -66,6 +66,9 @@ protected:
     RecordingAlerts alerts;
     FakePowerMonitor power;
     std::ostringstream out;
+    // What the controller is made with for its update checks (none and the system clock by default).
+    UpdateFeed* updateFeed = nullptr;
+    std::function<std::chrono::system_clock::time_point()> wallClock;
     std::unique_ptr<OrventConnectMainUi> ui;
     std::unique_ptr<KelsaAppDelegate> delegate;
 };

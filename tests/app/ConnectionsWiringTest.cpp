@@ -14,6 +14,7 @@
 #include "app/MainWindow.h"
 #include "app/OrventConnectMainUi.h"
 #include "app/SignalcastApplication.h"
+#include "app/UpdateWindows.h"
 #include "connections/ConnectRequests.h"
 #include "connections/ConnectionSelection.h"
 #include "connections/ConnectionSet.h"
@@ -37,8 +38,10 @@
 #include "ui/ConnectionsWindow.h"
 #include "ui/DevicesWindow.h"
 #include "ui/NameplateWindow.h"
+#include "ui/UpdateOptions.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QSystemTrayIcon>
 #include <QCheckBox>
 #include <QLabel>
@@ -75,6 +78,7 @@ public:
 class ConnectionsWiringTest : public AppWorld {
 protected:
     void closeWindows() override {
+        updateWindows.reset();
         statusIcon.reset();
         menus.reset();
         wiring.reset();
@@ -94,6 +98,7 @@ protected:
         DeviceWindows::addHooks(hooks, deviceWindows);
         ConnectionsWiring::addHooks(hooks, wiring);
         AppMenus::addHooks(hooks, menus);
+        UpdateWindows::addHooks(hooks, updateWindows);
         hooks.refreshTabs = [this] { ++tabRefreshes; };
         hooks.bringMainWindowToFront = [this] { window.bringToFront(); };
         hooks.applyAllDevicesTo = [this](ConnectionId id) { givenAllLights.push_back(id); };
@@ -103,20 +108,16 @@ protected:
             *ui, *manager, *loop, alerts, KeyAsText, hooks.refreshTabs, hooks.applyAllDevicesTo,
             hooks.updateConnectButtons, hooks.updateNamePlateText});
         wiring->setOperations(operations);
-        menus = std::make_unique<AppMenus>(
-            AppMenus::World{window,
-                            alerts,
-                            KeyAsText,
-                            [this] { return ui->nNumberOfDevices(); },
-                            folder.path(),
-                            [this] { wiring->menuitemConnections_Clicked(); },
-                            [this] { deviceWindows->openManageDevicesWindow(); },
-                            [this] { deviceWindows->openNameplateConfigurationWindow(); },
-                            [this] { ui->menuitemMuteDevices_Clicked(); },
-                            [this] { ui->menuitemResetDevices_Clicked(); },
-                            {},
-                            {},
-                            [this] { ++quits; }});
+        menus = std::make_unique<AppMenus>(AppMenus::World{
+            window, alerts, KeyAsText, [this] { return ui->nNumberOfDevices(); }, folder.path(),
+            [this] { wiring->menuitemConnections_Clicked(); },
+            [this] { deviceWindows->openManageDevicesWindow(); },
+            [this] { deviceWindows->openNameplateConfigurationWindow(); },
+            [this] { ui->menuitemMuteDevices_Clicked(); }, [this] { ui->menuitemResetDevices_Clicked(); },
+            [this] { ui->CheckForUpdates(UpdateCheckSender::MenuItem); }, [this] { ui->OpenUpdateOptions(); },
+            [this] { ++quits; }});
+        updateWindows = std::make_unique<UpdateWindows>(
+            UpdateWindows::World{*settings, alerts, KeyAsText, [this] { ++quits; }});
         window.setCloseHandler([this] { (void)ui->windowShouldClose(); });
         launchDelegate(ControllerHooks(*ui));
     }
@@ -146,6 +147,7 @@ protected:
     std::unique_ptr<DeviceWindows> deviceWindows;
     std::unique_ptr<ConnectionsWiring> wiring;
     std::unique_ptr<AppMenus> menus;
+    std::unique_ptr<UpdateWindows> updateWindows;
     std::unique_ptr<StatusAreaIcon> statusIcon;
 };
 
@@ -283,9 +285,17 @@ TEST_F(ConnectionsWiringTest, MenuItemsLinksAboutAndTheEditionLook) {
     sim->plugType(4);  // a light with a ringtone player: the Mute item is enabled
     launch();
 
-    // The update work is not in this build: its items are there but disabled.
-    EXPECT_FALSE(menus->checkForUpdatesItem()->isEnabled());
-    EXPECT_FALSE(menus->updateOptionsItem()->isEnabled());
+    // The update options open with the stored options; opening them again replaces the window.
+    ASSERT_TRUE(menus->checkForUpdatesItem()->isEnabled());
+    settings->StoreSettings_ConfigureOptionsFrequency("4");
+    menus->updateOptionsItem()->trigger();
+    UpdateOptions* options = updateWindows->updateOptionDialog();
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_TRUE(options->enableUpdateCheckBox()->isChecked());
+    EXPECT_EQ(options->frequencyTextBox()->text(), "4");
+    menus->updateOptionsItem()->trigger();
+    EXPECT_NE(updateWindows->updateOptionDialog(), nullptr);
 
     ASSERT_TRUE(menus->menuitemMuteDevices()->isEnabled());
     EXPECT_FALSE(menus->menuitemMuteDevices()->isChecked());

@@ -1,0 +1,68 @@
+#include "ui/UpdateDialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <system_error>
+
+#include "core/DebugLog.h"
+#include "core/UrlOpener.h"
+
+UpdateDialog::UpdateDialog(Offer offer, const Localize& localize, std::function<void()> quit, QWidget* parent)
+    : QDialog(parent),
+      offer_(std::move(offer)),
+      quit_(std::move(quit)),
+      label_(new QLabel(this)),
+      notes_(new QWebEngineView(this)),
+      install_(new QPushButton(tr("Install"), this)),
+      remind_(new QPushButton(tr("Remind me later"), this)) {
+    setObjectName(QStringLiteral("updateWindow"));
+    setWindowTitle(tr("Software Update"));
+    setModal(false);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+
+    label_->setObjectName(QStringLiteral("updateTextLabel"));
+    label_->setWordWrap(true);
+    label_->setText(QString::fromStdString(localize("upgradeOC-available-ask-user"))
+                        .arg(offer_.versionNewOfApp, offer_.oldVersion));
+
+    QWebEngineSettings* web = notes_->settings();
+    web->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    web->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    web->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    notes_->setObjectName(QStringLiteral("releaseNotesWebView"));
+    notes_->setMinimumSize(480, 280);
+    notes_->setHtml(offer_.htmlString, QUrl());
+
+    install_->setDefault(true);
+    connect(install_, &QPushButton::clicked, this, [this] { InstallUpdate(); });
+    connect(remind_, &QPushButton::clicked, this, [this] { remindMeLaterAction(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(remind_);
+    buttons->addWidget(install_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label_);
+    layout->addWidget(notes_, 1);
+    layout->addLayout(buttons);
+}
+
+void UpdateDialog::InstallUpdate() {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(offer_.package, ec)) {
+        sharedDebugLog().WriteToLogFile("UpdateDialog: no package at " + offer_.package.string());
+        return;
+    }
+    if (!sharedUrlOpener().openFile(offer_.package)) {
+        sharedDebugLog().WriteToLogFile("UpdateDialog: the desktop did not open " + offer_.package.string());
+        return;
+    }
+    close();
+    if (quit_) quit_();
+}
+
+void UpdateDialog::remindMeLaterAction() { close(); }

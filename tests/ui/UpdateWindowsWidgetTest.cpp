@@ -1,0 +1,179 @@
+// The update dialog and the update options window, offscreen.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "QtTestApplication.h"
+#include "core/ConfigurationSettings.h"
+#include "support/RecordingAlerts.h"
+#include "support/RecordingUrlOpener.h"
+#include "support/ScopedProcessWide.h"
+#include "support/TempFolder.h"
+#include "ui/UpdateDialog.h"
+#include "ui/UpdateOptions.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+std::string Text(std::string_view key) {
+    if (key == "upgradeOC-available-ask-user") return "Version %1 is ready; you have %2.";
+    return std::string(key);
+}
+
+class UpdateOptionsWidget : public ::testing::Test {
+protected:
+    std::unique_ptr<UpdateOptions> open(std::optional<std::string> flag, std::optional<std::string> days) {
+        auto window =
+            std::make_unique<UpdateOptions>(UpdateOptions::World{settings, alerts, Text}, flag, days);
+        window->show();
+        return window;
+    }
+    std::optional<std::string> storedFlag() const {
+        return settings.ReadSettings_ConfigureOptionsEnableAutoUpdates();
+    }
+    std::optional<std::string> storedDays() const {
+        return settings.ReadSettings_ConfigureOptionsFrequency();
+    }
+
+    TempFolder folder;
+    ConfigurationSettings settings{folder / "settings.json"};
+    RecordingAlerts alerts;
+};
+
+TEST_F(UpdateOptionsWidget, TheBoxIsTickedOnlyForOneAndTheDaysShowAsStored) {
+    const struct {
+        std::optional<std::string> flag;
+        bool ticked;
+    } cases[] = {{"1", true}, {"0", false}, {std::nullopt, false}, {"yes", false}, {"01", false}};
+    for (const auto& c : cases) {
+        auto window = open(c.flag, "07");
+        EXPECT_EQ(window->enableUpdateCheckBox()->isChecked(), c.ticked) << c.flag.value_or("(none)");
+        EXPECT_EQ(window->frequencyTextBox()->text(), "07");
+    }
+    EXPECT_EQ(open("1", std::nullopt)->frequencyTextBox()->text(), "");
+}
+
+TEST_F(UpdateOptionsWidget, StoresAWholeNumberOfDaysFromOneToTenAsTyped) {
+    for (const char* typed : {"1", "10", "05"}) {
+        settings.StoreSettings_ConfigureOptionsEnableAutoUpdates("1");
+        auto window = open("1", "3");
+        window->frequencyTextBox()->setText(typed);
+        window->enableUpdateCheckBox()->setChecked(false);
+        QTest::mouseClick(window->okButton(), Qt::LeftButton);
+        EXPECT_EQ(storedDays(), typed);
+        EXPECT_EQ(storedFlag(), "0");
+        EXPECT_FALSE(window->isVisible());
+    }
+    auto window = open("0", "3");
+    window->enableUpdateCheckBox()->setChecked(true);
+    QTest::mouseClick(window->okButton(), Qt::LeftButton);
+    EXPECT_EQ(storedFlag(), "1");
+    EXPECT_EQ(storedDays(), "3");
+    EXPECT_THAT(alerts.messages(), IsEmpty());
+}
+
+TEST_F(UpdateOptionsWidget, RefusesOtherTextsWithAnAlertAndStoresNothing) {
+    for (const char* typed : {"0", "11", "", "5 ", "-3", "1.5", "٣"}) {
+        SCOPED_TRACE(typed);
+        alerts.clear();
+        auto window = open("1", "2");
+        window->enableUpdateCheckBox()->setChecked(false);
+        window->frequencyTextBox()->setText(QString::fromUtf8(typed));
+        QTest::mouseClick(window->okButton(), Qt::LeftButton);
+        ASSERT_EQ(alerts.shown().size(), 1u);
+        EXPECT_EQ(alerts.shown()[0].title, "Signalcast");
+        EXPECT_EQ(alerts.shown()[0].message, "updateOptions-invalid-number");
+        EXPECT_EQ(storedFlag(), std::nullopt);
+        EXPECT_EQ(storedDays(), std::nullopt);
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
+TEST_F(UpdateOptionsWidget, CancelAndTheCloseButtonStoreNothing) {
+    auto window = open("1", "2");
+    window->enableUpdateCheckBox()->setChecked(false);
+    window->frequencyTextBox()->setText("4");
+    QTest::mouseClick(window->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+    window = open("1", "2");
+    window->frequencyTextBox()->setText("4");
+    window->close();
+    EXPECT_EQ(storedFlag(), std::nullopt);
+    EXPECT_EQ(storedDays(), std::nullopt);
+}
+
+class UpdateDialogWidget : public ::testing::Test {
+protected:
+    std::unique_ptr<UpdateDialog> open(const QString& notes = QStringLiteral("<p>Notes</p>")) {
+        auto dialog = std::make_unique<UpdateDialog>(
+            UpdateDialog::Offer{QStringLiteral("4.1.10"), QStringLiteral("4.1.9"), notes, package}, Text,
+            [this] { ++quits; });
+        dialog->show();
+        return dialog;
+    }
+
+    TempFolder folder;
+    std::filesystem::path package = folder / "signalcast_4.1.10.deb";
+    int quits = 0;
+    std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
+    ScopedProcessWide<UrlOpener> openerScope{opener};
+};
+
+TEST_F(UpdateDialogWidget, ShowsBothVersionsAndReleaseNotesWhoseScriptsDoNotRun) {
+    auto dialog =
+        open(QStringLiteral("<html><head><title>Release notes</title></head><body><p>Faster lights</p>"
+                            "<script>document.title = 'changed'; window.open('about:blank');</script>"
+                            "</body></html>"));
+    EXPECT_EQ(dialog->updateTextLabel()->text(), "Version 4.1.10 is ready; you have 4.1.9.");
+    QWebEngineView* view = dialog->releaseNotesWebView();
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_TRUE(loaded.at(0).at(0).toBool());
+    EXPECT_EQ(view->title().toStdString(), "Release notes");
+    QString body;
+    view->page()->toPlainText([&body](const QString& text) { body = text; });
+    ASSERT_TRUE(PumpUntil([&] { return !body.isEmpty(); }));
+    EXPECT_EQ(body.trimmed().toStdString(), "Faster lights");
+}
+
+TEST_F(UpdateDialogWidget, InstallOpensTheDownloadedPackageAndQuits) {
+    std::ofstream(package) << "package";
+    auto dialog = open();
+    QTest::mouseClick(dialog->installButton(), Qt::LeftButton);
+    EXPECT_THAT(opener->files(), ElementsAre(package));
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(UpdateDialogWidget, ARefusingDesktopOrAMissingPackageLeavesTheDialogOpen) {
+    auto dialog = open();
+    QTest::mouseClick(dialog->installButton(), Qt::LeftButton);
+    EXPECT_THAT(opener->files(), IsEmpty());
+
+    std::ofstream(package) << "package";
+    opener->setResult(false);
+    QTest::mouseClick(dialog->installButton(), Qt::LeftButton);
+    EXPECT_THAT(opener->files(), ElementsAre(package));
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(dialog->isVisible());
+
+    QTest::mouseClick(dialog->remindMeLaterButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(quits, 0);
+}
+
+}  // namespace
