@@ -21,6 +21,7 @@
 #include "app/QtMainLoop.h"
 #include "app/SingleInstance.h"
 #include "app/StatusAreaIcon.h"
+#include "app/TeamsWiring.h"
 #include "app/TerminationSignals.h"
 #include "app/UpdateWindows.h"
 #include "app/ZoomBridgeService.h"
@@ -130,6 +131,7 @@ int RunSignalcast() {
         // Made once the controller exists (they read it); its hooks reach them through these.
         std::unique_ptr<DeviceWindows> deviceWindows;
         std::unique_ptr<ConnectionsWiring> connectionsWiring;
+        std::unique_ptr<TeamsWiring> teamsWiring;
         std::unique_ptr<AppMenus> menus;
         std::unique_ptr<CjabPageWiring> cjabPage;
         std::unique_ptr<UpdateWindows> updateWindows;
@@ -166,6 +168,9 @@ int RunSignalcast() {
         connectionsWiring = std::make_unique<ConnectionsWiring>(ConnectionsWiring::World{
             ui, *manager, platform.mainLoop(), sharedAlerts(), localize, hooks.refreshTabs,
             hooks.applyAllDevicesTo, hooks.updateConnectButtons, hooks.updateNamePlateText});
+        teamsWiring = std::make_unique<TeamsWiring>(
+            TeamsWiring::World{*connectionsWiring, ui.connections().teams(), *manager, platform.mainLoop(),
+                               lightClock, sharedAlerts(), localize, *settings});
         relayAndHub =
             std::make_unique<RelayAndHubServices>(ui.connections(), *manager, *settings, sharedSystemLog());
         for (ConnectionId id : {ConnectionId::IVES, ConnectionId::Dexa})
@@ -215,6 +220,7 @@ int RunSignalcast() {
         window.setCloseHandler({});
         updateWindows.reset();
         menus.reset();
+        teamsWiring.reset();
         cjabPage.reset();  // before the connect requests it uses
         connectionsWiring.reset();
         relayAndHub.reset();    // after the wiring, which stops the hub through it

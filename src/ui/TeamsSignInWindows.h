@@ -5,8 +5,8 @@
 
 #include "core/SignInWebData.h"
 #include "services/teams/SignInPrompt.h"
+#include "ui/OCWebView.h"
 
-class OCWebView;
 class QWebEngineProfile;
 
 // The Teams sign-in windows and their browser profile: a persistent profile of its own in a

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -24,6 +25,7 @@
 #include "core/Localizer.h"
 #include "lightcontrol/DeviceTypeCode.h"
 #include "lightcontrol/hid/sim/LightShow.h"
+#include "support/HttpsMockServer.h"
 #include "support/TempFolder.h"
 #include "support/umockdev/FakeHidrawNode.h"
 
@@ -55,6 +57,21 @@ hid::sim::LightShow Shown(const std::vector<Bytes>& writes) {
 bool ShowsManualGreen(const std::vector<Bytes>& writes) {
     const auto shown = Shown(writes);
     return shown.on && shown.green > 0 && shown.red == 0 && shown.blue == 0;
+}
+
+bool ShowsBusyRed(const std::vector<Bytes>& writes) {
+    const auto shown = Shown(writes);
+    return shown.on && shown.red > 0 && shown.green == 0 && shown.blue == 0;
+}
+
+// Whether the routing table has a default route, which the program takes for a reachable network.
+bool HasDefaultRoute() {
+    std::ifstream in("/proc/net/route");
+    std::string iface, destination, rest;
+    std::getline(in, rest);
+    while (in >> iface >> destination && std::getline(in, rest))
+        if (iface != "lo" && destination == "00000000") return true;
+    return false;
 }
 
 class SignalcastUmockdev : public ::testing::Test {
@@ -90,14 +107,12 @@ protected:
         return text;
     }
 
-    // Settings of a user who gave the light in slot 0 to the manual connection and switched it on.
-    void writeSettings() {
+    // The first-run settings of a user past the first run, with the user's own choices on top.
+    void writeSettings(const std::function<void(ConfigurationSettings&)>& choices) {
         ConfigurationSettings settings(folder_ / "config" / "signalcast" / "settings.json");
         settings.Settings_WriteDefaultValues(Localizer(Localizer::defaultTable()));
         settings.StoreSettings_ApplicationRunningFirstTime("No");
-        settings.StoreSettings_ManualSelected("Yes");
-        settings.StoreSettings_ManualEnabled("Yes");
-        settings.StoreSettings_ApplicationDevice0("MANUAL");
+        choices(settings);
         ASSERT_TRUE(settings.flush());
     }
 
@@ -151,7 +166,12 @@ protected:
 };
 
 TEST_F(SignalcastUmockdev, ManualLookReachesTheLightAndQuitTurnsItOff) {
-    writeSettings();
+    // The light in slot 0 belongs to the manual connection, which is switched on.
+    writeSettings([](ConfigurationSettings& settings) {
+        settings.StoreSettings_ManualSelected("Yes");
+        settings.StoreSettings_ManualEnabled("Yes");
+        settings.StoreSettings_ApplicationDevice0("MANUAL");
+    });
     start();
     ASSERT_TRUE(node_.waitFor(kStartBound, ShowsManualGreen))
         << "the light never showed the manual look; writes: " << writeCount() << "\n"
@@ -160,6 +180,52 @@ TEST_F(SignalcastUmockdev, ManualLookReachesTheLightAndQuitTurnsItOff) {
     ASSERT_EQ(::kill(child_, SIGTERM), 0);
     EXPECT_EQ(waitForExit(kQuitBound), 0);
     EXPECT_FALSE(Shown(node_.writes()).on) << "quit left the light on";
+}
+
+TEST_F(SignalcastUmockdev, TeamsBusyFromGraphReachesTheLight) {
+    if (!HasDefaultRoute()) GTEST_SKIP() << "no default route: the program would take the network for down";
+    HttpsMockServer mock({"graph.test"}, HttpsMockServer::Scheme::Http);
+    ASSERT_TRUE(mock.started()) << mock.error();
+    mock.reply(
+        "POST", "/common/oauth2/token",
+        MockResponse{200,
+                     {},
+                     R"({"token_type":"Bearer","access_token":"access-e2e-secret","expires_in":"3599",)"
+                     R"("refresh_token":"refresh-e2e-next"})",
+                     "application/json"});
+    mock.reply(
+        "GET", "/beta/me/presence",
+        MockResponse{200, {}, R"({"availability":"Busy","activity":"InAMeeting"})", "application/json"});
+    // The light in slot 0 belongs to Microsoft Teams, signed in before (a refresh token left in the
+    // settings file by an earlier version), with both services at the mock.
+    const std::string base = "http://127.0.0.1:" + std::to_string(mock.port());
+    writeSettings([&base](ConfigurationSettings& settings) {
+        settings.StoreSettings_TeamsSelected("Yes");
+        settings.StoreSettings_TeamsEnabled("Yes");
+        settings.StoreSettings_TeamsConnectionTriedLastTime("Yes");
+        settings.StoreSettings_ApplicationDevice0("TEAMS");
+        settings.store(*Key::grid(GridConnection::Teams, GridStatus::Busy, GridAttribute::Enabled, 0), "Yes");
+        settings.StoreSettings_RefreshToken_Teams("refresh-e2e-secret");
+        settings.StoreSettings_TeamsIdentityBaseUrl(base);
+        settings.StoreSettings_TeamsGraphBaseUrl(base);
+    });
+    start();
+    ASSERT_TRUE(node_.waitFor(kStartBound, ShowsBusyRed))
+        << "the light never showed the Teams busy look; writes: " << writeCount() << "\n"
+        << debugLog();
+    ASSERT_FALSE(mock.requestsTo("/common/oauth2/token").empty());
+    EXPECT_NE(mock.requestsTo("/common/oauth2/token")[0].body.find("refresh_token=refresh-e2e-secret"),
+              std::string::npos);
+    EXPECT_EQ(mock.requestsTo("/beta/me/presence").at(0).header("Authorization"), "Bearer access-e2e-secret");
+
+    ASSERT_EQ(::kill(child_, SIGTERM), 0);
+    EXPECT_EQ(waitForExit(kQuitBound), 0);
+    const std::string log = debugLog();
+    for (const char* secret : {"refresh-e2e", "access-e2e"})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    std::ifstream file(folder_ / "config" / "signalcast" / "settings.json");
+    const std::string settingsText(std::istreambuf_iterator<char>(file), {});
+    EXPECT_EQ(settingsText.find("refresh-e2e"), std::string::npos) << "a token in the settings file";
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ public:
     ~LoopbackServer() { stop(); }
     void start() {
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // A stop before the accept loop runs would be lost and the join would never end.
+        for (int i = 0; i < 5000 && !server_.is_running(); ++i) std::this_thread::sleep_for(1ms);
     }
     void stop() {
         server_.stop();
