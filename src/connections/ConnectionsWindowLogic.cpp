@@ -18,10 +18,10 @@ struct PaneText {
 constexpr PaneText kPaneTexts[] = {
     {ConnectionId::Sfb, "Skype for Business", "manageconnections-skypeForBusiness-description"},
     {ConnectionId::Cjab, "Cisco Jabber", "manageconnections-ciscoJabber-description"},
-    {ConnectionId::IVES, "SRV Canada VRS for Mac", "manageconnections-srvcanada-description"},
-    {ConnectionId::Teams, "Microsoft Teams for Mac", "manageconnections-microsoftteams-description"},
-    {ConnectionId::Dexa, "Tessaro Hub for Mac", "manageconnections-tessaro-description"},
-    {ConnectionId::Zoom, "Zoom for Mac", "manageconnections-zoom-description"},
+    {ConnectionId::IVES, "SRV Canada VRS", "manageconnections-srvcanada-description"},
+    {ConnectionId::Teams, "Microsoft Teams", "manageconnections-microsoftteams-description"},
+    {ConnectionId::Dexa, "Tessaro Hub", "manageconnections-tessaro-description"},
+    {ConnectionId::Zoom, "Zoom", "manageconnections-zoom-description"},
     {ConnectionId::Manual, "Manual", "manageconnections-manual-description"},
 };
 

@@ -96,7 +96,7 @@ TEST_F(ConnectionsWindow, HelpTextsFollowTheFieldAndTheRow) {
     EXPECT_EQ(window.pane().title, "Http Binding Url");
     click(C::Zoom);
     window.textFieldClicked(F::Password);
-    EXPECT_EQ(window.pane().title, "Zoom for Mac");
+    EXPECT_EQ(window.pane().title, "Zoom");
 }
 
 TEST_F(ConnectionsWindow, UncheckingAConnectedRowDisconnectsItAtOnce) {

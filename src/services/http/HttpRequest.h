@@ -1,0 +1,40 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <utility>
+#include <vector>
+
+// One request for HttpClient::perform.
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    // Sent as given, in order ("Name", "value").
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // The request holds a password, token or ticket: it goes only over verified https and is
+    // redirected only to the same https host.
+    bool carriesSecret = false;
+    // Follow http redirects (at most HttpPolicy::maxRedirects); false returns the 3xx answer itself.
+    bool followRedirects = true;
+    // Replaces the client's default total time-out.
+    std::optional<std::chrono::milliseconds> timeout;
+    // A stop request ends the transfer at once (result HttpResponse::kStopped).
+    std::stop_token stop;
+
+    // Streaming download: the body goes to this file (created 0600, replaced) instead of memory.
+    // Such a request has no total time-out; it ends when fewer than lowSpeedBytesPerSecond arrive
+    // during lowSpeedTime.
+    std::optional<std::filesystem::path> sinkFile;
+    std::int64_t lowSpeedBytesPerSecond = 1;
+    std::chrono::seconds lowSpeedTime{60};
+
+    // Adds one header line.
+    HttpRequest& header(std::string name, std::string value) {
+        headers.emplace_back(std::move(name), std::move(value));
+        return *this;
+    }
+};

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Installs the build (mode "tree": cmake --install into a temporary prefix; mode "deb": the Debian
+# package made by CPack, unpacked with dpkg-deb -x), checks the layout, then starts the installed
+# program under Xvfb with private folders: it must find its resources and its plug-in folder, and
+# quit cleanly on SIGTERM.
+#   install_test.sh BUILD_DIR tree|deb [PLUGIN_FILE_NAME]
+set -euo pipefail
+build=$1
+mode=$2
+plugin=${3:-}
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+case "$mode" in
+  tree)
+    cmake --install "$build" --prefix "$work/prefix" >/dev/null
+    root=$work/prefix
+    ;;
+  deb)
+    cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
+      { cat "$work/cpack.log"; fail "cpack"; }
+    deb=$(ls "$work"/pkg/*.deb)
+    depends=$(dpkg-deb -f "$deb" Depends)
+    echo "Depends: $depends"
+    grep -q 'libqt6widgets6' <<<"$depends" || fail "the package does not depend on the Qt it links"
+    grep -q 'libjs-strophe' <<<"$depends" || fail "the package does not declare the chat page's library"
+    dpkg-deb -x "$deb" "$work/root"
+    root=$work/root/usr
+    ;;
+  *) fail "mode $mode" ;;
+esac
+
+for f in bin/signalcast share/signalcast/localization/en.json share/signalcast/images/Activity_Busy.png \
+         share/applications/signalcast.desktop share/icons/hicolor/128x128/apps/signalcast.png \
+         lib/udev/rules.d/70-signalcast.rules; do
+  [ -e "$root/$f" ] || fail "$f is not installed"
+done
+[ -x "$root/bin/signalcast" ] || fail "the program is not executable"
+if [ -n "$plugin" ]; then
+  [ -f "$root/lib/signalcast/$plugin" ] || fail "the plug-in $plugin is not in lib/signalcast"
+fi
+
+# A display of its own, private folders, no session bus of the caller's.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+mkdir -p "$work/config" "$work/data" "$work/home" "$work/runtime"
+chmod 0700 "$work/runtime"
+log=$work/data/OrventConnect/OcDebugLog.txt
+env -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM DISPLAY=":$(cat "$work/display")" \
+  HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+  XDG_RUNTIME_DIR="$work/runtime" "$root/bin/signalcast" >"$work/out" 2>&1 &
+app=$!
+pids+=($app)
+for _ in $(seq 300); do grep -q 'OrventConnectMainUi' "$log" 2>/dev/null && break; sleep 0.1; done
+grep -q 'OrventConnectMainUi' "$log" 2>/dev/null || { cat "$work/out"; fail "the program did not start up"; }
+sleep 2  # the rest of start-up
+kill -TERM "$app"
+status=0
+wait "$app" || status=$?
+echo "--- debug log"; cat "$log"
+echo "--- output"; cat "$work/out"
+[ "$status" -eq 0 ] || fail "the program exited with $status after SIGTERM"
+grep -q 'Kelsa: App quits' "$work/out" || fail "the program did not run its quit sequence"
+if grep -qi 'resource' "$log"; then fail "the installed program did not find its resources"; fi
+echo "installed program ($mode) found its resources and quit cleanly"

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "services/http/FormEncoding.h"
+#include "services/http/HttpClient.h"
+#include "support/HttpsMockServer.h"
+#include "support/TempFolder.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.started()) << server.error();
+        ASSERT_TRUE(plain.started()) << plain.error();
+    }
+    HttpConfig config() const {
+        HttpConfig c;
+        c.caFile = server.caFile();
+        c.connectTo = server.connectTo();
+        for (auto& e : plain.connectTo()) c.connectTo.push_back(e);
+        return c;
+    }
+    static HttpRequest get(std::string url) {
+        HttpRequest r;
+        r.url = std::move(url);
+        return r;
+    }
+
+    HttpsMockServer server{{"pool.test", "login.test"}};
+    HttpsMockServer plain{{"discover.test"}, HttpsMockServer::Scheme::Http};
+};
+
+TEST_F(HttpClientTest, SendsTheRequestAndJoinsRepeatedHeaders) {
+    server.on("POST", "/token", [](const MockRequest&, MockResponse& out) {
+        out.status = 401;
+        out.headers = {{"WWW-Authenticate", "Bearer realm=\"a\""},
+                       {"WWW-Authenticate", "MsRtcOAuth href=\"b\""},
+                       {"X-Single", "one"}};
+        out.body = "denied";
+    });
+    HttpClient client(config());
+    HttpRequest request = get("https://pool.test/token?x=1");
+    request.method = "POST";
+    request.carriesSecret = true;
+    request.header("Content-Type", "application/x-www-form-urlencoded").header("X-Ms-Origin", "signalcast");
+    request.body = formEncode({{"grant_type", "password"}, {"password", "p&=+%w"}});
+
+    const HttpResponse response = client.perform(request);
+    ASSERT_TRUE(response.ok()) << response.error;
+    EXPECT_EQ(response.status, 401);
+    EXPECT_EQ(response.body, "denied");
+    EXPECT_EQ(response.header("www-authenticate"), "Bearer realm=\"a\", MsRtcOAuth href=\"b\"");
+    EXPECT_EQ(response.header("X-SINGLE"), "one");
+    EXPECT_FALSE(response.header("x-missing"));
+
+    const auto seen = server.requestsTo("/token");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].param("x"), std::vector<std::string>{"1"});
+    EXPECT_EQ(seen[0].header("x-ms-origin"), "signalcast");
+    EXPECT_FALSE(seen[0].header("expect"));
+    // The server's form parser gets the password back byte for byte.
+    EXPECT_EQ(seen[0].body, "grant_type=password&password=p%26%3D%2B%25w");
+}
+
+TEST_F(HttpClientTest, RefusedRequestsNeverReachTheServer) {
+    server.reply("GET", "/x", {});
+    plain.reply("GET", "/x", {});
+    HttpClient client(config());
+    HttpRequest secretOverHttp = get("http://discover.test/x");
+    secretOverHttp.carriesSecret = true;
+    HttpRequest plainToRemote = get("http://discover.test/x");
+    for (const HttpRequest& request : {secretOverHttp, plainToRemote, get("ftp://pool.test/x"), get("/x")}) {
+        const HttpResponse response = client.perform(request);
+        EXPECT_EQ(response.result, HttpResponse::kRefusedByPolicy) << request.url;
+    }
+    EXPECT_TRUE(plain.requests().empty());
+    EXPECT_TRUE(server.requests().empty());
+
+    // A discovery client may use plain http to any host without a secret.
+    HttpPolicy discovery;
+    discovery.plainHttp = HttpPolicy::PlainHttp::AnyHostWithoutSecret;
+    HttpClient discoveryClient(config(), discovery);
+    EXPECT_EQ(discoveryClient.perform(get("http://discover.test/x")).status, 200);
+    EXPECT_EQ(discoveryClient.perform(secretOverHttp).result, HttpResponse::kRefusedByPolicy);
+    EXPECT_EQ(plain.requests().size(), 1u);
+}
+
+TEST_F(HttpClientTest, PlainHttpToLoopbackIsAllowed) {
+    plain.reply("GET", "/local", {200, {}, "here"});
+    HttpClient client(config());
+    const auto response = client.perform(get("http://127.0.0.1:" + std::to_string(plain.port()) + "/local"));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "here");
+}
+
+TEST_F(HttpClientTest, RejectsACertificateOfAnotherAuthority) {
+    auto otherCa = std::make_shared<TestCertificateAuthority>("Another CA");
+    HttpsMockServer impostor({"pool.test"}, HttpsMockServer::Scheme::Https, otherCa);
+    ASSERT_TRUE(impostor.started()) << impostor.error();
+    impostor.reply("POST", "/token", {});
+    HttpConfig c = config();
+    c.connectTo = impostor.connectTo();
+    HttpClient client(c);
+    HttpRequest request = get("https://pool.test/token");
+    request.method = "POST";
+    request.carriesSecret = true;
+    request.body = "password=secret";
+    const auto response = client.perform(request);
+    EXPECT_FALSE(response.ok());
+    EXPECT_EQ(response.status, 0);
+    EXPECT_TRUE(impostor.requests().empty());
+}
+
+TEST_F(HttpClientTest, FollowsRedirectsWithinThePolicy) {
+    server.reply("GET", "/a", {302, {{"Location", "/b"}}, ""});
+    server.reply("GET", "/b", {301, {{"Location", "https://login.test/c"}}, ""});
+    server.reply("GET", "/c", {200, {}, "landed"});
+    server.reply("POST", "/post", {303, {{"Location", "/c"}}, ""});
+    server.reply("POST", "/secret", {307, {{"Location", "https://login.test/steal"}}, ""});
+    server.reply("POST", "/steal", {});
+    server.on("GET", "/loop", [](const MockRequest&, MockResponse& out) {
+        out.status = 302;
+        out.headers = {{"Location", "/loop"}};
+    });
+    HttpClient client(config());
+
+    auto response = client.perform(get("https://pool.test/a"));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "landed");
+    EXPECT_EQ(response.redirects, 2);
+    EXPECT_EQ(response.effectiveUrl, "https://login.test/c");
+
+    HttpRequest post = get("https://pool.test/post");
+    post.method = "POST";
+    post.body = "a=1";
+    EXPECT_EQ(client.perform(post).body, "landed");
+    EXPECT_EQ(server.requestsTo("/c").back().method, "GET");
+
+    HttpRequest secret = get("https://pool.test/secret");
+    secret.method = "POST";
+    secret.carriesSecret = true;
+    secret.header("X-MS-WebTicket", "ticket-value");
+    EXPECT_EQ(client.perform(secret).result, HttpResponse::kRefusedByPolicy);
+    EXPECT_TRUE(server.requestsTo("/steal").empty());
+
+    response = client.perform(get("https://pool.test/loop"));
+    EXPECT_EQ(response.result, 47 /* CURLE_TOO_MANY_REDIRECTS */);
+    EXPECT_EQ(server.requestsTo("/loop").size(), 11u);
+
+    HttpRequest noFollow = get("https://pool.test/a");
+    noFollow.followRedirects = false;
+    response = client.perform(noFollow);
+    EXPECT_EQ(response.status, 302);
+    EXPECT_EQ(response.header("location"), "/b");
+}
+
+TEST_F(HttpClientTest, AStopEndsAHeldRequestAtOnce) {
+    server.hold("/events");
+    server.reply("GET", "/events", {});
+    HttpClient client(config());
+    std::stop_source stop;
+    HttpRequest request = get("https://pool.test/events");
+    request.stop = stop.get_token();
+    HttpResponse response;
+    const auto started = std::chrono::steady_clock::now();
+    std::thread worker([&] { response = client.perform(request); });
+    ASSERT_TRUE(server.waitForHeld(10s));
+    stop.request_stop();
+    worker.join();
+    EXPECT_EQ(response.result, HttpResponse::kStopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);  // far below the 30 s time-out
+
+    // A request whose stop was asked before it started is never sent.
+    const auto before = server.requests().size();
+    EXPECT_EQ(client.perform(request).result, HttpResponse::kStopped);
+    EXPECT_EQ(server.requests().size(), before);
+}
+
+TEST_F(HttpClientTest, TimesOutOnAHeldRequest) {
+    server.hold("/slow");
+    HttpConfig c = config();
+    c.defaultTimeout = 300ms;
+    HttpClient client(c);
+    const auto response = client.perform(get("https://pool.test/slow"));
+    EXPECT_TRUE(response.timedOut()) << response.result << " " << response.error;
+    EXPECT_EQ(response.status, 0);
+}
+
+TEST_F(HttpClientTest, KeepsCookiesPerClientUntilCleared) {
+    server.reply("GET", "/set", {200, {{"Set-Cookie", "session=abc; Path=/; Secure"}}, ""});
+    server.reply("GET", "/use", {});
+    HttpClient client(config());
+    HttpClient other(config());
+    client.perform(get("https://pool.test/set"));
+    client.perform(get("https://pool.test/use"));
+    other.perform(get("https://pool.test/use"));
+    client.clearCookies();
+    client.perform(get("https://pool.test/use"));
+    const auto uses = server.requestsTo("/use");
+    ASSERT_EQ(uses.size(), 3u);
+    EXPECT_EQ(uses[0].header("cookie"), "session=abc");
+    EXPECT_FALSE(uses[1].header("cookie"));
+    EXPECT_FALSE(uses[2].header("cookie"));
+}
+
+TEST_F(HttpClientTest, StreamsADownloadToAPrivateFile) {
+    const std::string payload(300000, 'x');
+    server.reply("GET", "/package", {200, {}, payload, "application/octet-stream"});
+    server.hold("/stalled");
+    HttpClient client(config());
+    TempFolder folder;
+    HttpRequest request = get("https://pool.test/package");
+    request.sinkFile = folder / "package.bin";
+    auto response = client.perform(request);
+    ASSERT_TRUE(response.ok()) << response.error;
+    EXPECT_TRUE(response.body.empty());
+    std::ifstream file(*request.sinkFile, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    EXPECT_EQ(content.str(), payload);
+    struct stat st {};
+    ASSERT_EQ(::stat(request.sinkFile->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // No total time-out: a download ends when it stalls below the low-speed limit.
+    request.url = "https://pool.test/stalled";
+    request.lowSpeedTime = 1s;
+    response = client.perform(request);
+    EXPECT_TRUE(response.timedOut()) << response.error;
+
+    request.sinkFile = folder / "missing" / "x.bin";
+    request.url = "https://pool.test/package";
+    EXPECT_EQ(client.perform(request).result, HttpResponse::kSinkFailed);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include "support/HttpsMockServer.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+
+namespace {
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+}  // namespace
+
+std::optional<std::string> MockRequest::header(const std::string& name) const {
+    const std::string key = lower(name);
+    for (const auto& [n, v] : headers)
+        if (n == key) return v;
+    return std::nullopt;
+}
+
+std::vector<std::string> MockRequest::param(const std::string& name) const {
+    std::vector<std::string> out;
+    auto [first, last] = params.equal_range(name);
+    for (auto it = first; it != last; ++it) out.push_back(it->second);
+    return out;
+}
+
+HttpsMockServer::HttpsMockServer(std::vector<std::string> names, Scheme scheme,
+                                 std::shared_ptr<TestCertificateAuthority> ca)
+    : names_(std::move(names)), scheme_(scheme), ca_(std::move(ca)) {
+    if (scheme_ == Scheme::Https) {
+        if (!ca_) ca_ = TestCertificateAuthority::shared();
+        auto certificate = ca_->valid() ? ca_->issue(names_) : std::nullopt;
+        if (!certificate) {
+            error_ = "no test certificate: " + ca_->error();
+            return;
+        }
+        server_ =
+            std::make_unique<httplib::SSLServer>(certificate->certificate.c_str(), certificate->key.c_str());
+    } else {
+        server_ = std::make_unique<httplib::Server>();
+    }
+    if (!server_->is_valid()) {
+        error_ = "server not valid";
+        return;
+    }
+    auto dispatch = [this](const httplib::Request& in, httplib::Response& out) {
+        MockRequest request;
+        request.method = in.method;
+        request.path = in.path;
+        request.target = in.target;
+        for (const auto& [k, v] : in.params) request.params.emplace(k, v);
+        for (const auto& [k, v] : in.headers) request.headers.emplace_back(lower(k), v);
+        request.body = in.body;
+        MockResponse response;
+        serve(std::move(request), response);
+        out.status = response.status;
+        for (const auto& [k, v] : response.headers) out.headers.emplace(k, v);
+        out.set_content(response.body, response.contentType.c_str());
+    };
+    const std::string any = ".*";
+    server_->Get(any, dispatch);
+    server_->Post(any, dispatch);
+    server_->Put(any, dispatch);
+    server_->Delete(any, dispatch);
+    server_->Patch(any, dispatch);
+    server_->Options(any, dispatch);
+    const int port = server_->bind_to_any_port("127.0.0.1");
+    if (port <= 0) {
+        error_ = "cannot listen on 127.0.0.1";
+        return;
+    }
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    port_ = port;
+}
+
+HttpsMockServer::~HttpsMockServer() {
+    release();
+    if (server_) server_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::string HttpsMockServer::caFile() const {
+    return scheme_ == Scheme::Https && ca_ ? ca_->caFile().string() : "";
+}
+
+std::vector<std::string> HttpsMockServer::connectTo() const {
+    std::vector<std::string> out;
+    const char* port = scheme_ == Scheme::Https ? ":443:" : ":80:";
+    for (const auto& name : names_) out.push_back(name + port + "127.0.0.1:" + std::to_string(port_));
+    return out;
+}
+
+std::string HttpsMockServer::origin(const std::string& name) const {
+    return (scheme_ == Scheme::Https ? "https://" : "http://") + name;
+}
+
+void HttpsMockServer::on(const std::string& method, const std::string& path, Handler handler) {
+    std::lock_guard lock(mutex_);
+    handlers_[{method, path}] = std::move(handler);
+}
+
+void HttpsMockServer::reply(const std::string& method, const std::string& path, MockResponse response) {
+    on(method, path, [response](const MockRequest&, MockResponse& out) { out = response; });
+}
+
+void HttpsMockServer::hold(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    heldPaths_.insert(path);
+    releasing_ = false;
+}
+
+void HttpsMockServer::release() {
+    std::lock_guard lock(mutex_);
+    heldPaths_.clear();
+    releasing_ = true;
+    changed_.notify_all();
+}
+
+bool HttpsMockServer::waitForHeld(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [this] { return heldCount_ > 0; });
+}
+
+void HttpsMockServer::serve(MockRequest request, MockResponse& response) {
+    Handler handler;
+    {
+        std::unique_lock lock(mutex_);
+        requests_.push_back(request);
+        if (heldPaths_.count(request.path)) {
+            ++heldCount_;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return releasing_; });
+        }
+        auto it = handlers_.find({request.method, request.path});
+        if (it != handlers_.end()) handler = it->second;
+    }
+    if (handler) {
+        handler(request, response);
+    } else {
+        response.status = 404;
+        response.body = "no handler";
+    }
+}
+
+std::vector<MockRequest> HttpsMockServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::vector<MockRequest> HttpsMockServer::requestsTo(const std::string& path) const {
+    std::vector<MockRequest> out;
+    for (auto& r : requests())
+        if (r.path == path) out.push_back(r);
+    return out;
+}
+
+bool HttpsMockServer::sawText(const std::string& text) const {
+    for (const auto& r : requests()) {
+        if (r.target.find(text) != std::string::npos || r.body.find(text) != std::string::npos) return true;
+        for (const auto& [k, v] : r.headers)
+            if (v.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
