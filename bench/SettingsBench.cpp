@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/ConfigurationSettings.h"
@@ -57,5 +58,36 @@ void BM_LoadFullSettingsFile(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LoadFullSettingsFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A damaged file (one missing comma near the top): the load keeps what it can, moves the file aside
+// and fills every missing key from the first-run values. Target: under 5 ms.
+void BM_LoadDamagedFileWithDefaultsFill(benchmark::State& state) {
+    const auto dir = benchFolder("damaged");
+    const Localizer table(Localizer::defaultTable());
+    std::string text = R"({"ApplicationRunningFirstTime": "No" "DevicesMuted": "Yes")";
+    for (std::size_t i = 0; i < Key::kCount; ++i) {
+        const Key key = *Key::fromIndex(i);
+        text += ",\n  \"" + std::string(key.name()) + "\": \"value\"";
+    }
+    text += "\n}\n";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "settings.json", std::ios::binary) << text;
+        state.ResumeTiming();
+        {
+            ConfigurationSettings settings(dir / "settings.json");
+            benchmark::DoNotOptimize(settings.read(PlainKey::DevicesMuted));
+            state.PauseTiming();  // the write at the end is not part of the load
+        }
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_LoadDamagedFileWithDefaultsFill)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

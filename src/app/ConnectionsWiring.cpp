@@ -1,9 +1,12 @@
 #include "app/ConnectionsWiring.h"
 
 #include "app/OrventConnectMainUi.h"
+#include "connections/CjabConnectOperations.h"
+#include "connections/ConnectDispatcher.h"
 #include "connections/ConnectOperations.h"
 #include "connections/ConnectRequests.h"
 #include "connections/ConnectionSelection.h"
+#include "connections/ConnectionSet.h"
 #include "connections/ConnectionTimers.h"
 #include "connections/ConnectionsWindowLogic.h"
 #include "core/Alerts.h"
@@ -19,7 +22,7 @@ void Missing(std::string_view what) {
 }  // namespace
 
 ConnectionsWiring::ConnectionsWiring(World world)
-    : world_(std::move(world)), operations_(std::make_shared<ConnectOperations>()) {
+    : world_(std::move(world)), dispatcher_(std::make_shared<ConnectDispatcher>()), operations_(dispatcher_) {
     if (!world_.localize) world_.localize = KeyAsText;
     requests_ =
         std::make_unique<ConnectRequests>(world_.manager, world_.loop, world_.alerts, world_.localize);
@@ -39,7 +42,8 @@ ConnectionsWiring::ConnectionsWiring(World world)
         }
     });
     requests_->setTeamsTokenTimerStop([this] { timers_->stoptimerTeamsRefreshAccessToken(); });
-    setOperations(operations_);
+    dispatcher_->setEntry(ConnectionId::Cjab,
+                          std::make_shared<CjabConnectOperations>(world_.controller.connections().cjab()));
 }
 
 ConnectionsWiring::~ConnectionsWiring() {

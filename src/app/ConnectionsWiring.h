@@ -7,6 +7,7 @@
 #include "devices/LightVocabulary.h"
 
 class Alerts;
+class ConnectDispatcher;
 class ConnectOperations;
 class ConnectRequests;
 class ConnectionSelection;
@@ -58,6 +59,8 @@ public:
     // replaces the do-nothing default through this.
     void setOperations(std::shared_ptr<ConnectOperations> operations);
     ConnectOperations& operations() { return *operations_; }
+    // The dispatcher installed at construction: each service installs its connection's entry.
+    ConnectDispatcher& dispatcher() { return *dispatcher_; }
 
     ConnectRequests& requests() { return *requests_; }
     ConnectionSelection& selection() { return *selection_; }
@@ -77,6 +80,7 @@ private:
     void disconnectFromServers();
 
     World world_;
+    std::shared_ptr<ConnectDispatcher> dispatcher_;
     std::shared_ptr<ConnectOperations> operations_;
     // In the order they need each other; the widget goes before its logic.
     std::unique_ptr<ConnectRequests> requests_;

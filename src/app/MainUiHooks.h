@@ -72,7 +72,7 @@ struct MainUiHooks {
     Action connectSfbIfRequired;    // automatic connection on, then connect when tried last time
     Action connectTeamsIfRequired;  // likewise
     Action connectDexaServerAndListen;
-    // The main frame of the Cisco Jabber bridge page loads this address.
+    // The Cisco Jabber page's file; it is loaded while Cisco Jabber is enabled.
     std::function<void(const std::string&)> loadJabberPage;
     // The update dialog for a downloaded package, replacing the one shown before.
     std::function<void(const UpdateOffer&)> promptUserToInstallUpdate;

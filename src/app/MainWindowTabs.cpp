@@ -116,14 +116,13 @@ void MainWindowTabs::RefreshTabs() {
         const int at = tabView_.indexOf(&pageWidget(id));
         if (at >= 0) tabView_.removeTab(at);
     }
-    // The Connections list's checked rows, top to bottom, are the priority order.
+    // The Connections list's checked rows, top to bottom, are the priority order. Each row's
+    // connection is the one the list shows there: stored row numbers may repeat.
     for (int row = 0; row < world_.manager.nNumberOfConnections(); ++row) {
         if (!world_.manager.IsRowChecked(row)) continue;
-        for (ConnectionId id : kMainUiConnectionOrder) {
-            if (world_.manager.row(id) != row) continue;
-            tabView_.addTab(&pageWidget(id), QString::fromStdString(tabLabel(id)));
-            break;
-        }
+        const std::optional<ConnectionId> id = world_.manager.connectionOnRow(row);
+        if (!id || tabView_.indexOf(&pageWidget(*id)) >= 0) continue;
+        tabView_.addTab(&pageWidget(*id), QString::fromStdString(tabLabel(*id)));
     }
     changingTabs_ = false;
     shownTab_ = tabView_.currentIndex();

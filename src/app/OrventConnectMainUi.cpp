@@ -174,11 +174,9 @@ void OrventConnectMainUi::Initialize() {
     });
     step(steps, "19 Cisco Jabber page", [&]() -> std::optional<std::string> {
         if (jabberSdkFilePath_.empty()) return std::string("no page path");
-        std::string url = "file://" + jabberSdkFilePath_;
-        for (std::size_t at = url.find(' '); at != std::string::npos; at = url.find(' ', at + 3))
-            url.replace(at, 1, "%20");
+        // The page decides itself whether it loads now (only while Cisco Jabber is enabled).
         if (hooks_.loadJabberPage) {
-            hooks_.loadJabberPage(url);
+            hooks_.loadJabberPage(jabberSdkFilePath_);
         } else {
             hook({}, "the Cisco Jabber page");
         }
@@ -192,7 +190,7 @@ void OrventConnectMainUi::Initialize() {
         if (!world_.manager.IsDexaConnectionEnabled()) return;
         DexaApp& dexa = connections_->dexa();
         dexa.EnableApplicationConnection();
-        hook(hooks_.connectDexaServerAndListen, "ConnectToDexaServerAndListen");
+        ConnectToDexaServerAndListen();
         dexa.setPageActiveChecked(true);
     });
     step(steps, "22 Zoom", [&] {
@@ -343,6 +341,10 @@ void OrventConnectMainUi::ApplyAllDevicesTo(ConnectionId id) {
     } else {
         hook({}, "ApplyAllDevicesTo");
     }
+}
+
+void OrventConnectMainUi::ConnectToDexaServerAndListen() {
+    hook(hooks_.connectDexaServerAndListen, "ConnectToDexaServerAndListen");
 }
 
 bool OrventConnectMainUi::CheckIfAtleastOneConnectionIsSelected() const {

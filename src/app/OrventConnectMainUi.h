@@ -127,6 +127,7 @@ public:
     void UpdateConnectButtonOnManual() override;
     // Gives every present light to the connection, through its page.
     void ApplyAllDevicesTo(ConnectionId id);
+    void ConnectToDexaServerAndListen() override;
 
     // ---- Software update (the feed's completions come back to the main thread)
     // One check: the version document, then the package; returns at once.

@@ -9,6 +9,8 @@
 #include "app/AppMenus.h"
 #include "app/AppPlatform.h"
 #include "app/BuildInfo.h"
+#include "app/CjabPageModule.h"
+#include "app/CjabPageWiring.h"
 #include "app/ConnectionsWiring.h"
 #include "app/DesktopUrlOpener.h"
 #include "app/DeviceWindows.h"
@@ -31,10 +33,13 @@
 #include "core/Localizer.h"
 #include "core/ProcessWide.h"
 #include "core/ResourceFolder.h"
+#include "core/SecretStore.h"
+#include "core/SettingsProblemAlerts.h"
 #include "core/SystemLog.h"
 #include "core/UrlOpener.h"
 #include "devices/ConfigureNameplateWindow.h"
 #include "devices/Manage_Devices.h"
+#include "services/keyring/SecretStoreChoice.h"
 #include "services/update/UpdateFeedClient.h"
 
 KelsaAppHooks ControllerHooks(OrventConnectMainUi& ui) {
@@ -64,6 +69,7 @@ namespace {
 MainUiHooks WindowHooks(MainWindow& window, const std::unique_ptr<DeviceWindows>& deviceWindows,
                         const std::unique_ptr<ConnectionsWiring>& connections,
                         const std::unique_ptr<AppMenus>& menus,
+                        const std::unique_ptr<CjabPageWiring>& cjabPage,
                         const std::unique_ptr<UpdateWindows>& updateWindows) {
     MainUiHooks hooks;
     hooks.closeMainWindow = [&window] { window.close(); };
@@ -71,8 +77,17 @@ MainUiHooks WindowHooks(MainWindow& window, const std::unique_ptr<DeviceWindows>
     DeviceWindows::addHooks(hooks, deviceWindows);
     ConnectionsWiring::addHooks(hooks, connections);
     AppMenus::addHooks(hooks, menus);
+    CjabPageWiring::addHooks(hooks, cjabPage);
     UpdateWindows::addHooks(hooks, updateWindows);
     return hooks;
+}
+
+// The keyring (or memory for the run) for sign-in secrets, and the user's alerts for settings problems.
+void InstallSecretsAndSettingsAlerts(ConfigurationSettings& settings, MainLoop& loop,
+                                     const Localizer& table) {
+    const auto localize = [&table](std::string_view key) { return table.localizedString(key); };
+    ProcessWide<SecretStore>::install(chooseSecretStore(sharedAlerts(), localize));
+    SettingsProblemAlerts::install(settings, loop, sharedAlerts(), localize);
 }
 
 }  // namespace
@@ -94,11 +109,14 @@ int RunSignalcast() {
     }
 
     AppPlatform platform;
+    // What loading the settings and choosing the secret store say reaches the launch's fresh log.
+    sharedDebugLog().holdMessages();
     auto settings =
         std::make_shared<ConfigurationSettings>(ConfigurationSettings::defaultFile(), &platform.mainLoop());
     ProcessWide<ConfigurationSettings>::install(settings);
     auto localizer = std::make_shared<Localizer>(Localizer::defaultTable());
     ProcessWide<Localizer>::install(localizer);
+    InstallSecretsAndSettingsAlerts(*settings, platform.mainLoop(), *localizer);
     auto manager = std::make_shared<ManageConnections>(*settings);
     ProcessWide<ManageConnections>::install(manager);
     RealClock lightClock;
@@ -118,9 +136,11 @@ int RunSignalcast() {
         std::unique_ptr<DeviceWindows> deviceWindows;
         std::unique_ptr<ConnectionsWiring> connectionsWiring;
         std::unique_ptr<AppMenus> menus;
+        std::unique_ptr<CjabPageWiring> cjabPage;
         std::unique_ptr<UpdateWindows> updateWindows;
         MainWindowTabs* tabsInstalled = nullptr;
-        MainUiHooks hooks = WindowHooks(window, deviceWindows, connectionsWiring, menus, updateWindows);
+        MainUiHooks hooks =
+            WindowHooks(window, deviceWindows, connectionsWiring, menus, cjabPage, updateWindows);
         MainWindowTabs::provideHooks(hooks, tabsInstalled);
         const Localize localize = [&table = *localizer](std::string_view key) {
             return table.localizedString(key);
@@ -148,6 +168,9 @@ int RunSignalcast() {
         connectionsWiring = std::make_unique<ConnectionsWiring>(ConnectionsWiring::World{
             ui, *manager, platform.mainLoop(), sharedAlerts(), localize, hooks.refreshTabs,
             hooks.applyAllDevicesTo, hooks.updateConnectButtons, hooks.updateNamePlateText});
+        cjabPage = std::make_unique<CjabPageWiring>(CjabPageWiring::World{
+            ui.connections().cjab(), *manager, connectionsWiring->requests(), platform.mainLoop(),
+            sharedAlerts(), sharedSystemLog(), &window, CreateCjabPageFromModule});
         menus = std::make_unique<AppMenus>(AppMenus::World{
             window, sharedAlerts(), localize, [&ui] { return ui.nNumberOfDevices(); }, ResourceFolder(),
             [&connectionsWiring] { connectionsWiring->menuitemConnections_Clicked(); },
@@ -191,6 +214,7 @@ int RunSignalcast() {
         window.setCloseHandler({});
         updateWindows.reset();
         menus.reset();
+        cjabPage.reset();  // before the connect requests it uses
         connectionsWiring.reset();
         deviceWindows.reset();  // before the controller they read
         InstallOrventConnectMainUi(nullptr);
@@ -204,5 +228,6 @@ int RunSignalcast() {
     settings.reset();
     ProcessWide<Localizer>::install(nullptr);
     ProcessWide<UrlOpener>::install(nullptr);
+    ProcessWide<SecretStore>::install(nullptr);
     return status;
 }

@@ -22,6 +22,9 @@ public:
     virtual void SaveDeviceAppConfiguration() = 0;
     // Remembers the light last chosen on any page, so the next page shown chooses it too.
     virtual void SetnLastSelectedDeviceIndex(std::int32_t slot) = 0;
+    // Has the connection manager start the headset hub's listener thread, unless it runs already
+    // (main thread).
+    virtual void ConnectToDexaServerAndListen() = 0;
 };
 
 // A host without lights, for a process-wide set created before the main window installs its own.
@@ -33,4 +36,5 @@ public:
     void UpdateConnectButtonOnManual() override {}
     void SaveDeviceAppConfiguration() override {}
     void SetnLastSelectedDeviceIndex(std::int32_t) override {}
+    void ConnectToDexaServerAndListen() override {}
 };

@@ -129,6 +129,8 @@ void ConnectionPageLogic::clickActive(bool checked) {
         if (manager.IsManualConnectionEnabled()) manual_.SwitchOffForOtherConnection();
         manager.SetEnabled(connection_.id(), true);
         connection_.EnableApplicationConnection();
+        // The hub's listener runs for the rest of the run once started; switching off leaves it.
+        if (connection_.id() == ConnectionId::Dexa) services_.host.ConnectToDexaServerAndListen();
     } else {
         manager.SetEnabled(connection_.id(), false);
         connection_.DisableApplicationConnection();

@@ -1,14 +1,11 @@
 #include "connections/ConnectionPageLogic.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-
 #include "connections/ConnectionCodeList.h"
 #include "connections/ConnectionHost.h"
 #include "connections/ConnectionSet.h"
 #include "core/DebugLog.h"
 #include "core/SharedLocks.h"
+#include "devices/CustomColour.h"
 #include "devices/OrventDevices.h"
 
 namespace {
@@ -93,30 +90,7 @@ HelpKeys IdentifyHelpKeys(const PageProfile& profile) {
     return {prefix + "identify-device", prefix + "flash-green"};
 }
 
-bool IsValidRgbText(std::string_view text) {
-    int parts = 0;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t comma = text.find(',', from);
-        const std::string part(
-            text.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
-        ++parts;
-        if (parts > 3) return false;
-        // A number with optional blanks around it, a sign and a fraction.
-        const char* begin = part.c_str();
-        char* end = nullptr;
-        errno = 0;
-        const double value = std::strtod(begin, &end);
-        if (end == begin || errno != 0 || !std::isfinite(value)) return false;
-        while (*end == ' ' || *end == '\t') ++end;
-        if (*end != '\0') return false;
-        const double whole = std::trunc(value);
-        if (whole < 0 || whole > 255) return false;
-        if (comma == std::string_view::npos) break;
-        from = comma + 1;
-    }
-    return parts == 3;
-}
+bool IsValidRgbText(std::string_view text) { return ParseCustomColour(text).has_value(); }
 
 // ---- Construction
 

@@ -223,5 +223,5 @@ HelpKeys IdentifyHelpKeys(const PageProfile& profile);
 
 // The custom colour text a colour word puts in the manual page's field; empty for other texts.
 std::string ManualColourFieldText(std::string_view colour, DeviceTypeCode type, const Localize& localize);
-// A custom colour text is three numbers 0-255 (fractions dropped) joined by commas.
+// A custom colour text is three decimal integers 0-255 joined by commas, read as the light reads it.
 bool IsValidRgbText(std::string_view text);

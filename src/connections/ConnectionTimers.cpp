@@ -1,5 +1,6 @@
 #include "connections/ConnectionTimers.h"
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -13,19 +14,59 @@ using C = ConnectionId;
 // The order in which the tick compares the winner's name with the connections.
 constexpr ConnectionId kTickOrder[] = {C::Sfb, C::Teams, C::Cjab, C::IVES, C::Dexa, C::Zoom, C::Manual};
 
-}  // namespace
+constexpr unsigned long kRouteUp = 0x0001;
+constexpr unsigned long kRouteReject = 0x0200;
 
-std::optional<bool> DefaultReachability(const std::filesystem::path& routeTable) {
-    std::ifstream in(routeTable);
+// A hex field of a routing table; 0 when it is not one.
+unsigned long HexField(const std::string& text) {
+    unsigned long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    return error == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
+// Whether a routing table holds a default route: nothing when it cannot be read.
+// skipHeader: the IPv4 table starts with a line of column names.
+template <class IsDefault>
+std::optional<bool> HasDefaultRoute(const std::filesystem::path& table, bool skipHeader,
+                                    IsDefault isDefault) {
+    std::ifstream in(table);
     if (!in) return std::nullopt;
     std::string line;
-    if (!std::getline(in, line)) return std::nullopt;  // header
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string iface, destination, gateway;
-        if (!(fields >> iface >> destination >> gateway)) continue;
-        if (iface != "lo" && destination == "00000000") return true;
-    }
+    if (skipHeader && !std::getline(in, line)) return std::nullopt;
+    while (std::getline(in, line))
+        if (isDefault(line)) return true;
+    return false;
+}
+
+// Iface Destination Gateway Flags ...: destination 0.0.0.0, route up.
+bool IsIpv4Default(const std::string& line) {
+    std::istringstream fields(line);
+    std::string iface, destination, gateway, flags;
+    if (!(fields >> iface >> destination >> gateway >> flags)) return false;
+    return iface != "lo" && destination == "00000000" && (HexField(flags) & kRouteUp) != 0;
+}
+
+// Destination, prefix length, source, source prefix length, next hop, metric, references, use,
+// flags, device: ::/0, route up and not a reject route.
+bool IsIpv6Default(const std::string& line) {
+    std::istringstream fields(line);
+    std::string destination, prefix, source, sourcePrefix, nextHop, metric, references, use, flags, iface;
+    if (!(fields >> destination >> prefix >> source >> sourcePrefix >> nextHop >> metric >> references >>
+          use >> flags >> iface))
+        return false;
+    const unsigned long bits = HexField(flags);
+    return iface != "lo" && destination == std::string(32, '0') && prefix == "00" && (bits & kRouteUp) != 0 &&
+           (bits & kRouteReject) == 0;
+}
+
+}  // namespace
+
+std::optional<bool> DefaultReachability(const std::filesystem::path& routeTable,
+                                        const std::filesystem::path& ipv6RouteTable) {
+    const std::optional<bool> v4 = HasDefaultRoute(routeTable, true, IsIpv4Default);
+    const std::optional<bool> v6 = HasDefaultRoute(ipv6RouteTable, false, IsIpv6Default);
+    if (v4 == true || v6 == true) return true;
+    if (!v4 && !v6) return std::nullopt;
     return false;
 }
 
@@ -137,8 +178,8 @@ bool ConnectionTimers::isNetworkAvailable() const {
         std::lock_guard lock(mutex_);
         check = reachability_;
     }
-    if (!check) return true;
-    return check().value_or(true);
+    if (!check) return false;
+    return check().value_or(false);
 }
 
 void ConnectionTimers::UpdateNamePlateText() {

@@ -74,8 +74,7 @@ public:
     // Quit: stops the priority, monitor and token timers.
     void StopTimers();
 
-    // Whether the network is reachable; a check that cannot tell counts as reachable, so a
-    // connection is never kept from trying by the test alone.
+    // Whether the network is reachable; a check that cannot tell counts as not reachable.
     bool isNetworkAvailable() const;
     void UpdateNamePlateText();
 
@@ -108,6 +107,7 @@ private:
     std::optional<std::string> current_;
 };
 
-// Whether the routing table (in the proc route file) holds a default route: true with one, false
-// without one, nothing when the table cannot be read.
-std::optional<bool> DefaultReachability(const std::filesystem::path& routeTable = "/proc/net/route");
+// Whether the IPv4 or the IPv6 routing table (the proc route files) holds a default route: true
+// when either does, false when neither does, nothing when neither table can be read.
+std::optional<bool> DefaultReachability(const std::filesystem::path& routeTable = "/proc/net/route",
+                                        const std::filesystem::path& ipv6RouteTable = "/proc/net/ipv6_route");

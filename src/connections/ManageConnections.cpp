@@ -4,7 +4,9 @@
 
 #include "connections/CredentialRecord.h"
 #include "core/ConfigurationSettings.h"
+#include "core/DebugLog.h"
 #include "core/ProcessWide.h"
+#include "core/SecretStore.h"
 #include "core/SettingsReaders.h"
 #include "core/SharedLocks.h"
 
@@ -16,6 +18,9 @@ constexpr std::size_t kSfbParts = 2;
 constexpr std::size_t kCjabParts = 4;
 
 std::string yesNo(bool on) { return on ? kYes : kNo; }
+
+// Never a value: only what happened.
+void log(const std::string& line) { sharedDebugLog().WriteToLogFile("ManageConnections " + line); }
 
 // The save order of each family of keys.
 constexpr ConnectionId kSelectedSaveOrder[] = {ConnectionId::Sfb,   ConnectionId::Teams, ConnectionId::Cjab,
@@ -54,14 +59,13 @@ void ManageConnections::Initialize() {
     appliedOnce_ = SettingsReaders::isYes(settings_.ReadSettings_ConnectionSettingsAppliedAtleastOnce());
 
     SignIn signIn;
-    signIn.sfbRecord = settings_.ReadSettings_SfbCredentials();
-    signIn.cjabRecord = settings_.ReadSettings_CjabCredentials();
-    const std::string key = credentialKey();
-    if (const auto v = CredentialRecord::decode(signIn.sfbRecord, key, kSfbParts)) {
+    signIn.sfbSaved = loadSignIn(ConnectionId::Sfb, kSfbParts);
+    signIn.cjabSaved = loadSignIn(ConnectionId::Cjab, kCjabParts);
+    if (const auto& v = signIn.sfbSaved) {
         signIn.sfbUserName = (*v)[0];
         signIn.sfbPassword = (*v)[1];
     }
-    if (const auto v = CredentialRecord::decode(signIn.cjabRecord, key, kCjabParts)) {
+    if (const auto& v = signIn.cjabSaved) {
         signIn.cjabDomain = (*v)[0];
         signIn.cjabUserName = (*v)[1];
         signIn.cjabPassword = (*v)[2];
@@ -102,8 +106,6 @@ void ManageConnections::SaveConnectionsSettings() {
         std::lock_guard lock(mutex_);
         for (ConnectionId id : kSelectedSaveOrder)
             values.push_back({connectionInfo(id).selectedKey, selected_[connectionIndex(id)]});
-        values.push_back({PlainKey::SfbCredentials, signIn_.sfbRecord});
-        values.push_back({PlainKey::CjabCredentials, signIn_.cjabRecord});
         for (ConnectionId id : kTriedOrder)
             values.push_back({*connectionInfo(id).triedLastTimeKey, tried_[connectionIndex(id)]});
     }
@@ -216,20 +218,54 @@ std::string ManageConnections::cjabHttpBindingUrl() const {
     std::lock_guard lock(mutex_);
     return signIn_.cjabHttpBindingUrl;
 }
-std::optional<std::string> ManageConnections::sfbCredentials() const {
-    std::lock_guard lock(mutex_);
-    return signIn_.sfbRecord;
+std::optional<std::vector<std::string>> ManageConnections::loadSignIn(ConnectionId id, std::size_t parts) {
+    const ConnectionInfo& info = connectionInfo(id);
+    SecretStore& secrets = sharedSecretStore();
+    const std::optional<std::string> oldRecord = settings_.read(*info.credentialsKey);
+    if (const auto text = secrets.load(info.code, kSignInKind)) {
+        auto values = CredentialRecord::split(*text);
+        if (values.size() == parts) {
+            // A record left behind by an interrupted move goes now.
+            if (oldRecord && secrets.persistent()) settings_.eraseEverywhere(*info.credentialsKey);
+            return values;
+        }
+        log(std::string(info.code) + " sign-in values in the secret store have the wrong form; ignored");
+    }
+    auto values = CredentialRecord::decode(oldRecord, credentialKey(), parts);
+    if (!values || !secrets.persistent()) return values;
+    if (!secrets.save(info.code, kSignInKind, CredentialRecord::join(*values))) {
+        log(std::string(info.code) +
+            " sign-in record could not be moved to the keyring; kept in the settings");
+        return values;
+    }
+    const bool written = settings_.eraseEverywhere(*info.credentialsKey);
+    log(std::string(info.code) + " sign-in record moved to the keyring" +
+        (written ? "" : "; the settings file could not be rewritten yet"));
+    return values;
 }
-std::optional<std::string> ManageConnections::cjabCredentials() const {
-    std::lock_guard lock(mutex_);
-    return signIn_.cjabRecord;
+
+void ManageConnections::saveSignIn(ConnectionId id, const std::vector<std::string>& values,
+                                   std::optional<std::vector<std::string>> SignIn::*saved) {
+    {
+        std::lock_guard lock(mutex_);
+        if (signIn_.*saved == values) return;
+    }
+    const ConnectionInfo& info = connectionInfo(id);
+    if (!sharedSecretStore().save(info.code, kSignInKind, CredentialRecord::join(values))) {
+        log(std::string(info.code) + " sign-in values could not be saved; held for this run");
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        signIn_.*saved = values;
+    }
+    // An older record holds earlier values: it must not come back at the next start.
+    if (settings_.read(*info.credentialsKey)) settings_.eraseEverywhere(*info.credentialsKey);
 }
 
 bool ManageConnections::SetSfbCredentials(std::string userName, std::string password) {
-    auto record = CredentialRecord::encode({userName, password}, credentialKey());
-    if (!record) return false;
+    saveSignIn(ConnectionId::Sfb, {userName, password}, &SignIn::sfbSaved);
     std::lock_guard lock(mutex_);
-    signIn_.sfbRecord = std::move(record);
     signIn_.sfbUserName = std::move(userName);
     signIn_.sfbPassword = std::move(password);
     return true;
@@ -237,10 +273,8 @@ bool ManageConnections::SetSfbCredentials(std::string userName, std::string pass
 
 bool ManageConnections::SetCjabCredentials(std::string domain, std::string userName, std::string password,
                                            std::string httpBindingUrl) {
-    auto record = CredentialRecord::encode({domain, userName, password, httpBindingUrl}, credentialKey());
-    if (!record) return false;
+    saveSignIn(ConnectionId::Cjab, {domain, userName, password, httpBindingUrl}, &SignIn::cjabSaved);
     std::lock_guard lock(mutex_);
-    signIn_.cjabRecord = std::move(record);
     signIn_.cjabDomain = std::move(domain);
     signIn_.cjabUserName = std::move(userName);
     signIn_.cjabPassword = std::move(password);

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "connections/ConnectionTable.h"
 #include "connections/PriorityWinner.h"
@@ -14,7 +16,8 @@ class ConfigurationSettings;
 
 // The registry of the seven connections: for each its selected word, enabled flag, row in the
 // Connections list (row order is priority order), tried-last-time word and connected-now flag, and
-// the sign-in values of Skype for Business and Cisco Jabber, kept encrypted in their records.
+// the sign-in values of Skype for Business and Cisco Jabber, kept in the shared SecretStore (the
+// desktop keyring) under the connection's code and the kind "signin".
 //
 // Threads: Initialize, SaveConnectionsSettings and the word operations belong to the main thread;
 // the flags may be read and set from any thread. Words and sign-in values are copied under a lock.
@@ -24,7 +27,10 @@ public:
     ManageConnections(const ManageConnections&) = delete;
     ManageConnections& operator=(const ManageConnections&) = delete;
 
-    // Loads the registry from the store (once, at start-up, after the first-run defaults).
+    // Loads the registry from the store (once, at start-up, after the first-run defaults). Sign-in
+    // values come from the SecretStore; an encrypted record of an older version in the settings is
+    // read instead and, when the SecretStore keeps values across runs, moved there and erased from
+    // the settings file and its moved-aside copies.
     void Initialize();
     // Writes every key of the registry as one group under mutexSaveSettings.
     void SaveConnectionsSettings();
@@ -69,8 +75,9 @@ public:
     std::string cjabUserName() const;
     std::string cjabPassword() const;
     std::string cjabHttpBindingUrl() const;
-    // New values: kept plain and as a new record, which reaches the store at the next save.
-    // False (values unchanged) when the record cannot be made.
+    // New values: held, and saved to the SecretStore when they differ from the values saved last
+    // (an older record left in the settings is erased then). Values the SecretStore refuses are
+    // held for this run only. True once the values are held.
     bool SetSfbCredentials(std::string userName, std::string password);
     bool SetCjabCredentials(std::string domain, std::string userName, std::string password,
                             std::string httpBindingUrl);
@@ -78,9 +85,8 @@ public:
     void SetSfbSignInValues(std::string userName, std::string password);
     void SetCjabSignInValues(std::string domain, std::string userName, std::string password,
                              std::string httpBindingUrl);
-    // The record texts as read or last built.
-    std::optional<std::string> sfbCredentials() const;
-    std::optional<std::string> cjabCredentials() const;
+    // The kind under which the sign-in values are kept in the SecretStore.
+    static constexpr std::string_view kSignInKind = "signin";
 
     // ---- Names the rest of the application uses
     bool IsSkypeForBusinessSelected() const { return IsSelected(ConnectionId::Sfb); }
@@ -142,12 +148,15 @@ public:
 
 private:
     struct SignIn {
-        std::optional<std::string> sfbRecord;
-        std::optional<std::string> cjabRecord;
         std::string sfbUserName, sfbPassword;
         std::string cjabDomain, cjabUserName, cjabPassword, cjabHttpBindingUrl;
+        // The values as last read from or saved to the SecretStore (or an older record).
+        std::optional<std::vector<std::string>> sfbSaved, cjabSaved;
     };
     std::string credentialKey() const;
+    std::optional<std::vector<std::string>> loadSignIn(ConnectionId id, std::size_t parts);
+    void saveSignIn(ConnectionId id, const std::vector<std::string>& values,
+                    std::optional<std::vector<std::string>> SignIn::*saved);
 
     ConfigurationSettings& settings_;
 

@@ -1,25 +1,7 @@
 #pragma once
+#include "connections/CjabApp.h"
 #include "connections/TableConnection.h"
-
-// The six table connections. Each is its profile; the names carrying its word are the ones the
-// rest of the application calls, forwarding to the shared behaviour.
-#define SIGNALCAST_TABLE_CONNECTION_NAMES(X, x)                                                    \
-    std::string x##CurrentStatus() const { return currentStatus(); }                               \
-    std::string x##PreviousStatus() const { return previousStatus(); }                             \
-    std::string x##UserStatus() const { return userStatus(); }                                     \
-    void Set##x##CurrentStatus(std::string s) { SetCurrentStatus(std::move(s)); }                  \
-    void Set##x##PreviousStatus(std::string s) { SetPreviousStatus(std::move(s)); }                \
-    void Set##x##UserStatus(std::string s) { SetUserStatus(std::move(s)); }                        \
-    bool b##X##StatusBusy() const { return bStatusBusy(); }                                        \
-    void Setb##X##StatusBusy(bool busy) { SetbStatusBusy(busy); }                                  \
-    void Set##X##Status() { SetStatus(); }                                                         \
-    void Get##X##ConfigurationSettings() { GetConfigurationSettings(); }                           \
-    bool SaveConfigSettings##X() { return SaveConfigSettings(); }                                  \
-    void UpdateKelsaFor##X##StatusForAllDevicesConfigured() {                                      \
-        UpdateKelsaForStatusForAllDevicesConfigured();                                             \
-    }                                                                                              \
-    void UpdateKelsaFor##X##StatusForSelectedDevice() { UpdateKelsaForStatusForSelectedDevice(); } \
-    void UpdateKelsaFor##X##StatusForSelectedDevice(int slot) { UpdateKelsaForStatusForSelectedDevice(slot); }
+#include "connections/TableConnectionNames.h"
 
 class SfbApp final : public TableConnection {
 public:
@@ -31,12 +13,6 @@ class TeamsApp final : public TableConnection {
 public:
     explicit TeamsApp(ConnectionContext& context) : TableConnection(kTeamsProfile, context) {}
     SIGNALCAST_TABLE_CONNECTION_NAMES(Teams, teams)
-};
-
-class CjabApp final : public TableConnection {
-public:
-    explicit CjabApp(ConnectionContext& context) : TableConnection(kCjabProfile, context) {}
-    SIGNALCAST_TABLE_CONNECTION_NAMES(Cjab, cjab)
 };
 
 // Shows a status only while the relay client is connected; switching off forgets the relay.
@@ -61,5 +37,3 @@ public:
     explicit ZoomApp(ConnectionContext& context) : TableConnection(kZoomProfile, context) {}
     SIGNALCAST_TABLE_CONNECTION_NAMES(Zoom, Zoom)
 };
-
-#undef SIGNALCAST_TABLE_CONNECTION_NAMES

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "core/DebugLog.h"
+#include "core/Localizer.h"
+#include "core/MyStringUtils.h"
 #include "core/ProcessWide.h"
 #include "core/SharedLocks.h"
 #include "core/XdgPaths.h"
@@ -28,7 +31,7 @@ using json = nlohmann::json;
 namespace {
 
 // Nesting deeper than this inside one entry is not kept (writing it back would recurse too deep).
-constexpr std::size_t kMaxNesting = 64;
+constexpr std::size_t kMaxNesting = MyStringUtils::kMaxNesting;
 
 std::string dumpJson(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -235,6 +238,76 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
+// A temporary file of an interrupted write: the settings file's name, ".tmp-" and six characters.
+bool isOurTemporary(const std::string& name, const std::string& settingsName) {
+    const std::string prefix = settingsName + ".tmp-";
+    return name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0;
+}
+
+// Removes the temporary files an interrupted write left beside file: they hold full copies of the
+// settings.
+void removeStaleTemporaries(const fs::path& file) {
+    std::error_code ec;
+    const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const std::string settingsName = file.filename().string();
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e;
+        if (!isOurTemporary(it->path().filename().string(), settingsName) || !it->is_regular_file(e))
+            continue;
+        if (it->is_symlink(e)) continue;
+        fs::remove(it->path(), e);
+        sharedDebugLog().WriteToLogFile("ConfigurationSettings: removed the temporary file " +
+                                        it->path().string() + " of an interrupted write");
+    }
+}
+
+// Replaces path with text atomically: a temporary file in the same folder, written, flushed to
+// disk and renamed over it, then the folder flushed. Owner-only. False with errno set.
+bool replaceFile(const fs::path& path, const std::string& text) {
+    std::string tmp = path.string() + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    errno = 0;
+    int error = 0;
+    if (::fchmod(fd, 0600) != 0 || !writeAll(fd, text) || ::fsync(fd) != 0) error = errno != 0 ? errno : EIO;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(tmp.c_str());
+        errno = error;
+        return false;
+    }
+    const fs::path dir = path.parent_path();
+    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+// Blanks the text value of every top-level-looking member named key in a settings text that may be
+// damaged: "key" : "..." becomes "key" : "". True when something changed.
+bool blankMember(std::string& text, std::string_view key) {
+    const std::string quoted = "\"" + std::string(key) + "\"";
+    bool changed = false;
+    for (std::size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) {
+        std::size_t i = at + quoted.size();
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i >= text.size() || text[i] != ':') continue;
+        ++i;
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i >= text.size() || text[i] != '"') continue;
+        std::size_t end = i + 1;
+        while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+        end = std::min(end + 1, text.size());  // a value cut off by the damage runs to the end
+        if (end - i == 2) continue;
+        text.replace(i, end - i, "\"\"");
+        changed = true;
+    }
+    return changed;
+}
+
 }  // namespace
 
 ConfigurationSettings::ConfigurationSettings(fs::path file, MainLoop* loop)
@@ -262,23 +335,39 @@ std::shared_ptr<ConfigurationSettings> ConfigurationSettings::createShared() {
 
 ConfigurationSettings& sharedConfigurationSettings() { return ProcessWide<ConfigurationSettings>::get(); }
 
+fs::path ConfigurationSettings::writtenFile() const {
+    std::shared_lock lock(mutex_);
+    return target_;
+}
+
 void ConfigurationSettings::load() {
+    target_ = file_;
+    removeStaleTemporaries(file_);
     std::error_code ec;
-    if (!fs::exists(file_, ec)) return;
-    const auto size = fs::file_size(file_, ec);
-    if (ec || size > kMaxFileSize) {
-        moveAside(ec ? "unreadable" : "too large");
+    const fs::file_status link = fs::symlink_status(file_, ec);
+    if (link.type() == fs::file_type::not_found) return;  // first run
+    if (link.type() == fs::file_type::symlink) {
+        const fs::path target = fs::canonical(file_, ec);
+        if (ec) {
+            // Never replace the link: the file it names may be on a drive that is not there yet.
+            writeBlocked_ = true;
+            sharedDebugLog().WriteToLogFile("ConfigurationSettings: " + file_.string() +
+                                            " is a link to a file that cannot be reached (" + ec.message() +
+                                            "); settings will not be saved");
+            keepWhatWasRead();
+            report(Problem::NotRead, file_.string());
+            return;
+        }
+        target_ = target;
+        removeStaleTemporaries(target_);
+    }
+
+    std::string text;
+    if (!readFile(text)) {
+        moveAside("cannot be read (" + std::string(std::strerror(errno)) + ")");
+        keepWhatWasRead();
         return;
     }
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
-        // Unreadable (permissions): leave it alone and never replace it.
-        writeBlocked_ = true;
-        sharedDebugLog().WriteToLogFile("ConfigurationSettings: cannot open " + file_.string() +
-                                        "; settings will not be saved");
-        return;
-    }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
     FileReader reader;
     json::sax_parse(text, &reader);
@@ -290,39 +379,125 @@ void ConfigurationSettings::load() {
         json::sax_parse(repairUtf8(text), &reader);
     }
 
-    std::unique_lock lock(mutex_);
-    for (auto& m : reader.members) {
-        auto [it, inserted] = entries_.try_emplace(std::move(m.key));
-        if (inserted) it->second.order = nextOrder_++;
-        it->second.isText = m.isText;
-        it->second.value = std::move(m.value);
-        it->second.numberText = std::move(m.numberText);
+    {
+        std::unique_lock lock(mutex_);
+        for (auto& m : reader.members) {
+            auto [it, inserted] = entries_.try_emplace(std::move(m.key));
+            if (inserted) it->second.order = nextOrder_++;
+            it->second.isText = m.isText;
+            it->second.value = std::move(m.value);
+            it->second.numberText = std::move(m.numberText);
+        }
     }
-    if (!intact && !entries_.empty()) {
-        ++changes_;  // write what was kept, so the next start finds it
-        lock.unlock();
-        scheduleSave();
+    if (!intact) keepWhatWasRead();
+}
+
+// After a damaged file was moved aside: what it lacked gets its first-run value (so the next start
+// is not a partial first run), and the whole is written anew.
+void ConfigurationSettings::keepWhatWasRead() {
+    {
+        std::unique_lock lock(mutex_);
+        ++changes_;
     }
+    fillMissingDefaults(sharedLocalizer());
+    scheduleSave();
+}
+
+// Reads the settings file (a regular file of at most kMaxFileSize bytes); false with errno set.
+bool ConfigurationSettings::readFile(std::string& text) {
+    const int fd = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && (!S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxFileSize)) {
+        errno = S_ISREG(st.st_mode) ? EFBIG : EINVAL;
+        ok = false;
+    }
+    while (ok) {
+        char buf[65536];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || text.size() > kMaxFileSize) {
+            if (n >= 0) errno = EFBIG;
+            ok = false;
+        }
+        if (n <= 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
 }
 
 void ConfigurationSettings::moveAside(std::string_view reason) {
-    fs::path target = file_;
+    fs::path target = target_;
     target += ".corrupt-" + utcStamp();
     std::error_code ec;
-    for (int n = 1; fs::exists(target, ec) && n < 100; ++n) {
-        target = file_;
+    for (int n = 1; fs::exists(fs::symlink_status(target, ec)) && n < 100; ++n) {
+        target = target_;
         target += ".corrupt-" + utcStamp() + "-" + std::to_string(n);
     }
-    fs::rename(file_, target, ec);
+    fs::rename(target_, target, ec);
     if (ec) {
         writeBlocked_ = true;
         sharedDebugLog().WriteToLogFile("ConfigurationSettings: settings file " + std::string(reason) +
                                         " and could not be moved aside (" + ec.message() +
                                         "); settings will not be saved");
+        report(Problem::NotRead, target_.string());
         return;
     }
     sharedDebugLog().WriteToLogFile("ConfigurationSettings: settings file " + std::string(reason) +
                                     ", moved aside to " + target.string());
+    report(Problem::MovedAside, target.string());
+}
+
+void ConfigurationSettings::setProblemHandler(ProblemHandler handler) {
+    std::vector<std::pair<Problem, std::string>> held;
+    {
+        std::lock_guard lock(problemMutex_);
+        handler_ = handler;
+        held.swap(heldProblems_);
+    }
+    if (handler)
+        for (auto& [problem, detail] : held) handler(problem, detail);
+}
+
+void ConfigurationSettings::report(Problem problem, std::string detail) {
+    ProblemHandler handler;
+    {
+        std::lock_guard lock(problemMutex_);
+        if (problem == Problem::NotWritten && std::exchange(toldNotWritten_, true)) return;
+        if (!handler_) {
+            heldProblems_.emplace_back(problem, std::move(detail));
+            return;
+        }
+        handler = handler_;
+    }
+    handler(problem, detail);
+}
+
+bool ConfigurationSettings::eraseEverywhere(Key key) {
+    store(key, std::nullopt);
+    const bool written = flush();
+    const fs::path target = writtenFile();
+    const std::string prefix = target.filename().string() + ".corrupt-";
+    std::error_code ec;
+    for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || !it->is_regular_file(ec)) continue;
+        std::string text;
+        {
+            std::ifstream in(it->path(), std::ios::binary);
+            if (!in) continue;
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        if (!blankMember(text, key.name())) continue;
+        if (!replaceFile(it->path(), text))
+            sharedDebugLog().WriteToLogFile("ConfigurationSettings: cannot rewrite " + it->path().string() +
+                                            " (" + std::strerror(errno) + ")");
+    }
+    return written;
 }
 
 void ConfigurationSettings::setLocked(std::string_view key, std::optional<std::string>&& value) {
@@ -409,7 +584,7 @@ void ConfigurationSettings::scheduleSave() {
 bool ConfigurationSettings::flush() { return flushImpl(true); }
 
 bool ConfigurationSettings::flushImpl(bool log) {
-    std::lock_guard write(writeMutex_);
+    std::unique_lock write(writeMutex_);
     std::string text;
     std::uint64_t snapshot = 0;
     {
@@ -417,7 +592,10 @@ bool ConfigurationSettings::flushImpl(bool log) {
         std::lock_guard save(mutexSaveSettings);
         std::shared_lock lock(mutex_);
         if (changes_ == savedChanges_) return true;
-        if (writeBlocked_) return false;
+        if (writeBlocked_) {
+            errno = EROFS;
+            return false;
+        }
         snapshot = changes_;
         std::vector<const EntryMap::value_type*> ordered;
         ordered.reserve(entries_.size());
@@ -436,42 +614,33 @@ bool ConfigurationSettings::flushImpl(bool log) {
         }
         text += "\n}\n";
     }
-    if (!writeFile(text, log)) return false;
+    if (!writeFile(text, log)) {
+        const std::string reason = std::strerror(errno);
+        write.unlock();
+        if (log) report(Problem::NotWritten, reason);
+        return false;
+    }
     std::unique_lock lock(mutex_);
     savedChanges_ = std::max(savedChanges_, snapshot);
     return true;
 }
 
 bool ConfigurationSettings::writeFile(const std::string& text, bool log) {
+    const fs::path target = writtenFile();
     const auto fail = [&](const std::string& what) {
+        const int saved = errno;
         if (log)
-            sharedDebugLog().WriteToLogFile("ConfigurationSettings: " + what + " (" + std::strerror(errno) +
+            sharedDebugLog().WriteToLogFile("ConfigurationSettings: " + what + " (" + std::strerror(saved) +
                                             ")");
+        errno = saved;
         return false;
     };
-    const fs::path dir = file_.parent_path();
+    const fs::path dir = target.parent_path();
     std::error_code ec;
     if (!dir.empty() && !fs::is_directory(dir, ec)) {
         fs::create_directories(dir.parent_path(), ec);
         if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail("cannot create " + dir.string());
     }
-    std::string tmp = (file_.string() + ".tmp-XXXXXX");
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return fail("cannot create a temporary file beside " + file_.string());
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(tmp.c_str(), file_.c_str()) != 0) {
-        const int saved = errno;
-        ::unlink(tmp.c_str());
-        errno = saved;
-        return fail("cannot write " + file_.string());
-    }
-    if (!dir.empty()) {
-        const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
-    }
+    if (!replaceFile(target, text)) return fail("cannot write " + target.string());
     return true;
 }

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/MainLoop.h"
 #include "core/SettingsKey.h"
@@ -30,8 +33,13 @@ struct SettingValue {
 //    that is not a settings key, reads as absent but is written back unchanged.
 //  - The file is written shortly after a change (through the MainLoop's timers) and on flush();
 //    a flush takes mutexSaveSettings for its snapshot, so it never writes half of a bulk save.
-//  - A file that cannot be parsed is moved aside (settings.json.corrupt-<UTC time>) and whatever
-//    complete entries it held are kept.
+//  - A file that cannot be parsed or read is moved aside (settings.json.corrupt-<UTC time>); the
+//    complete entries it held are kept and every key it lacked gets its first-run value.
+//  - A symbolic link at the path is written through: the file it names is replaced. A link to
+//    nothing is an error: nothing is read and the link is never replaced.
+//  - Temporary files of an interrupted write are removed at load.
+//  - Load problems and the first failed write of the run go to the debug log and to the problem
+//    handler; a change that could not be written stays pending and is tried again at the next write.
 class ConfigurationSettings {
 public:
     // Delay between a change and the file write it causes.
@@ -60,6 +68,23 @@ public:
     bool flush();
     bool hasPendingChanges() const;
     const std::filesystem::path& file() const { return file_; }
+    // The file written: the path, or the file its symbolic link names.
+    std::filesystem::path writtenFile() const;
+
+    // Removes the key (a secret of an older version), writes the file at once and blanks the key's
+    // value in the moved-aside copies beside it. False when the file could not be written (the
+    // removal then stays pending).
+    bool eraseEverywhere(Key key);
+
+    // What the user is told about, at most once each per run: the file was damaged or unreadable and
+    // moved aside (detail: the copy), it could not be read nor moved aside, or is a link to nothing
+    // (detail: the path; settings are not saved this run), a change could not be written (detail:
+    // the reason).
+    enum class Problem { MovedAside, NotRead, NotWritten };
+    using ProblemHandler = std::function<void(Problem, const std::string& detail)>;
+    // Problems found before a handler was set reach it at once. Called outside the store's locks,
+    // on the thread that met the problem.
+    void setProblemHandler(ProblemHandler handler);
 
     // First-run writer: stores the 1092 first-run values, localised through the shared Localizer,
     // and writes the file once.
@@ -94,13 +119,18 @@ private:
     using EntryMap = std::unordered_map<std::string, Entry, Hash, std::equal_to<>>;
 
     void load();
+    bool readFile(std::string& text);
     void moveAside(std::string_view reason);
+    void keepWhatWasRead();
+    void fillMissingDefaults(const Localizer& localizer);
+    void report(Problem problem, std::string detail);
     void setLocked(std::string_view key, std::optional<std::string>&& value);
     void scheduleSave();
     bool writeFile(const std::string& text, bool log);
     bool flushImpl(bool log);
 
     const std::filesystem::path file_;
+    std::filesystem::path target_;  // set by load(), then fixed
     MainLoop* const loop_;
 
     mutable std::shared_mutex mutex_;  // guards entries_, nextOrder_, changes_
@@ -111,6 +141,11 @@ private:
     std::mutex writeMutex_;  // one file write at a time, snapshots written in order
     std::uint64_t savedChanges_ = 0;
     bool writeBlocked_ = false;  // an unreadable file could not be moved aside: never replace it
+
+    std::mutex problemMutex_;
+    ProblemHandler handler_;
+    std::vector<std::pair<Problem, std::string>> heldProblems_;
+    bool toldNotWritten_ = false;
 
     std::mutex timerMutex_;
     bool timerPending_ = false;

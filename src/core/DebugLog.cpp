@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -25,28 +26,65 @@ fs::path DebugLog::logFolder() const { return folder_.empty() ? defaultFolder() 
 
 fs::path DebugLog::logFile() const { return logFolder() / "OcDebugLog.txt"; }
 
+void DebugLog::holdMessages() {
+    std::lock_guard lock(mutexWriteToLogFile);
+    holding_ = true;
+}
+
 void DebugLog::DeleteLogFile() {
     std::error_code ec;
     if (!fs::is_directory(logFolder(), ec)) return;
     const fs::path file = logFile();
-    // Only a file (or a stray link) goes; a folder that happens to bear the name stays.
-    if (fs::is_directory(fs::symlink_status(file, ec))) return;
+    // Only a file (or a stray link) goes; a folder, pipe or device that bears the name stays.
+    const fs::file_type type = fs::symlink_status(file, ec).type();
+    if (type != fs::file_type::regular && type != fs::file_type::symlink) return;
     fs::remove(file, ec);
 }
 
 void DebugLog::CreateLogFile() {
+    std::lock_guard lock(mutexWriteToLogFile);
+    createLocked();
+    if (!holding_) return;
+    holding_ = false;
+    for (const auto& line : held_) appendLocked(line);
+    held_.clear();
+}
+
+void DebugLog::createLocked() {
     std::error_code ec;
     const fs::path folder = logFolder();
     if (!fs::is_directory(folder, ec)) {
-        fs::create_directories(folder, ec);
-        if (ec) sharedSystemLog().write("Error: Create folder failed " + folder.string());
+        fs::create_directories(folder.parent_path(), ec);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            sharedSystemLog().write("Error: Create folder failed " + folder.string());
     }
     // An existing file is opened too, to make it owner-only whatever mode it had before.
-    const int fd = ::open(logFile().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-        (void)::fchmod(fd, 0600);
-        ::close(fd);
+    const int fd = openLog(O_CREAT);
+    if (fd >= 0) ::close(fd);
+}
+
+// Opens the log for appending: never blocks, follows no link, and gives only a regular file (a
+// pipe or device at the path is left alone and said once on standard error).
+int DebugLog::openLog(int extraFlags) {
+    const int fd = ::open(logFile().c_str(),
+                          O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | extraFlags, 0600);
+    if (fd < 0) {
+        if (errno == ENXIO && !toldNotRegular_.exchange(true))
+            std::fprintf(stderr, "signalcast: %s is not a regular file; the debug log is not written\n",
+                         logFile().c_str());
+        return -1;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (!toldNotRegular_.exchange(true))
+            std::fprintf(stderr, "signalcast: %s is not a regular file; the debug log is not written\n",
+                         logFile().c_str());
+        return -1;
+    }
+    // A file left by someone else or an older run may be open to others.
+    (void)::fchmod(fd, 0600);
+    return fd;
 }
 
 bool DebugLog::CheckIfLogFileExists() {
@@ -56,13 +94,19 @@ bool DebugLog::CheckIfLogFileExists() {
 
 void DebugLog::WriteToLogFile(std::string_view message) {
     std::lock_guard lock(mutexWriteToLogFile);
-    if (!CheckIfLogFileExists()) CreateLogFile();
     std::string line(message);
     line += '\n';
-    const int fd = ::open(logFile().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    if (holding_) {
+        held_.push_back(std::move(line));
+        return;
+    }
+    appendLocked(line);
+}
+
+void DebugLog::appendLocked(const std::string& line) {
+    if (!CheckIfLogFileExists()) createLocked();
+    const int fd = openLog(0);
     if (fd < 0) return;
-    // A file left by someone else or an older run may be open to others.
-    (void)::fchmod(fd, 0600);
     const char* p = line.data();
     std::size_t left = line.size();
     while (left > 0) {

@@ -153,3 +153,16 @@ void ConfigurationSettings::Settings_WriteDefaultValues(const Localizer& localiz
     storeMany(values);
     flush();
 }
+
+void ConfigurationSettings::fillMissingDefaults(const Localizer& localizer) {
+    bool changed = false;
+    {
+        std::unique_lock lock(mutex_);
+        for (const auto& d : firstRunDefaults()) {
+            if (entries_.find(d.key.name()) != entries_.end()) continue;
+            setLocked(d.key.name(), d.localised ? localizer.localizedString(d.text) : std::string(d.text));
+            changed = true;
+        }
+    }
+    if (changed) scheduleSave();
+}

@@ -164,8 +164,47 @@ bool MyStringUtils::kindofClass(const OptValue& value, Text className) {
     return false;
 }
 
+namespace {
+
+// Whether the value nests arrays and objects deeper than the limit; walks without recursion.
+bool nestsDeeperThan(const MyStringUtils::Value& value, std::size_t limit) {
+    std::vector<std::pair<const MyStringUtils::Value*, std::size_t>> open{{&value, 1}};
+    while (!open.empty()) {
+        const auto [v, depth] = open.back();
+        open.pop_back();
+        if (!v->is_structured()) continue;
+        if (depth > limit) return true;
+        for (const auto& child : *v) open.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
+
+// The same for JSON text, counting brackets outside strings.
+bool textNestsDeeperThan(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<MyStringUtils::Bytes> MyStringUtils::toJSONData(const OptValue& value) {
-    if (!value || value->is_discarded()) return std::nullopt;
+    if (!value || value->is_discarded() || nestsDeeperThan(*value, kMaxNesting)) return std::nullopt;
     std::string out = value->dump(2, ' ', false, Value::error_handler_t::replace);
     if (out.empty()) return std::nullopt;
     return out;
@@ -174,7 +213,7 @@ std::optional<MyStringUtils::Bytes> MyStringUtils::toJSONData(const OptValue& va
 std::optional<std::string> MyStringUtils::toJSONString(const OptValue& value) { return toJSONData(value); }
 
 MyStringUtils::OptValue MyStringUtils::toArrayOrNSDictionaryWithData(std::optional<std::string_view> data) {
-    if (!data) return std::nullopt;
+    if (!data || textNestsDeeperThan(*data, kMaxNesting)) return std::nullopt;
     Value parsed = Value::parse(data->begin(), data->end(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;

@@ -26,14 +26,18 @@ public:
     // False for an absent value and for an absent, empty or unknown name.
     static bool kindofClass(const OptValue& value, Text className);
 
-    // The value as pretty-printed UTF-8 JSON; absent for an absent value. Invalid UTF-8 inside
-    // texts is written as U+FFFD.
+    // Arrays and objects nested deeper than this are refused (writing them would recurse too deep);
+    // the settings loader keeps no deeper entry either.
+    static constexpr std::size_t kMaxNesting = 64;
+
+    // The value as pretty-printed UTF-8 JSON; absent for an absent value and for a value nested
+    // deeper than kMaxNesting. Invalid UTF-8 inside texts is written as U+FFFD.
     static std::optional<Bytes> toJSONData(const OptValue& value);
     // The same JSON as text.
     static std::optional<std::string> toJSONString(const OptValue& value);
 
     // Parses UTF-8 JSON of any top-level kind; absent for absent bytes and for anything that is
-    // not exactly one JSON value (empty, blank, truncated, invalid UTF-8).
+    // not exactly one JSON value (empty, blank, truncated, invalid UTF-8, nested too deep).
     static OptValue toArrayOrNSDictionaryWithData(std::optional<std::string_view> data);
     // Parses a JSON text; absent for a null text and for a value that is not a text.
     static OptValue toArrayOrNSDictionary(const OptValue& text);

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-// The catalogue of settings keys. Every key the application stores is one of these 1099: the 49
+// The catalogue of settings keys. Every key the application stores is one of these 1105: the 55
 // keys listed below by name, the status-light grid of six connections built from its grammar
 // (status word, attribute word, "_", connection word, "_Device", slot digit) and the manual
 // connection's per-light keys (attribute word, "_Manual_Device", slot digit). A Key can only be
@@ -61,6 +61,12 @@
     X(ConfigureOptionsFrequency)            \
     X(ConfigureOptionsLastUpdateCheckDate)  \
     X(RefreshToken_Teams)                   \
+    X(TeamsClientId)                        \
+    X(TeamsClientSecret)                    \
+    X(TeamsRedirectUri)                     \
+    X(TeamsTenant)                          \
+    X(TeamsIdentityBaseUrl)                 \
+    X(TeamsGraphBaseUrl)                    \
     X(CredentialKey)
 
 enum class PlainKey : std::uint16_t {

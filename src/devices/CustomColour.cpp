@@ -2,24 +2,19 @@
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The low 8 bits of the part's leading integer. Reading modulo 256 keeps long digit runs from
-// overflowing and gives the same low bits.
-std::uint8_t leadingIntegerLowByte(std::string_view part) {
-    std::size_t i = 0;
-    while (i < part.size() && isBlank(part[i])) ++i;
-    bool negative = false;
-    if (i < part.size() && (part[i] == '+' || part[i] == '-')) {
-        negative = part[i] == '-';
-        ++i;
-    }
+// One part: blanks, at least one digit, blanks; its value when it is 0-255.
+std::optional<std::uint8_t> colourLevel(std::string_view part) {
+    while (!part.empty() && isBlank(part.front())) part.remove_prefix(1);
+    while (!part.empty() && isBlank(part.back())) part.remove_suffix(1);
+    if (part.empty()) return std::nullopt;
     unsigned value = 0;
-    while (i < part.size() && part[i] >= '0' && part[i] <= '9') {
-        value = (value * 10 + static_cast<unsigned>(part[i] - '0')) & 0xFFu;
-        ++i;
+    for (char c : part) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > 255) return std::nullopt;  // also keeps long digit runs from overflowing
     }
-    if (negative) value = (256u - value) & 0xFFu;
     return static_cast<std::uint8_t>(value);
 }
 
@@ -34,7 +29,9 @@ std::optional<std::array<std::uint8_t, 3>> ParseCustomColour(std::string_view te
         const std::string_view part =
             text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         if (parts == rgb.size()) return std::nullopt;
-        rgb[parts++] = leadingIntegerLowByte(part);
+        const auto level = colourLevel(part);
+        if (!level) return std::nullopt;
+        rgb[parts++] = *level;
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-// Red, green and blue of a custom colour text: three decimal numbers joined by ",". Each part is
-// read as a leading integer (blanks skipped, one sign, digits up to the first other character; no
-// digits give 0) and only its low 8 bits count, so 300 gives 44 and -1 gives 255. Nothing unless
-// the text has exactly three parts.
+// Red, green and blue of a custom colour text: exactly three decimal integers 0-255 joined by
+// ",", each of digits only (leading zeros allowed) with optional blanks around it. Nothing for any
+// other text (a sign, a fraction, an exponent, a hex form, a value above 255), so the page's check
+// and the light read a text the same way.
 std::optional<std::array<std::uint8_t, 3>> ParseCustomColour(std::string_view text);

@@ -116,6 +116,10 @@ TEST_F(MainWindowTabsTest, TabsShowTheSelectedConnectionsInPriorityOrder) {
     // Rows now: Zoom 0 (checked), Manual 1 (cleared), Sfb 2, Teams 6.
     manager->SetRow(ConnectionId::Teams, manager->row(ConnectionId::Zoom));
     manager->SetRow(ConnectionId::Zoom, 0);
+    const auto row = [this](ConnectionId id) { return manager->row(id); };
+    using C = ConnectionId;
+    manager->UpdateConnectionsList(row(C::Sfb), row(C::Cjab), row(C::Manual), row(C::IVES), row(C::Dexa),
+                                   row(C::Zoom), row(C::Teams));
     manager->SetRowChecked(1, false);
     manager->SetRowChecked(manager->row(ConnectionId::Teams), true);
     tabs->RefreshTabs();
@@ -125,6 +129,17 @@ TEST_F(MainWindowTabsTest, TabsShowTheSelectedConnectionsInPriorityOrder) {
     for (int row = 0; row < 7; ++row) manager->SetRowChecked(row, false);
     tabs->RefreshTabs();
     EXPECT_THAT(tabs->tabLabels(), IsEmpty());
+}
+
+// Two connections stored on the same row: the list shows them on two rows, and each checked row
+// gets the tab of the connection it shows.
+TEST_F(MainWindowTabsTest, DuplicateStoredRowsKeepEveryCheckedConnectionsTab) {
+    select({ConnectionId::Teams, ConnectionId::Zoom});
+    settings->store(connectionInfo(ConnectionId::Zoom).indexKey, "0");
+    plugLights({"TEAMS"});
+    launch();
+    ASSERT_EQ(manager->row(ConnectionId::Zoom), manager->row(ConnectionId::Teams));
+    EXPECT_THAT(tabs->tabLabels(), ElementsAre("Microsoft Teams", "Zoom"));
 }
 
 TEST_F(MainWindowTabsTest, WithoutALightTheTabsStayAndNoTabOpens) {

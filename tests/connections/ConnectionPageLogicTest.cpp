@@ -454,6 +454,20 @@ TEST_F(PageLogicTest, ActiveBoxSwitchesTheManualConnectionOffAndReappliesTheOthe
     EXPECT_EQ(show(0).red, 255);
 }
 
+// Ticking the hub's Active box also starts the hub's listener; the other boxes and unticking do not.
+TEST_F(PageLogicTest, HubActiveBoxStartsTheHubListener) {
+    plugLights({{4, "DEXA"}});
+    page(ConnectionId::Teams).clickActive(true);
+    EXPECT_EQ(mainWindow.hubStarts, 0);
+    ConnectionPageLogic& hub = page(ConnectionId::Dexa);
+    hub.clickActive(true);
+    EXPECT_TRUE(manager->IsDexaConnectionEnabled());
+    EXPECT_TRUE(set->dexa().bAppConnectionEnabled());
+    EXPECT_EQ(mainWindow.hubStarts, 1);
+    hub.clickActive(false);
+    EXPECT_EQ(mainWindow.hubStarts, 1);
+}
+
 TEST_F(PageLogicTest, ManualCustomColourIsCheckedShownAndSaved) {
     ConnectionPageLogic& p = manualPageOn(4);
     p.choose(E::CustomColour, "10,20,30");
@@ -461,7 +475,7 @@ TEST_F(PageLogicTest, ManualCustomColourIsCheckedShownAndSaved) {
     EXPECT_EQ(stored(Key::manualKey(ManualAttribute::LightRGB, 0)), "10,20,30");
     EXPECT_NE(set->manual().light(0), "color-customColor");
 
-    for (const char* bad : {"1,2", "1,2,3,4", "", "a,b,c", "256,0,0", "-1,0,0"}) {
+    for (const char* bad : {"1,2", "1,2,3,4", "", "a,b,c", "256,0,0", "-1,0,0", "0x1F,0,0", "1e2,0,0"}) {
         SCOPED_TRACE(bad);
         alerts.clear();
         p.choose(E::CustomColour, bad);

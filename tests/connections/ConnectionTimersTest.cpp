@@ -129,9 +129,9 @@ TEST_F(Timers, TokenRefreshFiresAtTheConnectionsInterval) {
     EXPECT_FALSE(timers.isTokenRefreshRunning()) << "no timer without an interval";
 }
 
-TEST_F(Timers, NetworkTestCountsCannotTellAsReachable) {
+TEST_F(Timers, NetworkTestCountsCannotTellAsNotReachable) {
     for (const auto& [answer, expected] : std::vector<std::pair<std::optional<bool>, bool>>{
-             {true, true}, {false, false}, {std::nullopt, true}}) {
+             {true, true}, {false, false}, {std::nullopt, false}}) {
         timers.setReachabilityCheck([a = answer] { return a; });
         EXPECT_EQ(timers.isNetworkAvailable(), expected);
     }
@@ -142,17 +142,43 @@ TEST_F(Timers, NetworkTestCountsCannotTellAsReachable) {
     EXPECT_EQ(refreshes, 1);
 }
 
-TEST(DefaultReachability, ReadsTheDefaultRoute) {
+// A default route of either family counts; a table that cannot be read counts as none, and when
+// neither can be read there is no answer.
+TEST(DefaultReachability, ReadsTheDefaultRouteOfEitherFamily) {
     TempFolder folder;
-    const std::string header = "Iface\tDestination\tGateway\tFlags\n";
-    const auto table = [&](const std::string& rows) {
-        std::ofstream(folder / "route") << header << rows;
-        return DefaultReachability(folder / "route");
+    const std::string v4Header = "Iface\tDestination\tGateway\tFlags\n";
+    const std::string v4Default = "eth0\t00000000\t0102A8C0\t0003\n";
+    const std::string v4Local = "eth0\t0002A8C0\t00000000\t0001\n";
+    const std::string zeros(32, '0');
+    const std::string v6Default = zeros + " 00 " + zeros + " 00 fd000000000000000000000000000001 00000400 " +
+                                  "00000003 00000000 00000003     eth0\n";
+    const std::string v6Local = "fd000000000000000000000000000000 40 " + zeros + " 00 " + zeros +
+                                " 00000100 00000001 00000000 00000001     eth0\n";
+    const std::string v6Reject =
+        zeros + " 00 " + zeros + " 00 " + zeros + " ffffffff 00000001 00000000 00200200       lo\n";
+    struct Case {
+        const char* name;
+        std::optional<std::string> v4;  // nothing: no such file
+        std::optional<std::string> v6;
+        std::optional<bool> expected;
     };
-    EXPECT_EQ(table("eth0\t00000000\t0102A8C0\t0003\n"), true);
-    EXPECT_EQ(table("eth0\t0002A8C0\t00000000\t0001\n"), false);
-    EXPECT_EQ(table(""), false);
-    EXPECT_EQ(DefaultReachability(folder / "missing"), std::nullopt);
+    const Case cases[] = {
+        {"IPv4 default", v4Header + v4Default, v6Local, true},
+        {"IPv6 default only", v4Header + v4Local, v6Local + v6Default, true},
+        {"IPv6 default, no IPv4 table", std::nullopt, v6Default, true},
+        {"IPv4 default, no IPv6 table", v4Header + v4Default, std::nullopt, true},
+        {"local routes and a reject route", v4Header + v4Local, v6Local + v6Reject, false},
+        {"empty tables", v4Header, "", false},
+        {"no IPv6 table, no IPv4 default", v4Header + v4Local, std::nullopt, false},
+        {"neither table", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(folder / "route");
+        std::filesystem::remove(folder / "ipv6_route");
+        if (c.v4) std::ofstream(folder / "route") << *c.v4;
+        if (c.v6) std::ofstream(folder / "ipv6_route") << *c.v6;
+        EXPECT_EQ(DefaultReachability(folder / "route", folder / "ipv6_route"), c.expected) << c.name;
+    }
 }
 
 }  // namespace

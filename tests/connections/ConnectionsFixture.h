@@ -38,6 +38,7 @@ public:
     void UpdateConnectButtonOnManual() override { ++connectButtonUpdates; }
     void SaveDeviceAppConfiguration() override { ++deviceSaves; }
     void SetnLastSelectedDeviceIndex(std::int32_t slot) override { lastSelected = slot; }
+    void ConnectToDexaServerAndListen() override { ++hubStarts; }
 
     std::atomic<std::int32_t> count{0};
     std::atomic<bool> sleeping{false};
@@ -47,6 +48,7 @@ public:
     int connectButtonUpdates = 0;
     int deviceSaves = 0;
     int lastSelected = -1;
+    int hubStarts = 0;
 };
 
 // A page that only remembers its Active box.

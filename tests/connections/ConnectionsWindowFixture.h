@@ -10,7 +10,9 @@
 #include "connections/ConnectionSelection.h"
 #include "connections/ConnectionsWindowHost.h"
 #include "connections/ConnectionsWindowLogic.h"
+#include "core/MemorySecretStore.h"
 #include "support/RecordingAlerts.h"
+#include "support/ScopedProcessWide.h"
 
 // The main window as applying the list sees it: records the tabs, the lights steps and the close.
 class FakeWindowHost final : public ConnectionsWindowHost {
@@ -93,6 +95,8 @@ protected:
     }
     void status(ConnectionId id, const std::string& word) { set->connection(id).SetCurrentStatus(word); }
 
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    ScopedProcessWide<SecretStore> secretsInstalled{secrets};
     FakeWindowHost host;
     RecordingAlerts alerts;
     std::shared_ptr<RecordingOperations> ops;

@@ -202,27 +202,23 @@ protected:
 
 TEST_F(SignIn, SfbConnectWithAnEmptyPasswordAlertsAndSavesNothing) {
     chooseChecked(C::Sfb);
-    const auto before = settings->ReadSettings_SfbCredentials();
     window.setFieldText(F::Username, "ann@example.org");
     window.buttonConnect_Clicked();
     EXPECT_EQ(alerts.messages(), std::vector<std::string>{"manageconnections-validation"});
     EXPECT_EQ(alerts.shown().at(0).title, "Signalcast");
-    EXPECT_EQ(settings->ReadSettings_SfbCredentials(), before);
+    EXPECT_FALSE(secrets->load("SFB", "signin"));
     EXPECT_EQ(manager->sfbUserName(), "ann@example.org");
     EXPECT_EQ(manager->sfbPassword(), "");
     EXPECT_TRUE(ops->calls.empty());
 }
 
-TEST_F(SignIn, SfbConnectStoresTheEncryptedRecordAndTheWordLater) {
+TEST_F(SignIn, SfbConnectStoresTheSecretAndTheWordLater) {
     chooseChecked(C::Sfb);
     window.setFieldText(F::Username, "ann@example.org");
     window.setFieldText(F::Password, "s3cret;pw");
     window.buttonConnect_Clicked();
-    const auto record = settings->ReadSettings_SfbCredentials();
-    ASSERT_TRUE(record.has_value());
-    EXPECT_EQ(record->find("s3cret"), std::string::npos);
-    EXPECT_EQ(CredentialRecord::decode(record, CredentialRecord::kDefaultKey, 2),
-              (std::vector<std::string>{"ann@example.org", "s3cret;pw"}));
+    EXPECT_FALSE(settings->ReadSettings_SfbCredentials().has_value());
+    EXPECT_EQ(secrets->load("SFB", "signin"), CredentialRecord::join({"ann@example.org", "s3cret;pw"}));
     EXPECT_FALSE(window.pane().connectEnabled);
     EXPECT_EQ(manager->triedLastTime(C::Sfb), "Yes");
     EXPECT_NE(settings->ReadSettings_SfbConnectionTriedLastTime(), "Yes")
@@ -238,7 +234,7 @@ TEST_F(SignIn, CjabAndTeamsConnectStoreTheWordAtOnce) {
     window.setFieldText(F::HttpBindingUrl, "https://example.org/bind");
     window.buttonConnect_Clicked();
     EXPECT_EQ(settings->ReadSettings_CjabConnectionTriedLastTime(), "Yes");
-    EXPECT_TRUE(settings->ReadSettings_CjabCredentials().has_value());
+    EXPECT_TRUE(secrets->load("CJAB", "signin").has_value());
     EXPECT_TRUE(window.pane().cancelEnabled);
 
     chooseChecked(C::Teams);

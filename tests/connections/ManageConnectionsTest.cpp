@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,12 +10,18 @@
 #include "connections/ManageConnections.h"
 #include "core/ConfigurationSettings.h"
 #include "core/Localizer.h"
+#include "core/MemorySecretStore.h"
+#include "support/ScopedProcessWide.h"
 #include "support/TempFolder.h"
 
 namespace {
 
 class Registry : public ::testing::Test {
 protected:
+    static std::string readText(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
     // A new store and registry over the same file, as after a restart.
     ManageConnections& restart() {
         if (settings) {
@@ -25,6 +33,8 @@ protected:
         return *manager;
     }
     TempFolder folder;
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    ScopedProcessWide<SecretStore> secretsInstalled{secrets};
     std::unique_ptr<ConfigurationSettings> settings;
     std::unique_ptr<ManageConnections> manager;
 };
@@ -105,17 +115,39 @@ TEST_F(Registry, SignInValuesSurviveARestart) {
     }
 }
 
-TEST_F(Registry, TheCredentialKeySettingIsUsedWhenPresent) {
-    restart();
-    settings->StoreSettings_CredentialKey("0123456789abcdef");
-    manager->Initialize();
-    ASSERT_TRUE(manager->SetSfbCredentials("me", "secret"));
-    const auto record = manager->sfbCredentials();
-    EXPECT_FALSE(CredentialRecord::decode(record, CredentialRecord::kDefaultKey, 2).has_value());
-    EXPECT_TRUE(CredentialRecord::decode(record, "0123456789abcdef", 2).has_value());
-    manager->SaveConnectionsSettings();
+TEST_F(Registry, SignInValuesAreKeptInTheSecretStoreNeverInTheSettings) {
     restart().Initialize();
-    EXPECT_EQ(manager->sfbPassword(), "secret");
+    ASSERT_TRUE(manager->SetSfbCredentials("me@example.com", "s3cret;pw"));
+    ASSERT_TRUE(manager->SetCjabCredentials("example.com", "me", "pw2", "https://example.com/bind"));
+    manager->SaveConnectionsSettings();
+    ASSERT_TRUE(settings->flush());
+    EXPECT_EQ(secrets->load("SFB", "signin"), "me@example.com;s3cret\\;pw");
+    EXPECT_EQ(secrets->load("CJAB", "signin"), "example.com;me;pw2;https://example.com/bind");
+    const std::string file = readText(folder / "settings.json");
+    EXPECT_EQ(file.find("s3cret"), std::string::npos);
+    EXPECT_EQ(file.find("Credentials"), std::string::npos);
+}
+
+// An older version kept encrypted records in the settings (under CredentialKey when set). Without a
+// store that outlives the run they are read and left where they are until the user types new values.
+TEST_F(Registry, OldRecordsAreReadAndStayWhileTheStoreIsForTheRunOnly) {
+    for (const char* credentialKey : {"", "0123456789abcdef"}) {
+        SCOPED_TRACE(credentialKey);
+        secrets->remove("SFB", "signin");
+        restart();
+        const std::string key = *credentialKey ? credentialKey : std::string(CredentialRecord::kDefaultKey);
+        if (*credentialKey) settings->StoreSettings_CredentialKey(credentialKey);
+        settings->StoreSettings_SfbCredentials(CredentialRecord::encode({"old", "pw"}, key));
+        manager->Initialize();
+        EXPECT_EQ(manager->sfbPassword(), "pw");
+        ASSERT_TRUE(manager->SetSfbCredentials("old", "pw"));
+        EXPECT_TRUE(settings->ReadSettings_SfbCredentials().has_value()) << "the same values: kept";
+        EXPECT_FALSE(secrets->load("SFB", "signin"));
+        ASSERT_TRUE(manager->SetSfbCredentials("old", "new pw"));
+        EXPECT_FALSE(settings->ReadSettings_SfbCredentials().has_value())
+            << "new values: the old record goes";
+        EXPECT_EQ(secrets->load("SFB", "signin"), "old;new pw");
+    }
 }
 
 TEST(CredentialRecordText, EscapesOnlyWhatSplitsAndReadsUnescapedRecordsAsBefore) {

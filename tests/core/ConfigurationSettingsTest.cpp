@@ -9,6 +9,8 @@
 #include "SettingsTestSupport.h"
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
+#include "core/FirstRunDefaults.h"
+#include "core/Localizer.h"
 #include "core/ManualMainLoop.h"
 #include "core/SharedLocks.h"
 
@@ -113,7 +115,15 @@ TEST_F(ConfigurationSettingsTest, StoringOverANonTextEntryReplacesIt) {
 
 // A damaged file is moved aside with its bytes intact, what it held whole is kept, and the kept
 // values are written back so the next start finds them.
-TEST_F(ConfigurationSettingsTest, DamagedFilesAreMovedAsideAndTheirIntactEntriesKept) {
+// The first-run value of a key, or nothing for a key without one.
+std::optional<std::string> firstRunValue(Key key) {
+    for (const auto& d : firstRunDefaults())
+        if (d.key == key)
+            return d.localised ? sharedLocalizer().localizedString(d.text) : std::string(d.text);
+    return std::nullopt;
+}
+
+TEST_F(ConfigurationSettingsTest, DamagedFilesAreMovedAsideKeepingTheirIntactEntriesAndFillingTheRest) {
     struct Case {
         const char* name;
         std::string text;
@@ -143,6 +153,7 @@ TEST_F(ConfigurationSettingsTest, DamagedFilesAreMovedAsideAndTheirIntactEntries
          {PlainKey::DEXAIndex}},
         {"trailing garbage", R"({"SfbIndex": "1"} x)", {{PlainKey::SfbIndex, "1"}}, {}},
     };
+    ASSERT_TRUE(firstRunValue(kAway1).has_value());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(file().parent_path());
@@ -150,13 +161,15 @@ TEST_F(ConfigurationSettingsTest, DamagedFilesAreMovedAsideAndTheirIntactEntries
         {
             ConfigurationSettings s(file());
             for (const auto& [key, value] : c.kept) EXPECT_EQ(s.read(key), value);
-            for (const auto key : c.lost) EXPECT_FALSE(s.read(key).has_value());
+            for (const auto key : c.lost) EXPECT_EQ(s.read(key), firstRunValue(key));
+            EXPECT_EQ(s.read(kAway1), firstRunValue(kAway1))
+                << "what the file lacked has its first-run value";
             const auto copies = corruptCopies(file());
             ASSERT_EQ(copies.size(), 1u);
             EXPECT_EQ(readText(copies[0]), c.text);
-            EXPECT_EQ(s.hasPendingChanges(), !c.kept.empty());
+            EXPECT_TRUE(s.hasPendingChanges());
         }
-        if (!c.kept.empty()) {
+        {
             ConfigurationSettings again(file());
             for (const auto& [key, value] : c.kept) EXPECT_EQ(again.read(key), value);
             EXPECT_EQ(corruptCopies(file()).size(), 1u) << "the rewritten file reads cleanly";

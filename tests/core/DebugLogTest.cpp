@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -83,6 +87,58 @@ TEST_F(DebugLogTest, EveryLaunchStartsAnEmptyOwnerOnlyLog) {
     struct stat st {};
     ASSERT_EQ(::stat(log.logFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(log.logFolder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "the folder is the user's alone";
+}
+
+TEST_F(DebugLogTest, MessagesBeforeTheLaunchAreHeldForTheFreshLog) {
+    launch();
+    log.WriteToLogFile("last run");
+    log.holdMessages();
+    log.WriteToLogFile("settings: moved aside");
+    EXPECT_EQ(contents(log.logFile()), "last run\n") << "held, not written into the old log";
+    launch();
+    log.WriteToLogFile("launched");
+    EXPECT_EQ(contents(log.logFile()), "settings: moved aside\nlaunched\n");
+    launch();
+    EXPECT_EQ(contents(log.logFile()), "") << "held once only";
+}
+
+// A pipe at the log's path, with or without a reader, must never hold up the application.
+TEST_F(DebugLogTest, APipeAtThePathIsLeftAloneAndNothingBlocks) {
+    for (const bool withReader : {false, true}) {
+        SCOPED_TRACE(withReader ? "with a reader" : "without a reader");
+        fs::remove_all(log.logFolder());
+        fs::create_directories(log.logFolder());
+        ASSERT_EQ(::mkfifo(log.logFile().c_str(), 0600), 0);
+        const int reader = withReader ? ::open(log.logFile().c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        DebugLog fresh(log.logFolder());
+        ::testing::internal::CaptureStderr();
+        auto started = std::async(std::launch::async, [&fresh] {
+            fresh.DeleteLogFile();
+            fresh.CreateLogFile();
+            for (int i = 0; i < 100; ++i) fresh.WriteToLogFile(std::string(1000, 'x'));
+        });
+        const bool done = started.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (!done) {
+            // Let the stuck writer go before failing.
+            const int unblock = ::open(log.logFile().c_str(), O_RDONLY | O_NONBLOCK);
+            started.wait();
+            ::close(unblock);
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(done) << "the log blocked on a pipe";
+        struct stat st {};
+        ASSERT_EQ(::lstat(log.logFile().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left alone";
+        if (reader >= 0) {
+            char buf[16];
+            EXPECT_LT(::read(reader, buf, sizeof buf), 1) << "nothing was written into the pipe";
+            ::close(reader);
+        }
+        EXPECT_NE(said.find("is not a regular file"), std::string::npos);
+        EXPECT_EQ(said.find("is not a regular file"), said.rfind("is not a regular file")) << "said once";
+    }
 }
 
 TEST_F(DebugLogTest, AnExistingLogOpenToOthersIsMadeOwnerOnly) {
@@ -176,11 +232,20 @@ TEST(DebugLogFolder, FollowsXdgDataHome) {
         {nullptr, "/home/me", "/home/me/.local/share/OrventConnect/OcDebugLog.txt"},
         {"", "/home/me", "/home/me/.local/share/OrventConnect/OcDebugLog.txt"},
         {"relative/dir", "/home/me", "/home/me/.local/share/OrventConnect/OcDebugLog.txt"},
+        // Without a home in the environment: the password database, never a shared folder.
+        {nullptr, nullptr, nullptr},
+        {nullptr, "", nullptr},
     };
+    const passwd* me = ::getpwuid(::getuid());
+    ASSERT_NE(me, nullptr);
     for (const auto& c : cases) {
         ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
         ScopedEnv home("HOME", c.home);
-        EXPECT_EQ(DebugLog().logFile(), fs::path(c.expected)) << (c.xdg ? c.xdg : "<unset>");
+        const fs::path expected = c.expected
+                                      ? fs::path(c.expected)
+                                      : fs::path(me->pw_dir) / ".local/share/OrventConnect/OcDebugLog.txt";
+        EXPECT_EQ(DebugLog().logFile(), expected)
+            << (c.xdg ? c.xdg : "<unset>") << " " << (c.home ? c.home : "<unset>");
     }
     // The shared log of a test program sits in its private data folder.
     EXPECT_EQ(sharedDebugLog().logFile(),

@@ -80,6 +80,28 @@ TEST(JsonWriting, InvalidUtf8InATextNeverStopsTheWriter) {
     EXPECT_EQ((*back)["name"], "ab\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+TEST(JsonNesting, TooDeepIsRefusedBothWays) {
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::string atLimit = nested(U::kMaxNesting);
+    const auto value = U::toArrayOrNSDictionaryWithData(atLimit);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_TRUE(U::toJSONData(value).has_value());
+    EXPECT_FALSE(U::toArrayOrNSDictionaryWithData(nested(U::kMaxNesting + 1)).has_value());
+    EXPECT_FALSE(U::toArrayOrNSDictionaryWithData(nested(200000)).has_value());
+    EXPECT_TRUE(U::toArrayOrNSDictionaryWithData(R"(["[[[[", {"k": "]]]{{{"}])").has_value())
+        << "brackets inside texts do not count";
+
+    // A value built in memory 200,000 deep is refused, not written by recursion.
+    MyStringUtils::OptValue deep(std::in_place, Value::array());  // built in place: a copy would recurse
+    Value* inner = &*deep;
+    for (int i = 0; i < 200000; ++i) {
+        inner->push_back(Value::array());
+        inner = &inner->back();
+    }
+    EXPECT_FALSE(U::toJSONData(deep).has_value());
+    EXPECT_FALSE(U::toJSONString(deep).has_value());
+}
+
 TEST(NullAndKindTests, NullObjectIsNullButEmptyTextIsNot) {
     EXPECT_TRUE(U::isNullString(std::nullopt));
     EXPECT_TRUE(U::isNullString(Value(nullptr)));

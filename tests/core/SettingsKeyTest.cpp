@@ -57,6 +57,12 @@ std::set<std::string> expectedKeys() {
                                   "ConfigureOptionsFrequency",
                                   "ConfigureOptionsLastUpdateCheckDate",
                                   "RefreshToken_Teams",
+                                  "TeamsClientId",
+                                  "TeamsClientSecret",
+                                  "TeamsRedirectUri",
+                                  "TeamsTenant",
+                                  "TeamsIdentityBaseUrl",
+                                  "TeamsGraphBaseUrl",
                                   "CredentialKey"};
     const std::pair<const char*, std::vector<const char*>> grids[] = {
         {"Sfb", {"OnCall", "Available", "Away", "Busy", "DND"}},
@@ -84,8 +90,8 @@ std::set<std::string> expectedKeys() {
 TEST(SettingsKey, CatalogueHoldsExactlyTheKeysOfTheGrammar) {
     std::set<std::string> names;
     for (std::size_t i = 0; i < Key::kCount; ++i) names.insert(std::string(Key::fromIndex(i)->name()));
-    EXPECT_EQ(Key::kCount, 1099u);
-    EXPECT_EQ(names.size(), 1099u) << "duplicate names";
+    EXPECT_EQ(Key::kCount, 1105u);
+    EXPECT_EQ(names.size(), 1105u) << "duplicate names";
     EXPECT_EQ(names, expectedKeys());
     EXPECT_FALSE(Key::fromIndex(Key::kCount).has_value());
 }

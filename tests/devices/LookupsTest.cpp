@@ -48,24 +48,36 @@ TEST(ToneLookups, VolumeLevelByText) {
     for (const Case& c : cases) EXPECT_EQ(GetVolumeLevel(c.text), c.level) << c.text;
 }
 
-TEST(CustomColour, ParsesThreeLeadingIntegersKeepingTheLowByte) {
+TEST(CustomColour, ReadsExactlyThreeDecimalIntegersUpTo255) {
     using Rgb = std::array<std::uint8_t, 3>;
     struct Case {
         const char* text;
         std::optional<Rgb> rgb;
     };
     const Case cases[] = {
-        {"10,20,30", Rgb{10, 20, 30}},  {"0,0,0", Rgb{0, 0, 0}},       {"000,0,0", Rgb{0, 0, 0}},
-        {"0,150,0", Rgb{0, 150, 0}},    {"0, 150, 0", Rgb{0, 150, 0}}, {"255,255,255", Rgb{255, 255, 255}},
-        {"256,1,2", Rgb{0, 1, 2}},      {"300,0,0", Rgb{44, 0, 0}},    {"-1,0,0", Rgb{255, 0, 0}},
-        {"+7,-0,12abc", Rgb{7, 0, 12}}, {"a,b,c", Rgb{0, 0, 0}},       {",,", Rgb{0, 0, 0}},
-        {"10,20", std::nullopt},        {"10,20,30,40", std::nullopt}, {"", std::nullopt},
+        {"10,20,30", Rgb{10, 20, 30}},
+        {"0,0,0", Rgb{0, 0, 0}},
+        {"000,0,0", Rgb{0, 0, 0}},
+        {"0, 150, 0", Rgb{0, 150, 0}},
+        {"255,255,255", Rgb{255, 255, 255}},
+        {"0000000000000000000010,0,0", Rgb{10, 0, 0}},
+        // Forms another reader would take for a different number are refused.
+        {"0x1F,0,0", std::nullopt},
+        {"1e2,0,0", std::nullopt},
+        {"1.5,0,0", std::nullopt},
+        {"+7,0,0", std::nullopt},
+        {"-1,0,0", std::nullopt},
+        {"256,1,2", std::nullopt},
+        {"12345678901234567890,0,0", std::nullopt},
+        {"12abc,0,0", std::nullopt},
+        {"a,b,c", std::nullopt},
+        {",,", std::nullopt},
+        {"10,20", std::nullopt},
+        {"10,20,30,40", std::nullopt},
+        {"", std::nullopt},
         {"10;20;30", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseCustomColour(c.text), c.rgb) << c.text;
-    // A long digit run neither overflows nor loses its low byte: 10^20 mod 256 = 0, and
-    // 12345678901234567890 mod 256 = 210.
-    EXPECT_EQ(ParseCustomColour("100000000000000000000,12345678901234567890,1"), (Rgb{0, 210, 1}));
 }
 
 TEST(DeviceNames, ModelNameByType) {

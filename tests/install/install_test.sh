@@ -38,7 +38,8 @@ esac
 
 for f in bin/signalcast share/signalcast/localization/en.json share/signalcast/images/Activity_Busy.png \
          share/applications/signalcast.desktop share/icons/hicolor/128x128/apps/signalcast.png \
-         lib/udev/rules.d/70-signalcast.rules; do
+         lib/udev/rules.d/70-signalcast.rules lib/signalcast/libsignalcast_jabberpage.so \
+         share/signalcast/JabberSdk/CiscoJabber_WebAPI.html share/signalcast/JabberSdk/strophe.min.js; do
   [ -e "$root/$f" ] || fail "$f is not installed"
 done
 [ -x "$root/bin/signalcast" ] || fail "the program is not executable"

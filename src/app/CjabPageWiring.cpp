@@ -1,0 +1,71 @@
+#include "app/CjabPageWiring.h"
+
+#include <QObject>
+
+#include "connections/CjabApp.h"
+#include "connections/ConnectRequests.h"
+#include "connections/ConnectionServiceHooks.h"
+#include "connections/ManageConnections.h"
+#include "core/DebugLog.h"
+#include "core/SystemLog.h"
+
+namespace {
+
+class CjabEnableHooks final : public ConnectionServiceHooks {
+public:
+    explicit CjabEnableHooks(CjabPageWiring& wiring) : wiring_(wiring) {}
+    void afterEnable() override { wiring_.onCjabEnabled(); }
+
+private:
+    CjabPageWiring& wiring_;
+};
+
+}  // namespace
+
+CjabPageWiring::CjabPageWiring(World world) : world_(std::move(world)) {
+    world_.cjab.setSignInWorld(CjabApp::SignInWorld{&world_.loop, &world_.alerts, &world_.requests});
+    world_.cjab.setServiceHooks(std::make_shared<CjabEnableHooks>(*this));
+}
+
+CjabPageWiring::~CjabPageWiring() {
+    world_.cjab.setServiceHooks(nullptr);
+    world_.cjab.setSignInWorld(std::nullopt);
+    world_.cjab.setPageScripts(nullptr);
+    if (page_) delete page_->object();
+}
+
+void CjabPageWiring::addHooks(MainUiHooks& hooks, const std::unique_ptr<CjabPageWiring>& at) {
+    hooks.loadJabberPage = [&at](const std::string& path) {
+        if (at) at->loadJabberPage(path);
+    };
+}
+
+void CjabPageWiring::loadJabberPage(const std::string& path) {
+    path_ = path;
+    if (world_.manager.IsCiscoJabberEnabled()) ensurePageLoaded();
+}
+
+void CjabPageWiring::onCjabEnabled() {
+    if (path_) ensurePageLoaded();
+}
+
+void CjabPageWiring::ensurePageLoaded() {
+    if (page_ || !path_) return;
+    if (!world_.factory) {
+        sharedDebugLog().WriteToLogFile("CjabPageWiring: no way to make the Cisco Jabber page");
+        return;
+    }
+    CjabPageHost::Callbacks callbacks;
+    callbacks.systemLog = [log = &world_.systemLog](std::string_view line) { log->write(line); };
+    callbacks.report = [cjab = &world_.cjab](CjabPageReport report) {
+        cjab->queuePageReport(std::move(report));
+    };
+    callbacks.pageLoaded = [requests = &world_.requests] { requests->ConnectToCjabServerIfRequired(); };
+    page_ = world_.factory(world_.owner, callbacks);
+    if (!page_) {
+        sharedDebugLog().WriteToLogFile("CjabPageWiring: the Cisco Jabber page could not be made");
+        return;
+    }
+    world_.cjab.setPageScripts(page_);
+    page_->loadPage(*path_);
+}

@@ -1,0 +1,58 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/MainUiHooks.h"
+#include "ui/CjabPageHost.h"
+
+class Alerts;
+class CjabApp;
+class ConnectRequests;
+class MainLoop;
+class ManageConnections;
+class QObject;
+class SystemLog;
+
+// The Cisco Jabber page of the running application: made and loaded only while Cisco Jabber is on
+// (at start when it is enabled, else when it is switched on), joined to the connection's sign-in,
+// its reports and the automatic connect after the page has loaded. Main thread.
+class CjabPageWiring final {
+public:
+    using PageFactory =
+        std::function<CjabPageHost*(QObject* parent, const CjabPageHost::Callbacks& callbacks)>;
+
+    struct World {
+        CjabApp& cjab;
+        ManageConnections& manager;
+        ConnectRequests& requests;
+        MainLoop& loop;
+        Alerts& alerts;
+        SystemLog& systemLog;
+        QObject* owner;       // the main window, parent of the page
+        PageFactory factory;  // makes the page; null or failing: no page
+    };
+
+    explicit CjabPageWiring(World world);
+    // Ends a running connection pass and removes the page.
+    ~CjabPageWiring();
+    CjabPageWiring(const CjabPageWiring&) = delete;
+    CjabPageWiring& operator=(const CjabPageWiring&) = delete;
+
+    // The controller's loadJabberPage entry, reaching the wiring through at.
+    static void addHooks(MainUiHooks& hooks, const std::unique_ptr<CjabPageWiring>& at);
+
+    // The page's file at start: loaded now when Cisco Jabber is enabled, else when it is switched on.
+    void loadJabberPage(const std::string& path);
+    // Cisco Jabber was switched on: the page loads if it has not yet.
+    void onCjabEnabled();
+    CjabPageHost* page() const { return page_; }
+
+private:
+    void ensurePageLoaded();
+
+    World world_;
+    std::optional<std::string> path_;
+    CjabPageHost* page_ = nullptr;  // owned by world_.owner's object tree, deleted here first
+};

@@ -1,0 +1,11 @@
+#include "connections/CjabConnectOperations.h"
+
+#include "connections/CjabApp.h"
+
+void CjabConnectOperations::connectToServer(ConnectionId id) {
+    if (id == ConnectionId::Cjab) cjab_.ConnectToCjabServer();
+}
+
+void CjabConnectOperations::disconnectFromServer(ConnectionId id) {
+    if (id == ConnectionId::Cjab) cjab_.DisconnectFromServer();
+}

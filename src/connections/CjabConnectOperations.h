@@ -1,0 +1,17 @@
+#pragma once
+#include "connections/ConnectOperations.h"
+
+class CjabApp;
+
+// The Cisco Jabber entry of the connections' operations: connect and disconnect go to the
+// connection's page sign-in.
+class CjabConnectOperations final : public ConnectOperations {
+public:
+    explicit CjabConnectOperations(CjabApp& cjab) : cjab_(cjab) {}
+
+    void connectToServer(ConnectionId id) override;
+    void disconnectFromServer(ConnectionId id) override;
+
+private:
+    CjabApp& cjab_;
+};

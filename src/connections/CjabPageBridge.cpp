@@ -1,0 +1,208 @@
+#include "connections/CjabPageBridge.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+constexpr std::string_view kClientStatusMarker = "jabberclientstatus=";
+constexpr std::string_view kPresenceMarker = "jabberpresence=";
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+// The URL without its query and fragment.
+std::string_view withoutQuery(std::string_view url) { return url.substr(0, url.find_first_of("?#")); }
+
+// The text after the first marker, up to its next occurrence or the end.
+std::string_view reportText(std::string_view url, std::string_view marker) {
+    const std::size_t start = url.find(marker) + marker.size();
+    const std::size_t end = url.find(marker, start);
+    return url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+CjabPageReport clientStatusReport(std::string_view text) {
+    if (contains(text, "connectionerror")) {
+        // Every connection error but an unreachable service counts as a refused sign-in.
+        if (contains(text, "service-unavailable")) return CjabConnectionErrorReport{"service-unavailable"};
+        return CjabConnectionErrorReport{"not-authorized"};
+    }
+    return std::monostate{};  // "disconnected" and anything else change nothing
+}
+
+CjabPageReport presenceReport(std::string_view text) {
+    const std::size_t first = text.find(';');
+    CjabPresenceReport report{std::string(text.substr(0, first)), std::nullopt};
+    if (first == std::string_view::npos) return report;
+    std::string message(text.substr(first + 1, text.find(';', first + 1) - first - 1));
+    if (message != "null")
+        for (std::size_t at = message.find("%20"); at != std::string::npos; at = message.find("%20", at + 1))
+            message.replace(at, 3, " ");
+    report.message = std::move(message);
+    return report;
+}
+
+void appendEscaped(std::string& out, std::uint32_t unit) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(unit));
+    out += buffer;
+}
+
+// Reads one UTF-8 sequence at text[i]; an invalid one yields U+FFFD and one byte.
+std::uint32_t nextCodePoint(std::string_view text, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+    const std::uint8_t b = byte(i);
+    std::size_t extra = 0;
+    std::uint32_t cp = 0;
+    if (b < 0x80) {
+        ++i;
+        return b;
+    } else if ((b & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = b & 0x07;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + extra >= text.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (std::size_t k = 1; k <= extra; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    static constexpr std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += extra + 1;
+    return cp;
+}
+
+void appendLiteral(std::string& out, std::string_view value) {
+    out += '"';
+    for (std::size_t i = 0; i < value.size();) {
+        const std::uint32_t cp = nextCodePoint(value, i);
+        switch (cp) {
+            case '"':
+                out += "\\\"";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            case '<':
+            case '>':
+            case '&':
+                appendEscaped(out, cp);
+                continue;
+            default:
+                break;
+        }
+        if (cp >= 0x20 && cp < 0x7F) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x10000) {
+            appendEscaped(out, cp);
+        } else {
+            const std::uint32_t v = cp - 0x10000;
+            appendEscaped(out, 0xD800 + (v >> 10));
+            appendEscaped(out, 0xDC00 + (v & 0x3FF));
+        }
+    }
+    out += '"';
+}
+
+bool isLoopbackHost(std::string_view host) {
+    if (host == "localhost" || host == "[::1]") return true;
+    if (!host.starts_with("127.")) return false;
+    int dots = 0;
+    for (char c : host) {
+        if (c == '.') {
+            ++dots;
+        } else if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return dots == 3;
+}
+
+}  // namespace
+
+CjabNavigationDecision decideCjabNavigation(std::string_view pageUrl, std::string_view requested) {
+    CjabNavigationDecision decision;
+    if (!pageUrl.empty() && withoutQuery(requested) == withoutQuery(pageUrl)) {
+        decision.load = true;
+        return decision;
+    }
+    const std::string text = lowered(requested);
+    if (contains(text, kClientStatusMarker)) {
+        decision.report = clientStatusReport(reportText(text, kClientStatusMarker));
+    } else if (contains(text, kPresenceMarker)) {
+        decision.report = presenceReport(reportText(text, kPresenceMarker));
+    }
+    return decision;
+}
+
+std::string CjabSignInScript(const CjabSignInValues& values) {
+    std::string script = "InitializeCredentials(";
+    appendLiteral(script, values.userName);
+    script += ',';
+    appendLiteral(script, values.password);
+    script += ',';
+    appendLiteral(script, values.domain);
+    script += ',';
+    appendLiteral(script, values.httpBindingUrl);
+    script += ')';
+    return script;
+}
+
+std::string CjabGuardedCall(std::string_view function, std::string_view call) {
+    std::string fn(function);
+    return "(function () { try { if (typeof " + fn + " !== \"function\") return \"missing\"; " +
+           std::string(call) + "; return \"" + std::string(kCjabCallAnswerOk) +
+           "\"; } catch (e) { return \"failed\"; } })()";
+}
+
+bool IsCjabBindingUrlAllowed(std::string_view url) {
+    const std::string text = lowered(url);
+    if (text.starts_with("https://")) return text.size() > 8;
+    if (!text.starts_with("http://")) return false;
+    std::string_view authority = std::string_view(text).substr(7);
+    authority = authority.substr(0, authority.find_first_of("/?#\\"));
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    std::string_view host = authority;
+    if (host.starts_with('[')) {
+        host = host.substr(0, host.find(']') == std::string_view::npos ? host.size() : host.find(']') + 1);
+    } else {
+        host = host.substr(0, host.find(':'));
+    }
+    return isLoopbackHost(host);
+}

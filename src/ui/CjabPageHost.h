@@ -1,0 +1,38 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "connections/CjabPageBridge.h"
+#include "connections/CjabPageScripts.h"
+
+class QObject;
+
+// The hosted Cisco Jabber page as the application sees it: a web page without a view that loads
+// our page, runs the connection's script calls in it and decides its navigations. It lives in a
+// module of its own, loaded only while Cisco Jabber is on, so a start without it maps no web
+// engine. Main thread only.
+class CjabPageHost : public CjabPageScripts {
+public:
+    struct Callbacks {
+        // One system-log line per navigation (never a secret: marker URLs carry presence only).
+        std::function<void(std::string_view)> systemLog;
+        // A decoded report of a refused marker navigation, handed on at once; the receiver queues it.
+        std::function<void(CjabPageReport)> report;
+        // The main frame finished loading the page itself.
+        std::function<void()> pageLoaded;
+    };
+
+    // Loads the page from this file, once; later calls change nothing.
+    virtual void loadPage(const std::string& path) = 0;
+    // The page's URL as its navigations are compared with (empty before loadPage).
+    virtual std::string pageUrl() const = 0;
+    // The page as a Qt object, to be owned (deleted) by its parent.
+    virtual QObject* object() = 0;
+};
+
+// The module's one entry point: a new page with this parent and these callbacks.
+extern "C" {
+using CreateCjabPageHostFn = CjabPageHost* (*)(QObject* parent, const CjabPageHost::Callbacks* callbacks);
+inline constexpr const char* kCreateCjabPageHostSymbol = "signalcast_create_cjab_page";
+}

@@ -1,0 +1,137 @@
+#include "ui/OCWebView.h"
+
+#include <QCloseEvent>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include "core/SystemLog.h"
+#include "ui/SignInWebPage.h"
+
+namespace {
+
+// Where a page went, without its query: the query of a redirect holds the code.
+std::string Where(const QUrl& url) {
+    return url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toStdString();
+}
+
+void Log(const std::string& line) { sharedSystemLog().write("OCWebView " + line); }
+
+}  // namespace
+
+OCWebView::OCWebView(QWebEngineProfile* profile, SignInRequest request)
+    : profile_(profile), request_(std::move(request)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Sign in to Microsoft Teams"));
+    resize(520, 680);
+    stack_ = new QStackedLayout(this);
+    stack_->setStackingMode(QStackedLayout::StackAll);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    webViewObject_ = new QWebEngineView(this);
+    webViewObject_->setPage(makePage(webViewObject_));
+    stack_->addWidget(webViewObject_);
+    connect(webViewObject_->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (ok || finished_) return;
+        Log("the page could not be loaded: " + Where(webViewObject_->url()));
+        finish(std::nullopt);
+    });
+    webViewObject_->load(QUrl(QString::fromStdString(request_.authorizeUrl)));
+}
+
+OCWebView::~OCWebView() {
+    // The views' pages go before the views and the profile they use.
+    if (!finished_) {
+        finished_ = true;
+        promise_.set_value(std::nullopt);
+    }
+}
+
+SignInWebPage* OCWebView::makePage(QWidget* view) {
+    return new SignInWebPage(
+        profile_, view,
+        [this](SignInWebPage& page, const QUrl& url, bool) { return decideNavigation(page, url); },
+        [this] { return createPopup(); });
+}
+
+void OCWebView::finish(std::optional<std::string> code) {
+    if (!finished_) {
+        finished_ = true;
+        promise_.set_value(std::move(code));
+    }
+    close();
+}
+
+void OCWebView::closeEvent(QCloseEvent* event) {
+    if (!finished_) {
+        Log("closed without a sign-in");
+        finished_ = true;
+        promise_.set_value(std::nullopt);
+    }
+    event->accept();
+}
+
+bool OCWebView::isRedirect(const QUrl& url) const {
+    const QUrl redirect(QString::fromStdString(request_.redirectUri));
+    return url.scheme() == redirect.scheme() && url.host() == redirect.host() &&
+           url.port(-1) == redirect.port(-1) && url.path() == redirect.path();
+}
+
+bool OCWebView::decideNavigation(SignInWebPage& page, const QUrl& url) {
+    dismissPopWindow(page);
+    if (!isRedirect(url)) return true;
+    // The redirect URI is never loaded: nothing of its query leaves the process.
+    const QUrlQuery query(url);
+    const std::string code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded).toStdString();
+    const std::string state = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded).toStdString();
+    if (query.hasQueryItem(QStringLiteral("error")) || code.empty()) {
+        Log("the sign-in ended without a code");
+        finish(std::nullopt);
+    } else if (request_.state.empty() || state != request_.state) {
+        Log("a redirect with a wrong state was refused");
+        finish(std::nullopt);
+    } else {
+        Log("code received (length " + std::to_string(code.size()) + ")");
+        finish(code);
+    }
+    return false;
+}
+
+QWebEnginePage* OCWebView::createPopup() {
+    auto* view = new QWebEngineView(this);
+    auto* page = makePage(view);
+    view->setPage(page);
+    stack_->addWidget(view);
+    stack_->setCurrentWidget(view);  // covers the views before it
+    view->show();
+    popups_.emplace_back(view);
+    Log("pop-up opened");
+    return page;
+}
+
+QWebEngineView* OCWebView::popupWebViewObject() const {
+    for (auto it = popups_.rbegin(); it != popups_.rend(); ++it)
+        if (*it) return *it;
+    return nullptr;
+}
+
+int OCWebView::popupCount() const {
+    int n = 0;
+    for (const auto& p : popups_) n += p ? 1 : 0;
+    return n;
+}
+
+void OCWebView::dismissPopWindow(SignInWebPage& page) {
+    if (!popupWebViewObject()) return;
+    if (!page.url().host().toLower().contains(QStringLiteral("ad"))) return;
+    // The pop-up shown 5 s from now goes, whichever it is then.
+    QTimer::singleShot(kPopupRemovalDelayMs, this, [this] {
+        if (QWebEngineView* popup = popupWebViewObject()) {
+            stack_->removeWidget(popup);
+            popup->deleteLater();
+            popups_.erase(std::remove(popups_.begin(), popups_.end(), QPointer<QWebEngineView>(popup)),
+                          popups_.end());
+        }
+    });
+}

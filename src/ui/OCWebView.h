@@ -1,0 +1,59 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "services/teams/SignInPrompt.h"
+
+class QStackedLayout;
+class QUrl;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+class SignInWebPage;
+
+// The sign-in window "Sign in to Microsoft Teams": one per sign-in, non-modal. It loads the
+// authorize page on the sign-in profile and watches every navigation: one to the redirect URI is
+// refused (the code never leaves the process) and ends the sign-in, with the code only when the
+// state matches. A failed main page load or a close by the user ends it without a code. Pages that
+// open a window get a pop-up view that covers the others. Main thread only.
+class OCWebView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPopupRemovalDelayMs = 5000;
+
+    OCWebView(QWebEngineProfile* profile, SignInRequest request);
+    ~OCWebView() override;
+
+    // The outcome of this sign-in; fulfilled exactly once (at the latest when the window goes).
+    std::future<std::optional<std::string>> outcome() { return promise_.get_future(); }
+    // Ends the sign-in (the first outcome wins) and closes the window.
+    void finish(std::optional<std::string> code);
+    bool finished() const { return finished_; }
+
+    QWebEngineView* webViewObject() const { return webViewObject_; }
+    // The newest pop-up view still shown, or null.
+    QWebEngineView* popupWebViewObject() const;
+    int popupCount() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool decideNavigation(SignInWebPage& page, const QUrl& url);
+    QWebEnginePage* createPopup();
+    void dismissPopWindow(SignInWebPage& page);
+    bool isRedirect(const QUrl& url) const;
+    SignInWebPage* makePage(QWidget* view);
+
+    QWebEngineProfile* profile_;
+    const SignInRequest request_;
+    std::promise<std::optional<std::string>> promise_;
+    bool finished_ = false;
+    QStackedLayout* stack_ = nullptr;
+    QWebEngineView* webViewObject_ = nullptr;
+    std::vector<QPointer<QWebEngineView>> popups_;
+};

@@ -1,0 +1,141 @@
+#include <gmock/gmock.h>
+
+#include "CjabPageFixture.h"
+
+using ::testing::ElementsAre;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A page that records the calls it gets and sends markers when told to.
+const std::string kScriptedPage = R"(<!DOCTYPE html><html><head><script>
+var calls = [];
+var state = "kept";
+function InitializeCredentials(u, p, d, url) { calls.push("InitializeCredentials", u, p, d, url); }
+function ConnectToServer() { calls.push("ConnectToServer"); }
+function DisconnectFromServer() { calls.push("DisconnectFromServer"); }
+function mainFrameTo(url) { location.href = url; }
+function subFrameTo(url) {
+    var f = document.createElement("iframe"); f.src = url; document.body.appendChild(f);
+}
+</script></head><body></body></html>)";
+
+const std::string kMarker = "https://signalcast.invalid/jabber?";
+
+class CjabWebPage : public CjabPageFixture {
+protected:
+    CjabWebPage() {
+        pageFolder = folder.path() / "Jabber Sdk #1";
+        writeFile(pageFolder / "CiscoJabber_WebAPI.html", kScriptedPage);
+    }
+
+    // Loads the scripted page with Cisco Jabber on and waits for the automatic sign-in.
+    void loadSignedIn() {
+        enableWithSignIn("corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind");
+        makeWiring();
+        wiring->loadJabberPage((pageFolder / "CiscoJabber_WebAPI.html").string());
+        ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 20s));
+    }
+
+    int signInCalls() {
+        return eval("calls.filter(function (c) { return c === 'ConnectToServer'; }).length").toInt();
+    }
+
+    std::filesystem::path pageFolder;
+};
+
+TEST_F(CjabWebPage, EnabledAndTriedLastTimeSignsInOnceWithTheFourValuesExactly) {
+    const std::string user = "al\"ice\\";
+    const std::string password = "p'w\n</script>\xE2\x80\xA8\xC3\xA9";
+    enableWithSignIn("corp.test", user, password, "https://xmpp.corp.test/http-bind");
+    makeWiring();
+    wiring->loadJabberPage((pageFolder / "CiscoJabber_WebAPI.html").string());
+    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 20s));
+    const QStringList calls = eval("calls").toStringList();
+    ASSERT_EQ(calls.size(), 6);
+    EXPECT_EQ(calls[0], "InitializeCredentials");
+    EXPECT_EQ(calls[1].toStdString(), user);
+    EXPECT_EQ(calls[2].toStdString(), password);
+    EXPECT_EQ(calls[3], "corp.test");
+    EXPECT_EQ(calls[4], "https://xmpp.corp.test/http-bind");
+    EXPECT_EQ(calls[5], "ConnectToServer");
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_EQ(pagesMade, 1);
+}
+
+TEST_F(CjabWebPage, APageWithoutTheFunctionsTakesTheFailurePath) {
+    writeFile(pageFolder / "CiscoJabber_WebAPI.html", "<html><body>no functions</body></html>");
+    enableWithSignIn("corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind");
+    makeWiring();
+    wiring->loadJabberPage((pageFolder / "CiscoJabber_WebAPI.html").string());
+    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }, 20s));
+    EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"});
+    EXPECT_FALSE(manager.bCjabConnectedNow());
+}
+
+TEST_F(CjabWebPage, MarkersOfBothFramesAreRefusedAndDecodedAndThePageLivesOn) {
+    loadSignedIn();
+    const std::string pageUrl = wiring->page()->pageUrl();
+    EXPECT_NE(pageUrl.find("Jabber%20Sdk%20%231"), std::string::npos) << pageUrl;
+
+    eval(QString::fromStdString("mainFrameTo('" + kMarker + "jabberpresence=Away;In%20A%20Meeting')"));
+    ASSERT_TRUE(PumpUntil([&] { return set.cjab().cjabCurrentStatus() == "InMeeting"; }));
+    eval(QString::fromStdString("subFrameTo('" + kMarker + "jabberpresence=dnd;null')"));
+    ASSERT_TRUE(PumpUntil([&] { return set.cjab().cjabCurrentStatus() == "DoNotDisturb"; }));
+
+    EXPECT_EQ(eval("state").toString(), "kept");
+    EXPECT_EQ(webPage().url().toEncoded().toStdString(), pageUrl);
+    const auto lines = systemLog.lines();
+    EXPECT_THAT(lines, ::testing::Contains("\n\nuser navigating from: \n\t" + pageUrl + "\nto:\n\t" +
+                                           kMarker + "jabberpresence=Away;In%20A%20Meeting"));
+    // The refused navigations started no further sign-in.
+    PumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(signInCalls(), 1);
+}
+
+TEST_F(CjabWebPage, TwoErrorsGiveTwoAlertsInTurn) {
+    loadSignedIn();
+    eval(QString::fromStdString("subFrameTo('" + kMarker +
+                                "jabberclientstatus=connectionerror;service-unavailable'); subFrameTo('" +
+                                kMarker + "jabberclientstatus=connectionerror;not-authorized')"));
+    ASSERT_TRUE(PumpUntil([&] { return alerts.shown().size() == 2; }));
+    EXPECT_THAT(alerts.messages(), ElementsAre("cjab-service-unavailable", "cjab-incorrect-notauthorized"));
+    EXPECT_FALSE(manager.bCjabConnectedNow());
+    EXPECT_EQ(signInCalls(), 1);
+}
+
+TEST_F(CjabWebPage, AnotherFileNamedLikeThePageIsRefusedAndGetsNoCall) {
+    loadSignedIn();
+    const auto other = folder.path() / "other" / "CiscoJabber_WebAPI.html";
+    writeFile(other, kScriptedPage);
+    const QString otherUrl = QUrl::fromLocalFile(QString::fromStdString(other.string())).toString();
+    eval("mainFrameTo('" + otherUrl + "')");
+    eval("subFrameTo('" + otherUrl + "')");
+    PumpUntil([] { return false; }, 500ms);
+    EXPECT_EQ(webPage().url().toEncoded().toStdString(), wiring->page()->pageUrl());
+    EXPECT_EQ(eval("document.getElementsByTagName('iframe')[0].contentWindow.calls === undefined").toBool(),
+              true);
+    set.cjab().DisconnectFromServer();
+    ASSERT_TRUE(
+        PumpUntil([&] { return eval("calls[calls.length - 1]").toString() == "DisconnectFromServer"; }));
+    EXPECT_EQ(signInCalls(), 1);
+}
+
+TEST_F(CjabWebPage, ThePageIsMadeOnlyWhileCiscoJabberIsOn) {
+    makeWiring();
+    wiring->loadJabberPage((pageFolder / "CiscoJabber_WebAPI.html").string());
+    PumpUntil([] { return false; }, 200ms);
+    EXPECT_EQ(pagesMade, 0);
+    EXPECT_EQ(wiring->page(), nullptr);
+    manager.SetEnabled(ConnectionId::Cjab, true);
+    set.cjab().EnableApplicationConnection();
+    ASSERT_EQ(pagesMade, 1);
+    ASSERT_TRUE(PumpUntil([&] { return eval("typeof ConnectToServer").toString() == "function"; }));
+    // Not connected last time: the page loads, nothing signs in.
+    EXPECT_EQ(signInCalls(), 0);
+    set.cjab().DisableApplicationConnection();
+    set.cjab().EnableApplicationConnection();
+    EXPECT_EQ(pagesMade, 1);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "KeyringDaemon.h"
+#include "connections/CredentialRecord.h"
+#include "connections/ManageConnections.h"
+#include "core/ConfigurationSettings.h"
+#include "core/ProcessWide.h"
+#include "services/keyring/KeyringSecretStore.h"
+#include "services/keyring/SecretStoreChoice.h"
+#include "support/RecordingAlerts.h"
+#include "support/ScopedProcessWide.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeText(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+class Keyring : public ::testing::Test {
+protected:
+    void startKeyring() {
+        if (!daemon.start())
+            GTEST_SKIP() << "no Secret Service provider can start here: " << daemon.problem();
+    }
+    std::shared_ptr<KeyringSecretStore> openStore() {
+        std::string problem;
+        auto store = KeyringSecretStore::open(&problem);
+        EXPECT_TRUE(store) << problem;
+        return store;
+    }
+
+    TempFolder folder;
+    KeyringDaemon daemon{folder / "keyring-home"};
+};
+
+TEST_F(Keyring, ValuesSurviveARestartOfTheStoreAndOfTheKeyring) {
+    startKeyring();
+    const std::string odd("semi;colon \\ ünï\0zero", 21);
+    {
+        auto store = openStore();
+        ASSERT_TRUE(store);
+        EXPECT_TRUE(store->persistent());
+        EXPECT_FALSE(store->load("SFB", "signin"));
+        EXPECT_TRUE(store->remove("SFB", "signin")) << "nothing to remove is no failure";
+        ASSERT_TRUE(store->save("SFB", "signin", "first"));
+        ASSERT_TRUE(store->save("SFB", "signin", odd));
+        ASSERT_TRUE(store->save("CJAB", "signin", "jabber"));
+        ASSERT_TRUE(store->save("TEAMS", "refresh-token", ""));
+    }
+    daemon.stop();
+    startKeyring();
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->load("SFB", "signin"), odd) << "the later value replaced the first";
+    EXPECT_EQ(store->load("CJAB", "signin"), "jabber");
+    EXPECT_EQ(store->load("TEAMS", "refresh-token"), "");
+    EXPECT_FALSE(store->load("SFB", "refresh-token"));
+    EXPECT_TRUE(store->remove("SFB", "signin"));
+    EXPECT_FALSE(store->load("SFB", "signin"));
+    EXPECT_EQ(store->load("CJAB", "signin"), "jabber");
+}
+
+TEST_F(Keyring, WithoutAProviderSignInValuesLiveInMemoryAndTheUserIsToldOnce) {
+    ASSERT_FALSE(KeyringDaemon::serviceOwned());
+    std::string problem;
+    EXPECT_FALSE(KeyringSecretStore::open(&problem));
+    EXPECT_FALSE(problem.empty());
+
+    RecordingAlerts alerts;
+    auto chosen =
+        chooseSecretStore(alerts, [](std::string_view key) { return "text of " + std::string(key); });
+    ASSERT_TRUE(chosen);
+    EXPECT_FALSE(chosen->persistent());
+    ScopedProcessWide<SecretStore> installed(chosen);
+    ConfigurationSettings settings(folder / "settings.json");
+    ManageConnections manager(settings);
+    manager.Initialize();
+    EXPECT_TRUE(alerts.messages().empty()) << "nothing to keep yet: nothing to tell";
+    ASSERT_TRUE(manager.SetSfbCredentials("ann@example.org", "hunter2-sfb"));
+    ASSERT_TRUE(manager.SetCjabCredentials("example.org", "ann", "hunter2-cjab", "https://example.org/b"));
+    manager.SaveConnectionsSettings();
+    ASSERT_TRUE(settings.flush());
+    EXPECT_EQ(alerts.messages(), std::vector<std::string>{"text of secrets-noKeyring"});
+    EXPECT_EQ(manager.sfbPassword(), "hunter2-sfb");
+    EXPECT_EQ(chosen->load("SFB", "signin"), "ann@example.org;hunter2-sfb");
+    EXPECT_EQ(readText(folder / "settings.json").find("hunter2"), std::string::npos);
+}
+
+// An older version kept the records in the settings, encrypted with a key built into the program.
+TEST_F(Keyring, AnOldRecordMovesToTheKeyringAndNoCopyKeepsIt) {
+    startKeyring();
+    const fs::path file = folder / "settings.json";
+    const std::string record =
+        *CredentialRecord::encode({"ann@example.org", "hunter2"}, CredentialRecord::kDefaultKey);
+    const std::string text = R"({"SfbIndex": "1", "SfbCredentials": ")" + record + R"(", "ZoomIndex": "5"})";
+    writeText(file, text);
+    // A copy an earlier run moved aside, cut off inside the record.
+    const fs::path copy = folder / "settings.json.corrupt-20260101T000000Z";
+    writeText(copy, text.substr(0, text.find(record) + 10));
+    // A moved-aside copy of another file is not ours to touch.
+    const fs::path foreign = folder / "other.json.corrupt-20260101T000000Z";
+    writeText(foreign, text);
+
+    ScopedProcessWide<SecretStore> installed(openStore());
+    {
+        ConfigurationSettings settings(file);
+        ManageConnections manager(settings);
+        manager.Initialize();
+        EXPECT_EQ(manager.sfbUserName(), "ann@example.org");
+        EXPECT_EQ(manager.sfbPassword(), "hunter2");
+        EXPECT_FALSE(settings.hasPendingChanges()) << "written at once";
+    }
+    for (const fs::path& p : {file, copy}) {
+        SCOPED_TRACE(p.string());
+        const std::string now = readText(p);
+        EXPECT_EQ(now.find(record.substr(0, 10)), std::string::npos);
+        EXPECT_NE(now.find("SfbIndex"), std::string::npos) << "everything else stays";
+    }
+    EXPECT_EQ(readText(foreign), text);
+
+    // The next start reads the keyring.
+    ConfigurationSettings settings(file);
+    ManageConnections manager(settings);
+    manager.Initialize();
+    EXPECT_EQ(manager.sfbPassword(), "hunter2");
+    EXPECT_EQ(settings.read(PlainKey::ZoomIndex), "5");
+}
+
+}  // namespace

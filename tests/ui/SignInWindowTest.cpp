@@ -1,0 +1,190 @@
+// The Teams sign-in window against an authorize page of our own on 127.0.0.1, offscreen.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/stat.h>
+
+#include <QWebEngineView>
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "QtTestApplication.h"
+#include "support/TempFolder.h"
+#include "ui/OCWebView.h"
+#include "ui/TeamsSignInWindows.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Outcome = std::optional<std::string>;
+
+constexpr const char* kState = "st-Z9_x";
+constexpr const char* kCode = "0.AXk-code/with+odd=chars";
+
+// A plain http server on 127.0.0.1 running on its own thread.
+class LoopbackServer {
+public:
+    LoopbackServer() { port_ = server_.bind_to_any_port("127.0.0.1"); }
+    ~LoopbackServer() { stop(); }
+    void start() {
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    void stop() {
+        server_.stop();
+        if (thread_.joinable()) thread_.join();
+    }
+    httplib::Server& server() { return server_; }
+    int port() const { return port_; }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+class SignInWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        redirect_.server().set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+            ++redirectHits_;
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        redirect_.start();
+        redirectUri_ = redirect_.base() + "/auth";
+        // The authorize page answers as the mode in its query says.
+        idp_.server().Get("/authorize", [this](const httplib::Request& req, httplib::Response& res) {
+            const std::string mode = req.get_param_value("mode");
+            const std::string state = req.get_param_value("state");
+            const std::string code = httplib::detail::encode_query_param(kCode);
+            if (mode == "good")
+                res.set_redirect(redirectUri_ + "?code=" + code + "&state=" + state + "&session_state=s1");
+            else if (mode == "wrong-state")
+                res.set_redirect(redirectUri_ + "?code=" + code + "&state=other&session_state=s1");
+            else if (mode == "error")
+                res.set_redirect(redirectUri_ + "?error=access_denied&state=" + state);
+            else if (mode == "other-host")
+                res.set_redirect("http://localhost:" + std::to_string(idp_.port()) + "/landing?code=" + code +
+                                 "&state=" + state);
+            else if (mode == "popup")
+                res.set_content("<html><body><script>window.open('/child');</script>main</body></html>",
+                                "text/html");
+            else
+                res.set_content("<html><body>sign in here</body></html>", "text/html");
+        });
+        idp_.server().Get("/landing", [this](const httplib::Request&, httplib::Response& res) {
+            ++landingHits_;
+            res.set_content("<html><body>landing</body></html>", "text/html");
+        });
+        idp_.server().Get("/child", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><body>child</body></html>", "text/html");
+        });
+        idp_.start();
+    }
+
+    SignInRequest request(const std::string& mode) const {
+        return {idp_.base() + "/authorize?mode=" + mode + "&state=" + kState, redirectUri_, kState};
+    }
+
+    static bool ready(const std::future<Outcome>& f) { return f.wait_for(0s) == std::future_status::ready; }
+
+    TempFolder folder_;
+    LoopbackServer idp_;
+    LoopbackServer redirect_;
+    std::string redirectUri_;
+    std::atomic<int> redirectHits_{0};
+    std::atomic<int> landingHits_{0};
+};
+
+TEST_F(SignInWindowTest, RedirectsEndTheSignInWithTheCodeOnlyWhenTheStateMatches) {
+    struct Case {
+        const char* mode;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {"good", std::string(kCode)}, {"wrong-state", std::nullopt}, {"error", std::nullopt}};
+    TeamsSignInWindows windows(folder_ / "profile");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto outcome = windows.DisplayTeamsSignInWindow(request(c.mode));
+        QPointer<OCWebView> window = windows.ocWebViewDialog();
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Sign in to Microsoft Teams"));
+        EXPECT_FALSE(window->isModal());
+        ASSERT_TRUE(PumpUntil([&] { return ready(outcome); }, 20s));
+        EXPECT_EQ(outcome.get(), c.expected);
+        EXPECT_TRUE(PumpUntil([&] { return window.isNull(); }));
+    }
+    // The refused redirect never reached the redirect URI's port.
+    EXPECT_EQ(redirectHits_.load(), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat((folder_ / "profile").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(SignInWindowTest, CodeOnAnotherHostIsNoCodeAndAClosedWindowEndsWithout) {
+    TeamsSignInWindows windows(folder_ / "profile");
+    auto outcome = windows.DisplayTeamsSignInWindow(request("other-host"));
+    ASSERT_TRUE(PumpUntil([&] { return landingHits_ > 0; }, 20s));
+    PumpUntil([] { return false; }, 300ms);
+    EXPECT_FALSE(ready(outcome)) << "a code= on another host ended the sign-in";
+    ASSERT_TRUE(windows.ocWebViewDialog());
+    windows.ocWebViewDialog()->close();  // as the user does
+    ASSERT_TRUE(PumpUntil([&] { return ready(outcome); }));
+    EXPECT_EQ(outcome.get(), std::nullopt);
+}
+
+TEST_F(SignInWindowTest, AFailedPageLoadOrANewSignInEndsTheOpenOneWithoutACode) {
+    TeamsSignInWindows windows(folder_ / "profile");
+    auto first = windows.DisplayTeamsSignInWindow(request("stay"));
+    auto second = windows.DisplayTeamsSignInWindow(request("stay"));
+    ASSERT_TRUE(PumpUntil([&] { return ready(first); }));
+    EXPECT_EQ(first.get(), std::nullopt);
+    EXPECT_FALSE(ready(second));
+    windows.closeSignInWindow();  // a disconnect
+    ASSERT_TRUE(PumpUntil([&] { return ready(second); }));
+    EXPECT_EQ(second.get(), std::nullopt);
+
+    idp_.stop();  // nothing answers any more
+    auto unreachable = windows.DisplayTeamsSignInWindow(request("good"));
+    ASSERT_TRUE(PumpUntil([&] { return ready(unreachable); }, 20s));
+    EXPECT_EQ(unreachable.get(), std::nullopt);
+}
+
+TEST_F(SignInWindowTest, WindowOpenMakesAPopupThatCoversTheMainView) {
+    TeamsSignInWindows windows(folder_ / "profile");
+    auto outcome = windows.DisplayTeamsSignInWindow(request("popup"));
+    OCWebView* window = windows.ocWebViewDialog();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(PumpUntil([&] { return window->popupCount() == 1; }, 20s));
+    QWebEngineView* popup = window->popupWebViewObject();
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(PumpUntil([&] { return popup->url().path() == QStringLiteral("/child"); }, 20s));
+    EXPECT_EQ(popup->geometry(), window->webViewObject()->geometry());
+    EXPECT_TRUE(popup->isVisible());
+    // Later in the parent's stacking order than the main view: drawn above it.
+    const auto children = window->children();
+    EXPECT_GT(children.indexOf(popup), children.indexOf(window->webViewObject()));
+    window->close();
+    ASSERT_TRUE(PumpUntil([&] { return ready(outcome); }));
+    EXPECT_EQ(outcome.get(), std::nullopt);
+}
+
+TEST_F(SignInWindowTest, ClearingWithoutAnOpenedProfileRemovesItsStoredFilesWithoutAnEngine) {
+    const auto profileFolder = folder_ / "profile";
+    std::filesystem::create_directories(profileFolder / "storage");
+    std::filesystem::create_directories(profileFolder / "cache");
+    { std::ofstream(profileFolder / "storage" / "Cookies") << "cookie"; }
+    TeamsSignInWindows windows(profileFolder);
+    windows.clearSignInWebData();
+    EXPECT_FALSE(std::filesystem::exists(profileFolder / "storage" / "Cookies"));
+    EXPECT_FALSE(std::filesystem::exists(profileFolder / "cache"));
+    // From another thread the clear is queued to the main thread.
+    { std::ofstream(profileFolder / "Other") << "x"; }
+    std::filesystem::create_directories(profileFolder / "storage");
+    { std::ofstream(profileFolder / "storage" / "Cookies") << "cookie"; }
+    std::thread([&] { windows.clearSignInWebData(); }).join();
+    EXPECT_TRUE(PumpUntil([&] { return !std::filesystem::exists(profileFolder / "storage" / "Cookies"); }));
+}
+
+}  // namespace
