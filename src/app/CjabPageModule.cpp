@@ -4,24 +4,17 @@
 #include <filesystem>
 
 #include "core/DebugLog.h"
+#include "core/PluginFolder.h"
 
 namespace {
 
 constexpr const char* kModuleName = "libsignalcast_jabberpage.so";
 
-// <exe dir>/../lib/signalcast, in the build tree as when installed.
-std::filesystem::path PrivateModuleFolder() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    return exe.parent_path().parent_path() / "lib" / "signalcast";
-}
-
 }  // namespace
 
 CjabPageHost* CreateCjabPageFromModule(QObject* parent, const CjabPageHost::Callbacks& callbacks) {
     static CreateCjabPageHostFn create = []() -> CreateCjabPageHostFn {
-        const std::filesystem::path path = PrivateModuleFolder() / kModuleName;
+        const std::filesystem::path path = privatePluginFolder() / kModuleName;
         QLibrary module(QString::fromStdString(path.string()));
         auto fn = reinterpret_cast<CreateCjabPageHostFn>(module.resolve(kCreateCjabPageHostSymbol));
         if (!fn)

@@ -42,6 +42,7 @@ ConnectionsWiring::ConnectionsWiring(World world)
         }
     });
     requests_->setTeamsTokenTimerStop([this] { timers_->stoptimerTeamsRefreshAccessToken(); });
+    setOperations(operations_);
     dispatcher_->setEntry(ConnectionId::Cjab,
                           std::make_shared<CjabConnectOperations>(world_.controller.connections().cjab()));
 }

@@ -24,13 +24,17 @@
 #include "app/StatusAreaIcon.h"
 #include "app/TerminationSignals.h"
 #include "app/UpdateWindows.h"
+#include "app/ZoomBridgeService.h"
+#include "connections/ConnectDispatcher.h"
 #include "connections/ConnectionSet.h"
 #include "connections/ManageConnections.h"
+#include "connections/RelayAndHubServices.h"
 #include "core/Alerts.h"
 #include "core/Clock.h"
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
 #include "core/Localizer.h"
+#include "core/PluginFolder.h"
 #include "core/ProcessWide.h"
 #include "core/ResourceFolder.h"
 #include "core/SecretStore.h"
@@ -138,6 +142,7 @@ int RunSignalcast() {
         std::unique_ptr<AppMenus> menus;
         std::unique_ptr<CjabPageWiring> cjabPage;
         std::unique_ptr<UpdateWindows> updateWindows;
+        std::unique_ptr<RelayAndHubServices> relayAndHub;
         MainWindowTabs* tabsInstalled = nullptr;
         MainUiHooks hooks =
             WindowHooks(window, deviceWindows, connectionsWiring, menus, cjabPage, updateWindows);
@@ -159,6 +164,8 @@ int RunSignalcast() {
                             {ui, *manager, lightClock, platform.mainLoop(), sharedAlerts(), localize});
         tabsInstalled = &tabs;
         ProcessWide<ConnectionSet>::install(ui.connectionsShared());
+        // The Zoom bridge plug-in from the program's private plug-in folder, never the search path.
+        ZoomBridgeService zoomBridge(ui.connections().zoom(), privatePluginFolder() / "libvantle.so");
         InstallOrventConnectMainUi(&ui);
         deviceWindows = std::make_unique<DeviceWindows>(DeviceWindows::World{
             ui, *settings, sharedSystemLog(), platform.mainLoop(), lightClock,
@@ -168,6 +175,10 @@ int RunSignalcast() {
         connectionsWiring = std::make_unique<ConnectionsWiring>(ConnectionsWiring::World{
             ui, *manager, platform.mainLoop(), sharedAlerts(), localize, hooks.refreshTabs,
             hooks.applyAllDevicesTo, hooks.updateConnectButtons, hooks.updateNamePlateText});
+        relayAndHub =
+            std::make_unique<RelayAndHubServices>(ui.connections(), *manager, *settings, sharedSystemLog());
+        for (ConnectionId id : {ConnectionId::IVES, ConnectionId::Dexa})
+            connectionsWiring->dispatcher().setEntry(id, relayAndHub->operations());
         cjabPage = std::make_unique<CjabPageWiring>(CjabPageWiring::World{
             ui.connections().cjab(), *manager, connectionsWiring->requests(), platform.mainLoop(),
             sharedAlerts(), sharedSystemLog(), &window, CreateCjabPageFromModule});
@@ -216,6 +227,7 @@ int RunSignalcast() {
         menus.reset();
         cjabPage.reset();  // before the connect requests it uses
         connectionsWiring.reset();
+        relayAndHub.reset();    // after the wiring, which stops the hub through it
         deviceWindows.reset();  // before the controller they read
         InstallOrventConnectMainUi(nullptr);
         ProcessWide<ConnectionSet>::install(nullptr);

@@ -3,8 +3,8 @@
 
 class CjabApp;
 
-// The Cisco Jabber entry of the connections' operations: connect and disconnect go to the
-// connection's page sign-in.
+// The Cisco Jabber entry of the connect dispatcher: connect and disconnect go to the connection's
+// page sign-in.
 class CjabConnectOperations final : public ConnectOperations {
 public:
     explicit CjabConnectOperations(CjabApp& cjab) : cjab_(cjab) {}

@@ -38,7 +38,7 @@ struct SignInTexts {
 // the headset hub's listener: the pane's Connect, Cancel and Reset, the reconnect at start of what
 // the user connected last time, the disconnects, and the button setters callable from any thread.
 //
-// Sign-in values are secrets: they are held by the registry, saved only as encrypted records and
+// Sign-in values are secrets: they are held by the registry, saved only in the SecretStore and
 // logged only as kind and length. Main thread unless stated.
 class ConnectRequests {
 public:

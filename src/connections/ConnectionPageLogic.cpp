@@ -108,6 +108,7 @@ ConnectionPageLogic::ConnectionPageLogic(ConnectionId id, Services services)
     ed(PageEditor::Light).visible = true;
     ed(PageEditor::Flash).visible = true;
     ed(PageEditor::CustomColour).visible = isManual();
+    state_.buttonsFollowSwitch = !profile_.switchesLightListOnly;
     connection_.setPage(this);
 }
 
@@ -265,6 +266,7 @@ void ConnectionPageLogic::selectRow(int row) {
     if (row >= static_cast<int>(profile_.rowCount)) return;
     if (connection_.nSelectedDeviceIndex() < 0 || !table_->bConfigurationInitialized()) return;
     state_.selectedRow = row < 0 ? -1 : row;
+    connection_.OnActivityRowSelected(state_.selectedRow);
     OrventDevices* light = chosenLight();
     if (light) fitEditorsToType(light->byDeviceType());
     if (row >= 0 && light) showRow(row);

@@ -63,6 +63,7 @@ struct PageRowState {
 struct PageState {
     bool active = false;
     bool connectionControlsEnabled = false;  // the light list, Identify and Connect
+    bool buttonsFollowSwitch = true;         // false: Identify and Connect stay usable when off
     bool identifying = false;                // Identify runs: its button and the light list wait
     std::vector<std::string> lights;         // entry n is light slot n
     int selectedLight = -1;

@@ -2,12 +2,31 @@
 
 namespace {
 using C = ConnectionId;
+
+// The Zoom client's words as the bridge message handler leaves them.
+constexpr UserStatusWord kZoomStatusWords[] = {
+    {"IncomingCall", "IncomingCall"}, {"Available", "Online"}, {"Away", "Away"},   {"InMeeting", "InMeeting"},
+    {"DoNotDisturb", "DoNotDisturb"}, {"Offline", "Offline"},  {"None", "Offline"}};
+
+// The availability words of the Skype for Business server.
+constexpr UserStatusWord kSfbStatusWords[] = {
+    {"OnCall", "OnCall"},    {"Online", "Online"}, {"Away", "Away"},     {"IdleOnline", "Away"},
+    {"BeRightBack", "Away"}, {"Busy", "Busy"},     {"IdleBusy", "Busy"}, {"DoNotDisturb", "DoNotDisturb"},
+    {"Offline", "Offline"},  {"None", "Offline"},
+};
 }  // namespace
 
 bool ConnectionProfile::isBusyStatus(std::string_view status) const {
     for (std::size_t i = 0; i < busyStatusCount; ++i)
         if (busyStatuses[i] == status) return true;
     return false;
+}
+
+std::optional<std::string_view> ConnectionProfile::statusForUserWord(std::string_view word) const {
+    if (userStatusWords.empty()) return family->lists(word) ? word : std::string_view("Offline");
+    for (const UserStatusWord& w : userStatusWords)
+        if (w.word == word) return w.status;
+    return std::nullopt;
 }
 
 const ConnectionProfile kSfbProfile{C::Sfb,
@@ -19,7 +38,8 @@ const ConnectionProfile kSfbProfile{C::Sfb,
                                     {"OnCall", "Busy", "DoNotDisturb"},
                                     3,
                                     {C::Teams, C::Cjab, C::Dexa, C::IVES, C::Zoom},
-                                    "Offline"};
+                                    "Offline",
+                                    kSfbStatusWords};
 
 const ConnectionProfile kTeamsProfile{C::Teams,
                                       "Teams",
@@ -75,7 +95,9 @@ const ConnectionProfile kZoomProfile{C::Zoom,
                                      {"IncomingCall", "InMeeting", "DoNotDisturb"},
                                      3,
                                      {C::Sfb, C::Teams, C::Cjab, C::Dexa, C::IVES},
-                                     "Offline"};
+                                     "Offline",
+                                     kZoomStatusWords,
+                                     true};
 
 const ConnectionProfile kManualProfile{C::Manual, "Manual", &kManualStatusFamily, nullptr, {}, 0, {}, 0,
                                        {},        "Online"};

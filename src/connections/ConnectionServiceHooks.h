@@ -18,6 +18,9 @@ public:
     virtual void beforeDisable() {}
     // In DisableApplicationConnection after the flag is cleared, before its lights are reset.
     virtual void beforeDisableReset() {}
+    // A row of the connection's activity table was selected on its page (after the checks that
+    // let the selection count).
+    virtual void onActivityRowSelected(int /*row*/) {}
     // The status word for a user status; nothing keeps the connection's plain reading (a status
     // word of its own passes, anything else is "Offline"). Called on the service's thread.
     virtual std::optional<std::string> mapUserStatus(std::string_view /*userStatus*/) { return std::nullopt; }

@@ -5,10 +5,12 @@
 #include <string_view>
 #include <vector>
 
-// The saved sign-in values of one connection in one text: the values, each with "\" and ";"
-// escaped by a backslash, joined by ";", encrypted with AES-128 (ECB, PKCS#7) under the credential
-// key and written as Base64. A record written before values were escaped reads as before, so a
-// value holding ";" survives only in records written now. Stateless; never logs a value.
+// The sign-in values of one connection in one text: the values, each with "\" and ";" escaped by a
+// backslash, joined by ";" (join/split; the form kept in the SecretStore). Older versions kept that
+// text in the settings encrypted with AES-128 (ECB, PKCS#7) under the credential key and written
+// as Base64 (encode/decode): such records are only read now, to move them to the SecretStore. A record
+// written before values were escaped reads as before, so a value holding ";" survives only in records written
+// now. Stateless; never logs a value.
 class CredentialRecord {
 public:
     // The key used when the settings hold no CredentialKey.

@@ -100,7 +100,7 @@ void ManualApp::RestoreOnResume() {
     UpdateKelsaForStatusForAllDevicesConfigured();
 }
 
-void ManualApp::updateLight(OrventDevices& light) {
+void ManualApp::updateLight(OrventDevices& light, LightUpdate /*update*/) {
     // The manual look needs no arbitration: it shows wherever MANUAL is carried.
     const std::string codes = light.connectedApplication();
     const std::string status = currentStatus();

@@ -60,7 +60,7 @@ public:
     bool recordedEnabled(ConnectionId id) const;
 
 protected:
-    void updateLight(OrventDevices& light) override;
+    void updateLight(OrventDevices& light, LightUpdate update) override;
 
 private:
     std::string value(ManualAttribute attribute, int slot) const;

@@ -39,6 +39,9 @@ struct PageProfile {
     // The page's own colours: grey label and value boxes and a light grid; the Zoom page keeps the
     // plain look.
     bool mainBoxColors = true;
+    // Switching the connection on and off enables and disables only the light list; Identify and
+    // Connect stay usable.
+    bool switchesLightListOnly = false;
 
     bool hasStatusTable() const { return rowCount > 0; }
     std::span<const ConnectionId> disconnectReapply() const {

@@ -124,12 +124,14 @@ void PresenceSource::OnDevicePlug() {
 void PresenceSource::UpdateKelsaForStatusForAllDevicesConfigured() {
     const int count = discoveredLights();
     for (int i = 0; i < count; ++i)
-        if (OrventDevices* light = context_.host.aoOrventDevices(i)) updateLight(*light);
+        if (OrventDevices* light = context_.host.aoOrventDevices(i))
+            updateLight(*light, LightUpdate::AllLights);
 }
 
 void PresenceSource::UpdateKelsaForStatusForSelectedDevice(int slot) {
     if (slot < 0) return;
-    if (OrventDevices* light = context_.host.aoOrventDevices(slot)) updateLight(*light);
+    if (OrventDevices* light = context_.host.aoOrventDevices(slot))
+        updateLight(*light, LightUpdate::OneLight);
 }
 
 void PresenceSource::showOnLight(OrventDevices& light, ConnectionId id) {
@@ -192,6 +194,10 @@ bool PresenceSource::isPageActiveChecked() const {
 void PresenceSource::setServiceHooks(std::shared_ptr<ConnectionServiceHooks> hooks) {
     std::lock_guard lock(hooksMutex_);
     hooks_ = std::move(hooks);
+}
+
+void PresenceSource::OnActivityRowSelected(int row) {
+    if (auto h = hooks()) h->onActivityRowSelected(row);
 }
 
 std::shared_ptr<ConnectionServiceHooks> PresenceSource::hooks() const {

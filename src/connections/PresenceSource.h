@@ -118,13 +118,17 @@ public:
     // Whether the page's Active box is on: as the page answers, else as last set from code.
     bool isPageActiveChecked() const;
     void setServiceHooks(std::shared_ptr<ConnectionServiceHooks> hooks);
+    // The page selected a row of the activity table; the service may derive its status again.
+    void OnActivityRowSelected(int row);
     // The monitor that reconnects the connection while it is on; null (the default) for none. The
     // monitor outlives its installation.
     void setReconnectMonitor(ReconnectMonitor* monitor) { reconnectMonitor_ = monitor; }
 
 protected:
+    // Which update a light decision belongs to.
+    enum class LightUpdate { AllLights, OneLight };
     // The light of one slot, as the connection's rules decide.
-    virtual void updateLight(OrventDevices& light) = 0;
+    virtual void updateLight(OrventDevices& light, LightUpdate update) = 0;
     // A class's own step at the start of DisableApplicationConnection.
     virtual void classBeforeDisable() {}
 

@@ -49,10 +49,21 @@ bool TableConnection::SaveConfigSettings() {
     return block_.save();
 }
 
-std::string TableConnection::deriveStatus(const std::string& userStatus) const {
+std::optional<std::string> TableConnection::deriveStatus(const std::string& userStatus) const {
     if (auto h = hooks())
         if (auto mapped = h->mapUserStatus(userStatus)) return *mapped;
-    return profile_.family->lists(userStatus) ? userStatus : std::string(kOffline);
+    if (const auto status = profile_.statusForUserWord(userStatus)) return std::string(*status);
+    return std::nullopt;
+}
+
+bool TableConnection::mapStatusLocked() {
+    const std::string previous = currentStatus();
+    SetPreviousStatus(previous);
+    const auto current = deriveStatus(userStatus());
+    if (!current) return false;
+    SetbStatusBusy(profile_.isBusyStatus(*current));
+    SetCurrentStatus(*current);
+    return *current != previous;
 }
 
 void TableConnection::SetStatus() {
@@ -60,32 +71,52 @@ void TableConnection::SetStatus() {
         ResetDovovidazas();
         return;
     }
-    const std::string previous = currentStatus();
-    SetPreviousStatus(previous);
-    const std::string current = deriveStatus(userStatus());
-    SetbStatusBusy(profile_.isBusyStatus(current));
-    SetCurrentStatus(current);
-    if (current != previous) UpdateKelsaForStatusForAllDevicesConfigured();
+    bool changed = false;
+    {
+        std::lock_guard lock(transitionMutex_);
+        changed = mapStatusLocked();
+    }
+    if (changed) UpdateKelsaForStatusForAllDevicesConfigured();
+}
+
+void TableConnection::SetUserStatusOffline(bool keepStatus) {
+    bool changed = false;
+    {
+        std::lock_guard lock(transitionMutex_);
+        SetbStatusBusy(false);
+        SetUserStatus(std::string(kOffline));
+        if (!keepStatus && mayShowStatus()) changed = mapStatusLocked();
+    }
+    if (changed) UpdateKelsaForStatusForAllDevicesConfigured();
 }
 
 void TableConnection::OnSystemSleep() {
-    SetCurrentStatus(std::string(kOffline));
-    SetPreviousStatus(std::string(kOffline));
-    SetbStatusBusy(false);
+    {
+        std::lock_guard lock(transitionMutex_);
+        SetCurrentStatus(std::string(kOffline));
+        SetPreviousStatus(std::string(kOffline));
+        SetbStatusBusy(false);
+    }
     CleanUpThreads();
     ResetDovovidazas();
 }
 
 void TableConnection::RestoreOnResume() {
-    SetCurrentStatus(std::string(kOffline));
-    SetPreviousStatus(std::string(kOffline));
-    SetbStatusBusy(false);
+    {
+        std::lock_guard lock(transitionMutex_);
+        SetCurrentStatus(std::string(kOffline));
+        SetPreviousStatus(std::string(kOffline));
+        SetbStatusBusy(false);
+    }
     SetStatus();
 }
 
-void TableConnection::updateLight(OrventDevices& light) {
-    const ArbitrationParty self{code(), bAppConnectionEnabled(), bStatusBusy(), bIsHighPriority(),
-                                currentStatus() == kOffline};
+void TableConnection::updateLight(OrventDevices& light, LightUpdate update) {
+    // Where the profile says so, an "Offline" status takes part in the all-lights decision like
+    // any other and is shown when nobody else is.
+    const bool offline = currentStatus() == kOffline &&
+                         !(update == LightUpdate::AllLights && profile_.offlineSharesInAllLightsUpdate);
+    const ArbitrationParty self{code(), bAppConnectionEnabled(), bStatusBusy(), bIsHighPriority(), offline};
     std::array<ArbitrationParty, 5> others{};
     for (std::size_t i = 0; i < others.size(); ++i) {
         const PresenceSource& y = context_.directory.connection(profile_.others[i]);

@@ -24,9 +24,13 @@ public:
     bool SaveConfigSettings() override;
     bool bConfigurationInitialized() const { return bConfigurationInitialized_; }
 
-    // previous := current; current and busy from the user status; a changed status is shown on
-    // the lights, an unchanged one sends nothing.
+    // previous := current; current and busy from the user status (a word the connection does not
+    // know changes neither); a changed status is shown on the lights, an unchanged one sends
+    // nothing.
     void SetStatus();
+    // The disconnect: not busy, user status "Offline"; unless keepStatus (a reconnect), the status
+    // follows as SetStatus does.
+    void SetUserStatusOffline(bool keepStatus);
     // Statuses "Offline" and not busy, blinking stopped, lights reset.
     void OnSystemSleep() override;
     // Statuses "Offline", then the status derived again from the kept user status.
@@ -45,17 +49,24 @@ public:
     void SetTempFlashSpeedValue(int slot, int row, std::string value);
 
 protected:
-    void updateLight(OrventDevices& light) override;
+    void updateLight(OrventDevices& light, LightUpdate update) override;
     // False while the service cannot report a status; the lights carrying the code are then reset.
     virtual bool mayShowStatus() const { return true; }
-    // The status word and busy flag for a user status.
-    std::string deriveStatus(const std::string& userStatus) const;
+    // The status word for a user status; nothing when the word changes nothing.
+    std::optional<std::string> deriveStatus(const std::string& userStatus) const;
 
 private:
     static constexpr int kTempRows = 5;
     using TempGrid = std::array<std::array<std::string, kTempRows>, kSettingsLightSlots>;
 
+    // Under transitionMutex_: previous := current, current and busy from the user status; true
+    // when the status changed.
+    bool mapStatusLocked();
+
     StatusLightBlock block_;
+    // One lock around each read-and-replace of the statuses and busy flag (mapping, disconnect,
+    // sleep, wake); the light update that follows runs after it is released.
+    std::mutex transitionMutex_;
     std::atomic<bool> bConfigurationInitialized_{false};
     mutable std::mutex tempMutex_;
     TempGrid tempBrightnessLevels_;

@@ -2,6 +2,7 @@
 #include "connections/CjabApp.h"
 #include "connections/TableConnection.h"
 #include "connections/TableConnectionNames.h"
+#include "connections/ZoomApp.h"
 
 class SfbApp final : public TableConnection {
 public:
@@ -30,10 +31,4 @@ class DexaApp final : public TableConnection {
 public:
     explicit DexaApp(ConnectionContext& context) : TableConnection(kDexaProfile, context) {}
     SIGNALCAST_TABLE_CONNECTION_NAMES(Dexa, Dexa)
-};
-
-class ZoomApp final : public TableConnection {
-public:
-    explicit ZoomApp(ConnectionContext& context) : TableConnection(kZoomProfile, context) {}
-    SIGNALCAST_TABLE_CONNECTION_NAMES(Zoom, Zoom)
 };

@@ -1,14 +1,13 @@
 #include "core/MyStringUtils.h"
 
-#include <fcntl.h>
 #include <plist/plist.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+
+#include "core/AtomicFile.h"
 
 namespace {
 
@@ -88,39 +87,6 @@ std::string validUtf8(std::string_view s) {
         pos += c.length;
     }
     return out;
-}
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Writes data to path so that a reader sees either the old file or the whole new one.
-bool replaceFileAtomically(const std::string& path, std::string_view data) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
 }
 
 struct PlistFree {
@@ -274,7 +240,7 @@ void MyStringUtils::saveStrToFile(Text text, Text path) {
     if (!xml) return;
     const std::string document(xml, length);
     plist_to_xml_free(xml);
-    (void)replaceFileAtomically(std::string(*path), document);
+    (void)writeFileAtomically(std::string(*path), document);
 }
 
 std::optional<std::string> MyStringUtils::readStrFromFile(Text path) {

@@ -70,6 +70,7 @@ void ConfigureNameplateWindow::Initialize() {
         if (fontType) c.comboboxNameplateTextFontType = *fontType;
         if (fontSize) c.comboboxNameplateTextFontSize = *fontSize;
     });
+    initialized_ = true;
 }
 
 void ConfigureNameplateWindow::setShowTextEnabled(bool on) {
@@ -142,19 +143,22 @@ void ConfigureNameplateWindow::SaveNameplateConfiguration() {
     }
 }
 
-void ConfigureNameplateWindow::refresh(bool resend) {
+void ConfigureNameplateWindow::refresh(bool newDisplaysOnly) {
     const Controls c = controls();
     NameplateSender::Request r;
     r.nameplateDisplayTextEnabled = c.buttonCheckBoxNameplateDisplayTextEnabled ? "Yes" : "No";
     r.nameplateText = nameplateText_;
     r.nameplateTextFontType = c.comboboxNameplateTextFontType;
     r.nameplateTextFontSize = c.comboboxNameplateTextFontSize;
-    r.resend = resend;
+    r.newDisplaysOnly = newDisplaysOnly;
     sender_.request(std::move(r));
 }
 
 void ConfigureNameplateWindow::UpdateNameplateTextInThread() { refresh(false); }
-void ConfigureNameplateWindow::UpdateNameplateTextAfterDiscovery() { refresh(true); }
+void ConfigureNameplateWindow::UpdateNameplateTextAfterDiscovery() {
+    // Before the settings are read the controls say "no text": that would blank every display.
+    if (initialized_) refresh(true);
+}
 
 std::shared_ptr<ConfigureNameplateWindow> ConfigureNameplateWindow::createShared() {
     return std::make_shared<ConfigureNameplateWindow>(NoDeviceWindowServices(), sharedConfigurationSettings(),

@@ -69,8 +69,8 @@ public:
     void SaveNameplateConfiguration();
     // Has the name displays show nameplateText with the controls as they stand, saved or not.
     void UpdateNameplateTextInThread();
-    // The same after a discovery: the text goes out even when it repeats the last one, since a
-    // display plugged in again starts blank.
+    // After a discovery: the text goes to the name displays not seen before (one plugged in
+    // starts blank), the others are left alone. Nothing before Initialize read the settings.
     void UpdateNameplateTextAfterDiscovery();
 
     std::optional<std::string> nameplateText() const { return nameplateText_; }
@@ -88,7 +88,7 @@ public:
 private:
     template <class F>
     void changeControls(F&& f);
-    void refresh(bool resend);
+    void refresh(bool newDisplaysOnly);
 
     DeviceWindowServices& services_;
     ConfigurationSettings& settings_;
@@ -96,6 +96,7 @@ private:
     const NameSource systemUserFullName_;
 
     std::optional<std::string> nameplateText_;
+    bool initialized_ = false;  // the settings were read
 
     mutable std::mutex controlsMutex_;
     Controls controls_;

@@ -15,6 +15,10 @@
 // waiting replaces it (the latest wins). The last text sent is remembered so that a repeat of the
 // same text in the same font to the same displays is skipped; a clear, or a send that failed on
 // any display, forgets it, so the text is sent again on the next request.
+//
+// The displays are told apart by their identity, not their slot. A request after a discovery
+// sends the text only to the displays not seen before (a display plugged in starts blank); the
+// others keep what they show.
 class NameplateSender {
 public:
     struct Request {
@@ -22,7 +26,7 @@ public:
         std::optional<std::string> nameplateText;  // no text: nothing is sent
         std::string nameplateTextFontType;
         std::string nameplateTextFontSize;
-        bool resend = false;  // send even when it repeats the last text
+        bool newDisplaysOnly = false;  // after a discovery: only to displays not seen before
     };
 
     // numberOfDevices: the light count of the last discovery, asked again for each slot.
@@ -42,7 +46,14 @@ private:
     void run(std::stop_token stop);
     // A stop request ends the send before the next display.
     void OnUpdateNameplateText(std::stop_token stop, const Request& r);
-    std::vector<std::uint8_t> nameDisplaySlots() const;
+    struct Display {
+        std::uint8_t slot;
+        std::string identity;
+    };
+    std::vector<Display> nameDisplays() const;
+    // Sends the text to the displays; false when any of them did not take it.
+    static bool send(std::stop_token stop, const std::vector<Display>& displays, const std::string& text,
+                     std::uint8_t fontType);
 
     const std::function<std::int32_t()> numberOfDevices_;
 
@@ -57,7 +68,7 @@ private:
     std::optional<std::string> currentString_;
     std::uint8_t previousFontType_ = 0;
     std::uint8_t currentFontType_ = 0;
-    std::vector<std::uint8_t> currentSlots_;
+    std::vector<std::string> currentDisplays_;  // the displays that were sent the text, or seen blank
 
     std::jthread worker_;  // last: started when everything above exists
 };

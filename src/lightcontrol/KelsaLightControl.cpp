@@ -10,6 +10,7 @@ std::shared_ptr<LightControlLibrary> lib() { return sharedLightControlLibrary();
 
 std::array<DeviceInfo, kMaxKelsaDevices> asDeviceInfo() { return lib()->deviceInfo(); }
 DeviceTypeCode GetDeviceTypeCode(int slot) { return lib()->deviceTypeCode(slot); }
+std::string GetDeviceIdentity(int slot) { return lib()->deviceIdentity(slot); }
 std::int32_t GetNumberOfKelsaDevices() { return lib()->numberOfDevices(); }
 bool IsDevicePlugged() { return lib()->devicePlugged(); }
 

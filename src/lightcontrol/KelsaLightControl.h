@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "lightcontrol/DeviceTypeCode.h"
@@ -61,6 +62,9 @@ struct DeviceInfo {
 std::array<DeviceInfo, kMaxKelsaDevices> asDeviceInfo();
 // The type of one slot, or 0 for a slot outside 0-4.
 DeviceTypeCode GetDeviceTypeCode(int slot);
+// What tells the light of a slot apart from any other while it stays plugged in (a new plug is a
+// new identity); empty for a slot without a light.
+std::string GetDeviceIdentity(int slot);
 // The number of lights listed by the last discovery (0 after ReleaseDevices).
 std::int32_t GetNumberOfKelsaDevices();
 // True when the last discovery found a light or a plug notice came since; false after an unplug.

@@ -1,6 +1,7 @@
 #include "lightcontrol/LightControlLibrary.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/DebugLog.h"
 #include "core/ProcessWide.h"
@@ -44,6 +45,19 @@ void LightControlLibrary::checkMainThread(const char* operation) const {
 }
 
 // ---- Discovery
+
+void LightControlLibrary::logRefusedOnce(const std::string& identity, hid::Result why) {
+    {
+        std::lock_guard guard(mutex_);
+        if (!refusedLogged_.insert(identity).second) return;
+    }
+    logLine("kelsalightcontrol: FindDevices: light " + identity + " cannot be opened (" +
+            std::string(std::strerror(static_cast<int>(why & 0xFFFFu))) +
+            "): the udev rule that gives the desktop user access to the lights is not installed. "
+            "Install it (see README): sudo install -m 0644 resources/udev/70-signalcast.rules "
+            "/etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger "
+            "--subsystem-match=hidraw, then plug the light in again.");
+}
 
 bool LightControlLibrary::findDevices(std::int32_t* count) {
     checkMainThread("FindDevices");
@@ -90,6 +104,13 @@ bool LightControlLibrary::findDevices(std::int32_t* count) {
     }
 
     std::vector<std::shared_ptr<hid::Device>> found = manager->copyDevices();
+    // A light this user may not open is no working light: every report to it would fail.
+    std::erase_if(found, [this](const std::shared_ptr<hid::Device>& device) {
+        const hid::Result opened = device->openResult();
+        if (!hid::isAccessDenied(opened)) return false;
+        logRefusedOnce(device->identity(), opened);
+        return true;
+    });
     if (found.size() > static_cast<std::size_t>(kMaxKelsaDevices)) {
         for (std::size_t i = kMaxKelsaDevices; i < found.size(); ++i) {
             logLine("kelsalightcontrol: FindDevices: light " + found[i]->identity() + " not listed, only " +
@@ -224,7 +245,7 @@ LightResult LightControlLibrary::readUniqueId(hid::Device& device, DeviceTypeCod
         hid::Result result = hid::kSuccess;
         for (int attempt = 1; attempt <= kUniqueIdAttempts; ++attempt) {
             result = device.getReport(hid::ReportType::Feature, 0, buffer, length);
-            if (hid::isDeviceGone(result)) break;
+            if (hid::endsAttempts(result)) break;
             if (attempt < kUniqueIdAttempts) clock_->sleepFor(kAttemptPause);
             if (result == hid::kSuccess) break;
         }
@@ -275,6 +296,13 @@ DeviceTypeCode LightControlLibrary::deviceTypeCode(int slot) const {
     return info_[static_cast<std::size_t>(slot)].byType;
 }
 
+std::string LightControlLibrary::deviceIdentity(int slot) const {
+    std::lock_guard guard(mutex_);
+    if (slot < 0 || slot >= count_ || static_cast<std::size_t>(slot) >= devices_.size() || !devices_[slot])
+        return {};
+    return devices_[static_cast<std::size_t>(slot)]->identity();
+}
+
 std::int32_t LightControlLibrary::numberOfDevices() const {
     std::lock_guard guard(mutex_);
     return count_;
@@ -304,8 +332,8 @@ LightResult LightControlLibrary::sendWithAttempts(hid::Device& device, std::uint
     hid::Result result = hid::kSuccess;
     for (int attempt = 1; attempt <= kReportAttempts; ++attempt) {
         result = device.setReport(hid::ReportType::Output, reportId, bytes);
-        // An unplugged light cannot answer a later attempt.
-        if (hid::isDeviceGone(result)) break;
+        // An unplugged light, or one this user may not open, cannot answer a later attempt.
+        if (hid::endsAttempts(result)) break;
         if (attempt < kReportAttempts) clock_->sleepFor(kAttemptPause);
         if (result == hid::kSuccess) break;
     }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ public:
     // Table and state.
     std::array<DeviceInfo, kMaxKelsaDevices> deviceInfo() const;
     DeviceTypeCode deviceTypeCode(int slot) const;
+    std::string deviceIdentity(int slot) const;
     std::int32_t numberOfDevices() const;
     bool devicePlugged() const;
     // The last input report of a name display (up to 65 bytes); nothing in the system reads it.
@@ -93,6 +95,8 @@ private:
     LightResult sendWithAttempts(hid::Device& device, std::uint8_t reportId,
                                  std::span<const std::uint8_t> bytes);
     LightResult readUniqueId(hid::Device& device, DeviceTypeCode type, std::uint32_t& id);
+    // Says in the debug log, once per light, that it cannot be opened and how to give access.
+    void logRefusedOnce(const std::string& identity, hid::Result why);
     void onMatched();
     void onRemoved();
     void onInputReport(std::span<const std::uint8_t> report);
@@ -107,6 +111,7 @@ private:
     std::vector<std::shared_ptr<hid::Device>> devices_;
     bool hasDeviceList_ = false;
     std::int32_t count_ = 0;
+    std::set<std::string> refusedLogged_;  // lights already said to be out of reach
     bool devicePlugged_ = false;
     std::array<DeviceInfo, kMaxKelsaDevices> info_{};
     std::array<std::string, kMaxKelsaDevices> slotIdentity_{};

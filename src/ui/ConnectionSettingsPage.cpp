@@ -187,8 +187,9 @@ void ConnectionSettingsPage::render() {
     }
     lights_->setCurrentIndex(s.selectedLight);
     lights_->setEnabled(s.connectionControlsEnabled && !s.identifying);
-    identify_->setEnabled(s.connectionControlsEnabled && !s.identifying);
-    connect_->setEnabled(s.connectionControlsEnabled);
+    const bool buttonsOn = s.connectionControlsEnabled || !s.buttonsFollowSwitch;
+    identify_->setEnabled(buttonsOn && !s.identifying);
+    connect_->setEnabled(buttonsOn);
     connect_->setTitleColor(Qt::white, q(s.connectTitle));
     helpTitle_->setText(q(s.helpTitle));
     helpText_->setText(q(s.helpText));

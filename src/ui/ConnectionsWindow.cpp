@@ -114,6 +114,8 @@ ConnectionsWindow::ConnectionsWindow(ConnectionsWindowLogic& logic, QWidget* par
     connect(ok_, &QPushButton::clicked, this, [this] { logic_.buttonOk_Clicked(); });
     logic_.setOnChanged([this] { showState(); });
     showState();
+    // Room for the longest details text beside the list.
+    resize(sizeHint().expandedTo(QSize(620, 380)));
 }
 
 ConnectionsWindow::~ConnectionsWindow() { logic_.setOnChanged({}); }

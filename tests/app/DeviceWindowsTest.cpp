@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -53,6 +54,17 @@ protected:
         };
         launchDelegate(std::move(appHooks));
     }
+
+    // The name displays show the typed text in the first font of the lists.
+    void storeTypedNameplateText(const std::string& text) {
+        settings->StoreSettings_NameplateDisplayTextEnabled("Yes");
+        settings->StoreSettings_NameplateMode("2");
+        settings->StoreSettings_NameplateText(text);
+        settings->StoreSettings_NameplateTextFontType(fontType);
+        settings->StoreSettings_NameplateTextFontSize(fontSize);
+    }
+    const std::string fontType = ConfigureNameplateWindow::fontTypeList().at(0);
+    const std::string fontSize = ConfigureNameplateWindow::fontSizeList().at(0);
 
     std::vector<std::string> listed() const {
         QComboBox* box = windows->devicesWindow().comboboxDeviceList();
@@ -106,13 +118,7 @@ TEST_F(DeviceWindowsTest, PlugAndUnplugRefreshTheListAndTheLastLightClosesTheWin
 }
 
 TEST_F(DeviceWindowsTest, ANewlyPluggedNameDisplayShowsTheNameplateText) {
-    const std::string fontType = ConfigureNameplateWindow::fontTypeList().at(0);
-    const std::string fontSize = ConfigureNameplateWindow::fontSizeList().at(0);
-    settings->StoreSettings_NameplateDisplayTextEnabled("Yes");
-    settings->StoreSettings_NameplateMode("2");
-    settings->StoreSettings_NameplateText(std::string("Ada"));
-    settings->StoreSettings_NameplateTextFontType(fontType);
-    settings->StoreSettings_NameplateTextFontSize(fontSize);
+    storeTypedNameplateText("Ada");
     sim->plugType(4);
     launch();
     windows->nameplate().WaitForNameplateSender();
@@ -139,6 +145,46 @@ TEST_F(DeviceWindowsTest, ANewlyPluggedNameDisplayShowsTheNameplateText) {
         sim->unplug(display);
         loop->runPending();
     }
+}
+
+// The reports to a name display that change its text (clear, start offset, pixels, text), as
+// the hex text of their command code; its light-control and colour reports are left out.
+std::vector<std::vector<std::uint8_t>> TextReports(const hid::sim::SimBackend& sim,
+                                                   const std::string& plate) {
+    std::vector<std::vector<std::uint8_t>> out;
+    for (const auto& report : sim.outputsTo(plate)) {
+        const std::string code(report.bytes.begin(),
+                               report.bytes.begin() + std::min<std::size_t>(2, report.bytes.size()));
+        if (code == "00" || code == "02" || code == "04" || code == "07") out.push_back(report.bytes);
+    }
+    return out;
+}
+
+// A name display present at launch gets the stored text once, with no clear in front of it, and
+// a light that is not a name display, plugged in or removed, sends the display nothing.
+TEST_F(DeviceWindowsTest, TheNameDisplayIsNotBlankedAtStartOrByAnotherLightsPlug) {
+    storeTypedNameplateText("Ada");
+    const std::string plate = sim->plugType(17);
+    launch();
+    windows->nameplate().WaitForNameplateSender();
+    const auto atStart = TextReports(*sim, plate);
+
+    sim->clearReports();
+    ASSERT_EQ(DisplayTextOnNameDisplayUsingPixelControlNameAdjust(
+                  0, "Ada", GetFontTypeFromFontDetails(fontType, fontSize)),
+              kLightSuccess);
+    const auto once = TextReports(*sim, plate);
+    EXPECT_TRUE(atStart == once) << "start-up sends the text once and nothing else: " << atStart.size()
+                                 << " reports for " << once.size();
+
+    sim->clearReports();
+    const std::string light = sim->plugType(4);
+    loop->runPending();
+    windows->nameplate().WaitForNameplateSender();
+    sim->unplug(light);
+    loop->runPending();
+    windows->nameplate().WaitForNameplateSender();
+    EXPECT_EQ(TextReports(*sim, plate).size(), 0u);
 }
 
 TEST_F(DeviceWindowsTest, QuitDuringDiagnosticsEndsTheRunBeforeTheLightsAreReset) {

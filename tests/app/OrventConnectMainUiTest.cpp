@@ -228,6 +228,22 @@ TEST_F(MainUiTest, UnassignedLightGoesToTheSelectedConnectionsInTableOrder) {
     }
 }
 
+// A light the user may not open is not offered: the launch and a plug see only the lights that
+// work, and nothing is tried on the one that cannot answer.
+TEST_F(MainUiTest, ALightThatCannotBeOpenedIsNotOffered) {
+    storeRanBefore({{PlainKey::ManualSelected, "Yes"}, {PlainKey::ManualEnabled, "Yes"}});
+    const std::string refused = sim->plugType(4);
+    sim->failDeviceOpen(refused);
+    launch();
+    EXPECT_EQ(ui->nNumberOfDevices(), 0);
+
+    const std::string usable = sim->plugType(5);
+    loop->runPending();
+    EXPECT_EQ(ui->nNumberOfDevices(), 1);
+    EXPECT_EQ(GetDeviceIdentity(0), usable);
+    EXPECT_TRUE(sim->reportsTo(refused).empty()) << "nothing is tried on it";
+}
+
 TEST_F(MainUiTest, ManualLookReachesItsLight) {
     storeRanBefore({{PlainKey::ManualSelected, "Yes"},
                     {PlainKey::ManualEnabled, "Yes"},

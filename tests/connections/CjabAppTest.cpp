@@ -129,8 +129,8 @@ TEST_F(CjabSignIn, NoPageTakesTheFailurePath) {
 
 TEST_F(CjabSignIn, TheManagersConnectReachesThePassThroughTheOperations) {
     auto dispatcher = std::make_shared<ConnectDispatcher>();
-    dispatcher->setEntry(ConnectionId::Teams, ops);
     dispatcher->setEntry(ConnectionId::Cjab, std::make_shared<CjabConnectOperations>(cjab()));
+    dispatcher->setEntry(ConnectionId::Teams, ops);
     requests.setOperations(dispatcher);
     manager->SetEnabled(ConnectionId::Cjab, true);
     manager->SetTriedLastTime(ConnectionId::Cjab, "Yes");
@@ -140,7 +140,7 @@ TEST_F(CjabSignIn, TheManagersConnectReachesThePassThroughTheOperations) {
     requests.DisconnectCjab();
     ASSERT_EQ(page.scripts.size(), 3u);
     EXPECT_NE(page.scripts[2].find("DisconnectFromServer()"), std::string::npos);
-    // Other connections' entries stay with their own.
+    // The other connections' entries are not touched.
     requests.ConnectToTeamsServer();
     EXPECT_EQ(ops->calls, std::vector<std::string>{"connect TEAMS"});
 }

@@ -63,7 +63,9 @@ std::set<std::string> expectedKeys() {
                                   "TeamsTenant",
                                   "TeamsIdentityBaseUrl",
                                   "TeamsGraphBaseUrl",
-                                  "CredentialKey"};
+                                  "CredentialKey",
+                                  "IVESPreferenceFile",
+                                  "DEXASdkLibrary"};
     const std::pair<const char*, std::vector<const char*>> grids[] = {
         {"Sfb", {"OnCall", "Available", "Away", "Busy", "DND"}},
         {"Teams", {"OnCall", "Available", "Away", "Busy", "DND"}},
@@ -90,8 +92,8 @@ std::set<std::string> expectedKeys() {
 TEST(SettingsKey, CatalogueHoldsExactlyTheKeysOfTheGrammar) {
     std::set<std::string> names;
     for (std::size_t i = 0; i < Key::kCount; ++i) names.insert(std::string(Key::fromIndex(i)->name()));
-    EXPECT_EQ(Key::kCount, 1105u);
-    EXPECT_EQ(names.size(), 1105u) << "duplicate names";
+    EXPECT_EQ(Key::kCount, 1107u);
+    EXPECT_EQ(names.size(), 1107u) << "duplicate names";
     EXPECT_EQ(names, expectedKeys());
     EXPECT_FALSE(Key::fromIndex(Key::kCount).has_value());
 }

@@ -235,11 +235,32 @@ TEST_F(NameplateWindow, ANewlyPluggedNameDisplayGetsTheText) {
     refresh();
     EXPECT_FALSE(sim->show(identities.back()).framebuffer.empty());
 
-    // The same display plugged in again in the same slot: the discovery refresh sends regardless.
+    // A discovery leaves the displays that show the text alone...
     sim->clearReports();
     window->UpdateNameplateTextAfterDiscovery();
     window->WaitForNameplateSender();
-    EXPECT_GT(nameDisplayReports(0), 0u);
+    EXPECT_EQ(nameDisplayReports(0), 0u);
+    EXPECT_EQ(nameDisplayReports(1), 0u);
+
+    // ...and sends it to a display plugged in again in the same slot, which starts blank.
+    sim->unplug(identities[0]);
+    identities[0] = sim->plugType(17);
+    sim->setEnumerationOrder({identities[0], identities[1]});
+    ASSERT_TRUE(FindDevices(&count));
+    loop->runPending();
+    window->UpdateNameplateTextAfterDiscovery();
+    window->WaitForNameplateSender();
+    EXPECT_FALSE(sim->show(identities[0]).framebuffer.empty());
+    EXPECT_EQ(show(1).clears, 0) << "the other display keeps its text";
+    EXPECT_TRUE(show(1).framebuffer.empty()) << "and is not drawn again";
+}
+
+TEST_F(NameplateWindow, ADiscoveryBeforeTheSettingsWereReadSendsNothing) {
+    plugLights({17});
+    sim->clearReports();
+    window->UpdateNameplateTextAfterDiscovery();
+    window->WaitForNameplateSender();
+    EXPECT_EQ(nameDisplayReports(), 0u) << "the controls say nothing yet: no clear may go out";
 }
 
 TEST_F(NameplateWindow, TheLatestOfWaitingRequestsWins) {

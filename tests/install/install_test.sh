@@ -8,14 +8,7 @@ set -euo pipefail
 build=$1
 mode=$2
 plugin=${3:-}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../support/program_under_xvfb.sh"
 
 case "$mode" in
   tree)
@@ -47,17 +40,8 @@ if [ -n "$plugin" ]; then
   [ -f "$root/lib/signalcast/$plugin" ] || fail "the plug-in $plugin is not in lib/signalcast"
 fi
 
-# A display of its own, private folders, no session bus of the caller's.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-mkdir -p "$work/config" "$work/data" "$work/home" "$work/runtime"
-chmod 0700 "$work/runtime"
-log=$work/data/OrventConnect/OcDebugLog.txt
-env -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM DISPLAY=":$(cat "$work/display")" \
-  HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-  XDG_RUNTIME_DIR="$work/runtime" "$root/bin/signalcast" >"$work/out" 2>&1 &
+start_display
+run_private "$root/bin/signalcast" >"$work/out" 2>&1 &
 app=$!
 pids+=($app)
 for _ in $(seq 300); do grep -q 'OrventConnectMainUi' "$log" 2>/dev/null && break; sleep 0.1; done

@@ -210,6 +210,23 @@ TEST_F(LightCommands, UnpluggedLightEndsTheAttemptsAtOnce) {
     EXPECT_EQ(sim->reportsTo(light).size(), 1u);
 }
 
+// A light that can no longer be opened (its access was taken away) ends the attempts at once, as
+// an unplugged one does: one report, no pause.
+TEST_F(LightCommands, AccessDeniedEndsTheAttemptsAtOnce) {
+    const std::string light = sim->plugType(4);
+    ASSERT_EQ(discover(), 1);
+    for (const hid::Result denied : {hid::errnoResult(13), hid::errnoResult(1)}) {
+        sim->clearReports();
+        clock->clearSleeps();
+        sim->failSetReport(light, 50, denied);
+        EXPECT_EQ(StartLightFlash(0), denied);
+        EXPECT_EQ(outputs(light).size(), 1u);
+        EXPECT_EQ(clock->sleeps().size(), 0u) << "returns after one try";
+        sim->failSetReport(light, 0);
+        EXPECT_EQ(StopLightFlash(0), kLightSuccess);
+    }
+}
+
 TEST_F(LightCommands, HeadsetAndNameDisplayReports) {
     const std::string headset = sim->plugType(9);
     const std::string plate = sim->plugType(17);

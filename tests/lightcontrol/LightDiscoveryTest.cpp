@@ -101,6 +101,28 @@ TEST_F(LightDiscovery, ListsAtMostFiveLightsAndLogsTheRest) {
     EXPECT_NE(text.str().find(lights[6] + " not listed"), std::string::npos);
 }
 
+// A light this user may not open (no udev rule) is not listed, so nothing tries to drive it; the
+// debug log says so once, with the way to give access.
+TEST_F(LightDiscovery, ALightThatCannotBeOpenedIsNotListedAndLoggedOnce) {
+    const std::string refused = sim->plugType(4);
+    const std::string usable = sim->plugType(5);
+    sim->failDeviceOpen(refused);
+    EXPECT_EQ(discover(), 1);
+    EXPECT_EQ(GetDeviceTypeCode(0), 5);
+    EXPECT_EQ(GetDeviceIdentity(0), usable);
+    EXPECT_EQ(discover(), 1);
+    EXPECT_TRUE(sim->reportsTo(refused).empty());
+
+    std::ifstream log(sharedDebugLog().logFile());
+    std::stringstream text;
+    text << log.rdbuf();
+    const std::string said = refused + " cannot be opened (Permission denied)";
+    const std::size_t first = text.str().find(said);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(text.str().find(said, first + 1), std::string::npos) << "said once";
+    EXPECT_NE(text.str().find("udevadm trigger --subsystem-match=hidraw"), std::string::npos);
+}
+
 TEST_F(LightDiscovery, SlotsFollowTheEnumerationOrder) {
     const std::string a = sim->plugType(3);
     const std::string b = sim->plugType(17);

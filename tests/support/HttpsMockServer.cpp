@@ -70,14 +70,26 @@ HttpsMockServer::HttpsMockServer(std::vector<std::string> names, Scheme scheme,
         error_ = "cannot listen on 127.0.0.1";
         return;
     }
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    thread_ = std::thread([this] {
+        server_->listen_after_bind();
+        listening_ = false;
+    });
+    // stop() does nothing before the accept loop runs, so the server must be running before a
+    // test can end.
+    for (int i = 0; i < 5000 && !server_->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     port_ = port;
 }
 
 HttpsMockServer::~HttpsMockServer() {
     release();
-    if (server_) server_->stop();
-    if (thread_.joinable()) thread_.join();
+    if (thread_.joinable()) {
+        while (listening_) {
+            server_->stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        thread_.join();
+    }
 }
 
 std::string HttpsMockServer::caFile() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -93,6 +94,7 @@ private:
     std::shared_ptr<TestCertificateAuthority> ca_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
+    std::atomic<bool> listening_{true};
     int port_ = 0;
     std::string error_;
 

@@ -24,6 +24,8 @@ public:
     virtual std::uint32_t vendorId() const = 0;
     virtual std::uint32_t productId() const = 0;
     virtual std::uint32_t primaryUsage() const = 0;
+    // Whether the device could be opened for transfers: kSuccess, or why not.
+    virtual Result openResult() const = 0;
 
     // Sends one report. bytes excludes the report ID, which is sent in front of them when non-zero.
     [[nodiscard]] virtual Result setReport(ReportType type, std::uint8_t reportId,

@@ -9,4 +9,6 @@ bool isDeviceGone(Result r) {
            r == errnoResult(ENXIO);
 }
 
+bool isAccessDenied(Result r) { return r == errnoResult(EACCES) || r == errnoResult(EPERM); }
+
 }  // namespace hid

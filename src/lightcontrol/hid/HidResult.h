@@ -16,5 +16,9 @@ inline constexpr Result errnoResult(int error) {
 }
 // True when the code says the device is no longer there.
 bool isDeviceGone(Result r);
+// True when the code says the device may not be opened (no access rule for this user).
+bool isAccessDenied(Result r);
+// True when trying the same transfer again cannot help: the device is gone or out of reach.
+inline bool endsAttempts(Result r) { return isDeviceGone(r) || isAccessDenied(r); }
 
 }  // namespace hid

@@ -148,7 +148,8 @@ std::optional<std::string> KeyringSecretStore::load(std::string_view connection,
 bool KeyringSecretStore::save(std::string_view connection, std::string_view kind, std::string_view value) {
     Attributes attributes(connection, kind);
     const std::string label = "Signalcast " + std::string(connection) + " " + std::string(kind);
-    SecretValue* secret = secret_value_new(value.data(), static_cast<gssize>(value.size()), "text/plain");
+    SecretValue* secret =
+        secret_value_new(value.empty() ? "" : value.data(), static_cast<gssize>(value.size()), "text/plain");
     GError* error = nullptr;
     const gboolean ok =
         secret_service_store_sync(service_, &schema(), attributes.table, SECRET_COLLECTION_DEFAULT,

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "QtTestApplication.h"
 #include "app/LogindPowerMonitor.h"
@@ -24,9 +25,9 @@ const QString kService = QStringLiteral("org.freedesktop.login1");
 const QString kPath = QStringLiteral("/org/freedesktop/login1");
 const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 
-// A login manager on its own connection of the private bus: answers Inhibit with the write end of
-// a pipe (whose read end sees end-of-file once every copy of the write end is closed) and sends
-// PrepareForSleep on demand.
+// A login manager on its own connection of the private bus: answers each Inhibit with the write
+// end of a pipe of its own (whose read end sees end-of-file once every copy of the write end is
+// closed) and sends PrepareForSleep on demand.
 class FakeLogind final : public QDBusVirtualObject {
 public:
     FakeLogind()
@@ -37,17 +38,19 @@ public:
     ~FakeLogind() override {
         bus_.unregisterService(kService);
         bus_.unregisterObject(kPath);
-        if (readEnd_ >= 0) ::close(readEnd_);
+        for (int fd : readEnds_) ::close(fd);
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-logind"));
     }
 
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.member() != QStringLiteral("Inhibit")) return false;
-        for (const QVariant& a : message.arguments()) inhibitArgs << a.toString();
+        QStringList args;
+        for (const QVariant& a : message.arguments()) args << a.toString();
         int fds[2];
         if (::pipe(fds) != 0) return false;
-        readEnd_ = fds[0];
+        inhibits.push_back(args);
+        readEnds_.push_back(fds[0]);
         connection.send(message.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]))));
         ::close(fds[1]);
         return true;
@@ -58,17 +61,17 @@ public:
         signal << start;
         bus_.send(signal);
     }
-    // True once the inhibitor's descriptor is closed everywhere.
-    bool inhibitorReleased() const {
-        pollfd p{readEnd_, POLLIN, 0};
+    // True once the descriptor of inhibitor i (in the order asked for) is closed everywhere.
+    bool inhibitorReleased(std::size_t i) const {
+        pollfd p{readEnds_.at(i), POLLIN, 0};
         return ::poll(&p, 1, 0) == 1;
     }
 
-    QStringList inhibitArgs;
+    std::vector<QStringList> inhibits;  // the arguments of each Inhibit, in order
 
 private:
     QDBusConnection bus_;
-    int readEnd_ = -1;
+    std::vector<int> readEnds_;
 };
 
 QDBusConnection monitorBus() {
@@ -101,10 +104,45 @@ TEST(LogindPowerMonitorTest, IdleInhibitorIsTakenWithTheReasonAndHeldUntilTheMon
     call.join();
     ASSERT_EQ(problem, std::nullopt);
     EXPECT_TRUE(monitor->activityHeld());
-    EXPECT_EQ(logind.inhibitArgs, (QStringList{"idle", "Signalcast", "receiving OSC messages", "block"}));
-    EXPECT_FALSE(logind.inhibitorReleased());
+    ASSERT_EQ(logind.inhibits.size(), 1u);
+    EXPECT_EQ(logind.inhibits[0], (QStringList{"idle", "Signalcast", "receiving OSC messages", "block"}));
+    EXPECT_FALSE(logind.inhibitorReleased(0));
     monitor.reset();
-    EXPECT_TRUE(logind.inhibitorReleased());
+    EXPECT_TRUE(logind.inhibitorReleased(0));
+}
+
+// The system waits for the sleep handler, which resets the lights, before it suspends: a sleep
+// delay is held while observing, released once the handler returned and taken again on wake.
+TEST(LogindPowerMonitorTest, SleepWaitsForTheHandlerThroughADelayInhibitor) {
+    FakeLogind logind;
+    LogindPowerMonitor monitor(monitorBus());
+    std::vector<std::string> events;
+    bool heldDuringSleep = false;
+    ASSERT_EQ(monitor.observe(
+                  [&] {
+                      heldDuringSleep = !logind.inhibitorReleased(0);
+                      events.push_back("sleep");
+                  },
+                  [&] { events.push_back("wake"); }),
+              std::nullopt);
+    ASSERT_TRUE(PumpUntil([&] { return monitor.sleepDelayHeld(); }));
+    ASSERT_EQ(logind.inhibits.size(), 1u);
+    EXPECT_EQ(logind.inhibits[0].at(0), "sleep");
+    EXPECT_EQ(logind.inhibits[0].at(1), "Signalcast");
+    EXPECT_EQ(logind.inhibits[0].at(3), "delay");
+
+    logind.prepareForSleep(true);
+    ASSERT_TRUE(PumpUntil([&] { return events.size() == 1; }));
+    EXPECT_TRUE(heldDuringSleep) << "the delay lasts until the lights are reset";
+    EXPECT_TRUE(logind.inhibitorReleased(0));
+    EXPECT_FALSE(monitor.sleepDelayHeld());
+
+    logind.prepareForSleep(false);
+    ASSERT_TRUE(PumpUntil([&] { return monitor.sleepDelayHeld(); }));
+    EXPECT_THAT(events, ElementsAre("sleep", "wake"));
+    ASSERT_EQ(logind.inhibits.size(), 2u);
+    EXPECT_EQ(logind.inhibits[1], logind.inhibits[0]);
+    EXPECT_FALSE(logind.inhibitorReleased(1));
 }
 
 TEST(LogindPowerMonitorTest, NoLoginManagerOrNoBusMeansNoHoldAndSaysWhy) {

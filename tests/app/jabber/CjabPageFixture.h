@@ -13,6 +13,7 @@
 #include "connections/ConnectRequests.h"
 #include "connections/ConnectionHost.h"
 #include "connections/ConnectionSet.h"
+#include "connections/ConnectionsFixture.h"
 #include "connections/ManageConnections.h"
 #include "core/ConfigurationSettings.h"
 #include "support/RecordingAlerts.h"
@@ -29,7 +30,7 @@ protected:
     CjabPageFixture()
         : settings(folder.path() / "settings.json"),
           manager(settings),
-          set(settings, host, manager),
+          set(settings, lights, manager),
           alerts(&loop),
           requests(manager, loop, alerts, KeyAsText) {
         set.cjab().InitializeVariables();
@@ -76,7 +77,7 @@ protected:
     TempFolder folder;
     ConfigurationSettings settings;
     ManageConnections manager;
-    NoLightsHost host;
+    FakeMainWindow lights;  // no light unless a test plugs one
     ConnectionSet set;
     QtMainLoop loop;
     RecordingAlerts alerts;

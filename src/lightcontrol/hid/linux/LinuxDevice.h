@@ -36,6 +36,7 @@ public:
     std::uint32_t vendorId() const override { return info_.vendorId; }
     std::uint32_t productId() const override { return info_.productId; }
     std::uint32_t primaryUsage() const override { return info_.primaryUsage; }
+    Result openResult() const override { return openError_ ? errnoResult(openError_) : kSuccess; }
     const Info& info() const { return info_; }
 
     // Output reports are written to the node with the report ID byte in front (0 for devices

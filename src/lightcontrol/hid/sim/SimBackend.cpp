@@ -133,6 +133,11 @@ void SimBackend::failSetReport(const std::string& identity, int times, Result co
     }
 }
 
+void SimBackend::failDeviceOpen(const std::string& identity, Result code) {
+    std::lock_guard guard(core_->mutex);
+    if (auto it = core_->lights.find(identity); it != core_->lights.end()) it->second.openCode = code;
+}
+
 void SimBackend::failGetReport(const std::string& identity, int times, Result code) {
     std::lock_guard guard(core_->mutex);
     if (auto it = core_->lights.find(identity); it != core_->lights.end()) {

@@ -46,6 +46,9 @@ public:
     void failOpen(int times, Result code = errnoResult(5));
     void failSetReport(const std::string& identity, int times, Result code = errnoResult(5));
     void failGetReport(const std::string& identity, int times, Result code = errnoResult(5));
+    // The light's node cannot be opened (code, by default permission denied): it says so and
+    // every transfer to it fails with that code, until a new plug.
+    void failDeviceOpen(const std::string& identity, Result code = errnoResult(13));
 
     // Delivers an input report from the light on the main loop.
     void injectInputReport(const std::string& identity, std::vector<std::uint8_t> bytes);

@@ -27,6 +27,7 @@ struct SimCore {
         Result failSetCode = kSuccess;
         int failGets = 0;
         Result failGetCode = kSuccess;
+        Result openCode = kSuccess;  // not kSuccess: the node cannot be opened, every transfer fails
         std::uint64_t plugOrder = 0;
     };
 

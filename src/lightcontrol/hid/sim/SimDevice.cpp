@@ -14,6 +14,15 @@ SimDevice::SimDevice(std::weak_ptr<SimCore> core, std::string identity, std::uin
       productId_(productId),
       primaryUsage_(primaryUsage) {}
 
+Result SimDevice::openResult() const {
+    const auto core = core_.lock();
+    if (!core) return kDeviceGone;
+    std::lock_guard guard(core->mutex);
+    auto it = core->lights.find(identity_);
+    if (it == core->lights.end() || it->second.device.get() != this) return kDeviceGone;
+    return it->second.openCode;
+}
+
 Result SimDevice::setReport(ReportType type, std::uint8_t reportId, std::span<const std::uint8_t> bytes) {
     const auto core = core_.lock();
     if (!core) return kDeviceGone;
@@ -22,6 +31,8 @@ Result SimDevice::setReport(ReportType type, std::uint8_t reportId, std::span<co
     auto it = core->lights.find(identity_);
     if (it == core->lights.end() || it->second.device.get() != this) {
         result = kDeviceGone;
+    } else if (it->second.openCode != kSuccess) {
+        result = it->second.openCode;
     } else if (it->second.failSets > 0) {
         --it->second.failSets;
         result = it->second.failSetCode;
@@ -41,6 +52,8 @@ Result SimDevice::getReport(ReportType type, std::uint8_t reportId, std::span<st
     auto it = core->lights.find(identity_);
     if (it == core->lights.end() || it->second.device.get() != this) {
         result = kDeviceGone;
+    } else if (it->second.openCode != kSuccess) {
+        result = it->second.openCode;
     } else if (it->second.failGets > 0) {
         --it->second.failGets;
         result = it->second.failGetCode;

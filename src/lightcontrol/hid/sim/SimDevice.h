@@ -19,6 +19,7 @@ public:
     std::uint32_t vendorId() const override { return vendorId_; }
     std::uint32_t productId() const override { return productId_; }
     std::uint32_t primaryUsage() const override { return primaryUsage_; }
+    Result openResult() const override;
 
     Result setReport(ReportType type, std::uint8_t reportId, std::span<const std::uint8_t> bytes) override;
     Result getReport(ReportType type, std::uint8_t reportId, std::span<std::uint8_t> buffer,

@@ -1,0 +1,60 @@
+#pragma once
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "connections/ConnectionServiceHooks.h"
+#include "services/headset/CordelAPI.h"
+#include "services/headset/CordelBridge.h"
+
+class CordelRuntime;
+class DexaApp;
+class SystemLog;
+
+// The headset hub connection's own service: loads the headset SDK, runs its client on the hub
+// thread and hands the headset's reports to the connection.
+//
+// Threads: connectAndListenToDexa runs on the hub thread (and with it the reports, the status
+// mapping and the light updates); disconnectToDexa on the main thread.
+class DexaHubService final : public ConnectionServiceHooks {
+public:
+    // How long disconnectToDexa waits for the hub thread to give the SDK back.
+    static constexpr std::chrono::seconds kStopBound{5};
+
+    DexaHubService(DexaApp& dexa, SystemLog& log, std::filesystem::path sdkLibrary, CordelConsole console);
+    ~DexaHubService() override;
+    DexaHubService(const DexaHubService&) = delete;
+    DexaHubService& operator=(const DexaHubService&) = delete;
+
+    // Once per process: loads the SDK (none: one log line, the hub stays "Offline") and runs its
+    // client until it ends or `stop` is requested.
+    void connectAndListenToDexa(std::stop_token stop);
+    // Asks a listening client to end and waits for that (bounded). Nothing otherwise.
+    void disconnectToDexa();
+
+    // Hub statuses map to themselves; any other word, or none, keeps the current status.
+    std::optional<std::string> mapUserStatus(std::string_view userStatus) override;
+
+    CordelBridge& bridge() { return bridge_; }
+    // The client once it has been made (tests).
+    CordelAPI* client();
+
+private:
+    DexaApp& dexa_;
+    SystemLog& log_;
+    std::filesystem::path sdkLibrary_;
+    CordelConsole console_;
+    CordelBridge bridge_;
+
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool started_ = false;
+    bool running_ = false;
+    std::unique_ptr<CordelRuntime> runtime_;
+    std::unique_ptr<CordelAPI> object_;
+};

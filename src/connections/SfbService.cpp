@@ -1,0 +1,345 @@
+#include "connections/SfbService.h"
+
+#include "connections/ConnectRequests.h"
+#include "connections/ManageConnections.h"
+#include "connections/TableConnections.h"
+#include "core/Alerts.h"
+#include "core/DebugLog.h"
+#include "core/SystemLog.h"
+#include "services/http/UrlParts.h"
+#include "services/webservices/KelsaHttp.h"
+#include "services/webservices/SecretNote.h"
+
+namespace {
+void debug(std::string_view text) { sharedDebugLog().WriteToLogFile(text); }
+
+void debugAndSystem(std::string_view text) {
+    debug(text);
+    sharedSystemLog().write(text);
+}
+
+std::string hostOf(const std::string& url) {
+    const auto parts = UrlParts::parse(url);
+    return parts ? parts->host : std::string();
+}
+
+// The SIP domain of a sign-in name: after the first "@" up to a second one.
+std::optional<std::string> sipDomain(const std::string& userName) {
+    const auto at = userName.find('@');
+    if (at == std::string::npos) return std::nullopt;
+    const auto second = userName.find('@', at + 1);
+    return userName.substr(at + 1, second == std::string::npos ? std::string::npos : second - at - 1);
+}
+}  // namespace
+
+std::shared_ptr<SfbService> SfbService::create(World world) {
+    std::shared_ptr<SfbService> service(new SfbService(std::move(world)));
+    service->world_.http.setListener(service);
+    return service;
+}
+
+SfbService::SfbService(World world) : world_(std::move(world)) {}
+
+SfbService::~SfbService() {
+    if (refreshTimer_) world_.loop.stopTimer(*refreshTimer_);
+    world_.http.abortEventChannelConnection();
+    std::jthread running;
+    {
+        std::lock_guard lock(mutex_);
+        running = std::move(attempt_);
+    }
+    running.request_stop();
+    if (running.joinable()) running.join();
+}
+
+void SfbService::setAutomaticConnection(ConnectionId id, bool on) {
+    if (id == ConnectionId::Sfb) automatic_ = on;
+}
+
+void SfbService::connectToServer(ConnectionId id) {
+    if (id == ConnectionId::Sfb) ConnectToSfbServer();
+}
+
+void SfbService::disconnectFromServer(ConnectionId id) {
+    if (id == ConnectionId::Sfb) DisconnectFromServer();
+}
+
+bool SfbService::isConnectionThreadRunning(ConnectionId id) {
+    return id == ConnectionId::Sfb && attemptRunning_;
+}
+
+void SfbService::refreshServerConnection(ConnectionId id) {
+    if (id == ConnectionId::Sfb) RefreshSfbServerConnection();
+}
+
+void SfbService::onInitializeVariables() {
+    world_.http.SetbQuitEventChannelLoop(true);
+    world_.http.SetbEventChannelLoopWasQuit(true);
+}
+
+void SfbService::ConnectToSfbServer() {
+    std::lock_guard lock(mutex_);
+    if (attemptRunning_.exchange(true)) {
+        debug("SfbApp Connect ignored: a connection attempt is still running.");
+        return;
+    }
+    // The previous attempt has ended; its thread only needs joining.
+    if (attempt_.joinable()) attempt_.join();
+    attempt_ = std::jthread([this, user = world_.manager.sfbUserName(),
+                             password = world_.manager.sfbPassword()](std::stop_token stop) mutable {
+        attempt(std::move(stop), std::move(user), std::move(password));
+    });
+}
+
+void SfbService::DisconnectFromServer() {
+    world_.http.abortEventChannelConnection();
+    {
+        std::lock_guard lock(mutex_);
+        attempt_.request_stop();
+    }
+    world_.sfb.SetUserStatusOffline(refreshing_.exchange(false));
+}
+
+void SfbService::RefreshSfbServerConnection() {
+    std::lock_guard lock(mutex_);
+    if (refreshTimer_) world_.loop.stopTimer(*refreshTimer_);
+    refreshTimer_ = world_.loop.startTimer(kRefreshPause, false, [this] {
+        {
+            std::lock_guard inner(mutex_);
+            refreshTimer_.reset();
+        }
+        refreshing_ = true;
+        DisconnectFromServer();
+        automatic_ = true;
+        ConnectToSfbServer();
+    });
+}
+
+std::string SfbService::sfbFullUserName() const {
+    std::lock_guard lock(mutex_);
+    return fullUserName_;
+}
+
+void SfbService::SetsfbUserStatus(std::optional<std::string> status) {
+    world_.sfb.SetUserStatus(status.value_or(""));
+}
+
+void SfbService::SetbSfbStatusBusy(bool busy) { world_.sfb.SetbStatusBusy(busy); }
+
+void SfbService::SetSfbStatus() { world_.sfb.SetStatus(); }
+
+void SfbService::SetsfbFullUserName(std::string name) {
+    std::lock_guard lock(mutex_);
+    fullUserName_ = std::move(name);
+}
+
+void SfbService::SetbSfbConnectedNow(bool on) { world_.manager.SetbSfbConnectedNow(on); }
+
+void SfbService::showAlert(std::string_view key) {
+    if (automatic_) return;
+    world_.alerts.display("Signalcast", world_.localize(key));
+}
+
+void SfbService::postButtons(bool attemptRunning) {
+    world_.loop.post([weak = weak_from_this(), attemptRunning] {
+        const auto self = weak.lock();
+        if (!self) return;
+        ConnectRequests* requests = &self->world_.requests;
+        if (attemptRunning) {
+            requests->DisableConnectButtonInMainThread();
+            requests->EnableCancelConnectButtonInMainThread();
+        } else {
+            requests->EnableConnectButtonInMainThread();
+            requests->DisableCancelConnectButtonInMainThread();
+        }
+    });
+}
+
+std::optional<AutodiscoveryResult> SfbService::PerformAutoDiscovery(const std::string& userName,
+                                                                    const std::string& password) {
+    debug("Starting Autodiscovery...");
+    if (userName.empty() || password.empty()) return std::nullopt;
+    const auto domain = sipDomain(userName);
+    if (!domain) return std::nullopt;
+    struct Try {
+        int https, internal;
+        const char *before, *after;
+    };
+    static constexpr Try kTries[] = {
+        {1, 1, "Starting https automatic lync internal discovery...",
+         "https automatic lync internal discovery failed ..."},
+        {0, 1, "Starting http automatic lync internal discovery...",
+         "http automatic lync internal discovery failed ..."},
+        {1, 0, "Starting https automatic lync external discovery...",
+         "https automatic lync external discovery failed ..."},
+        {0, 0, "Starting http automatic lync external discovery...",
+         "http automatic lync external discovery failed..."},
+    };
+    AutodiscoveryResult result;
+    for (const Try& t : kTries) {
+        debug(t.before);
+        result = world_.http.httpGet_StartAutomaticDiscovery(*domain, t.https, t.internal);
+        if (result.bAutodiscoverySuccess) break;
+        debug(t.after);
+    }
+    return result;
+}
+
+void SfbService::attempt(std::stop_token stop, std::string userName, std::string password) {
+    world_.http.beginAttempt(stop, sipDomain(userName).value_or(""));
+    // Sign the user out of the identity platform's web sign-in: this client's cookies go at once.
+    world_.http.clearCookies();
+    debug("SfbApp Connecting to SFB Server...");
+    postButtons(true);
+    SetbSfbConnectedNow(false);
+    signInAndFollow(stop, userName, password);
+    postButtons(false);
+    SetbSfbConnectedNow(false);
+    attemptRunning_ = false;
+}
+
+void SfbService::signInAndFollow(const std::stop_token& stop, const std::string& userName,
+                                 const std::string& password) {
+    // No alert once the attempt is being stopped: the user cancelled or the program quits.
+    auto alert = [&](std::string_view key) {
+        if (!stop.stop_requested()) showAlert(key);
+    };
+    if (userName.empty() || password.empty()) {
+        debug("Incorrect login details.");
+        alert("sfb-incorrect-login");
+        return;
+    }
+    auto found = PerformAutoDiscovery(userName, password);
+    if (!found) {
+        debug("Autodiscovery service failed.");
+        alert("sfb-incorrect-servicefailed");
+        return;
+    }
+    AutodiscoveryResult discovery = *found;
+    if (!discovery.bAutodiscoverySuccess) {
+        debug("Autodiscovery failed.");
+        alert("sfb-incorrect-servicefailed");
+        return;
+    }
+    SfbAuthToken token;
+    std::string applicationsUrl;
+    bool done = false;
+    int redirects = 0;
+    while (!done && !stop.stop_requested()) {
+        bool redirectFailed = false;
+        while (discovery.bIsAutodiscoveryRedirectUrl && !stop.stop_requested()) {
+            if (++redirects > kMaxAutodiscoveryRedirects) {
+                debug("Autodiscovery redirected more than " + std::to_string(kMaxAutodiscoveryRedirects) +
+                      " times.");
+                discovery = {};
+            } else {
+                discovery = world_.http.httpGet_PerformAutodiscoveryWithRedirectUrl(
+                    discovery.AutodiscoveryRedirectUrl);
+            }
+            if (!discovery.bAutodiscoverySuccess) {
+                debug("Autodiscovery failed.");
+                alert("sfb-incorrect-servicefailed");
+                redirectFailed = true;
+                break;
+            }
+        }
+        if (redirectFailed || !discovery.bAutodiscoverySuccess || stop.stop_requested()) {
+            if (!redirectFailed) debug("Autodiscovery failed.");
+            break;
+        }
+        debugAndSystem("Autodiscovery Passes.");
+        const AuthenticationInfo info = world_.http.httpGet_GetAuthenticationInformation(
+            discovery.AutodiscoveryUserUrl, discovery.AutodiscoveryOAuthUserUrl);
+        UcwaLinkResult link;
+        if (info.GrantType == "password") {
+            debugAndSystem("Authentication grant type is password.");
+            token = {world_.http.httpPost_GetBearerCwtToken(info.BearerCwtTokenUrl, userName, password),
+                     "BearerCwt"};
+            if (token.token.empty()) {
+                debug("httpPost_GetBearerCwtToken failed. bearerCwtToken is empty");
+                alert("sfb-incorrect-login-dialog");
+                break;
+            }
+            debugAndSystem("bearerCwtToken: " + SecretNote("bearer token", token.token));
+            link = world_.http.RunAutodiscoveryToGetUCWAApplicationsUrlOrRedirectUrl(
+                discovery.AutodiscoveryOAuthUserUrl, token.token, token.kind);
+        } else {
+            debugAndSystem("Authentication grant type is webticket.");
+            debugAndSystem("Trying to get the WebTicket opaque token first.");
+            token = {
+                world_.http.httpPost_GetWebTicketToken(discovery.AutodiscoveryUserUrl, userName, password),
+                "WebTicket"};
+            if (token.token.empty()) {
+                debug("httpPost_GetWebTicketToken failed. bearerCwtToken is empty");
+                alert("sfb-incorrect-login-dialog");
+                break;
+            }
+            sharedSystemLog().write("WebTicket Token: " + SecretNote("web ticket", token.token));
+            link = world_.http.RunAutodiscoveryToGetUCWAApplicationsUrlOrRedirectUrl(
+                discovery.AutodiscoveryUserUrl, token.token, token.kind);
+        }
+        sharedSystemLog().write("autodiscoveryInfo: " + link.ResultUrlType + " " + link.ResultUrl);
+        if (link.ResultUrl.empty()) {
+            debug("Autodiscovery failed to get the redirect or ucwa endpoint.");
+            alert("sfb-incorrect-login-dialog");
+            break;
+        }
+        if (link.ResultUrlType == "AutodiscoveryRedirect") {
+            discovery.bIsAutodiscoveryRedirectUrl = true;
+            discovery.AutodiscoveryRedirectUrl = link.ResultUrl;
+            continue;
+        }
+        applicationsUrl = link.ResultUrl;
+        done = true;
+    }
+    if (stop.stop_requested()) return;
+    if (!done) {
+        debug("Autodiscovery failed to get UCWA endpoint.");
+        alert("sfb-incorrect-login-dialog");
+        return;
+    }
+    for (const std::string& line :
+         {std::string("Autodiscovery Finished successfully"), "UCWA Applications URL: " + applicationsUrl,
+          "Token Type: " + token.kind, "Token: " + SecretNote("token", token.token)})
+        sharedSystemLog().write(line);
+    debug("Autodiscovery Finished successfully");
+    debug("UCWA Applications URL: " + applicationsUrl);
+    debug("Token Type: " + token.kind);
+    debug("Token: " + SecretNote("token", token.token));
+
+    const std::string userHost = hostOf(discovery.AutodiscoveryUserUrl);
+    if (!userHost.empty() && userHost == hostOf(applicationsUrl)) {
+        debug(
+            "Both hosts are same so good to proceed with the next step of setting up app and get presence "
+            "url");
+    } else {
+        debug(
+            "Applicaiton service host is different so user has to get the auth token from this application "
+            "service host.");
+        token.token =
+            token.kind == "WebTicket"
+                ? world_.http.httpPost_GetWebTicketToken(applicationsUrl, userName, password)
+                : world_.http.httpPost_GetBearerCwtTokenForServiceUrl(applicationsUrl, userName, password);
+        if (token.token.empty()) {
+            if (!automatic_) debug("httpPost_GetWebTicketToken token is empty");
+            alert("sfb-incorrect-login-dialog");
+            return;
+        }
+    }
+    const UcwaSessionUrls session =
+        world_.http.httpPost_SetupApplicationsAndGetPresenceURL(applicationsUrl, token.token, token.kind);
+    if (stop.stop_requested()) return;
+    if (session.UcwaPresenceUrl.empty() || session.UcwaEventChannelUrl.empty()) {
+        if (!automatic_)
+            debug(session.UcwaPresenceUrl.empty()
+                      ? "httpPost_SetupApplicationsAndGetPresenceURL Presence Url is nil"
+                      : "httpPost_SetupApplicationsAndGetPresenceURL EventChannel Url is nil");
+        alert("sfb-incorrect-presence-url");
+        return;
+    }
+    world_.http.httpGet_MyPresence(session.UcwaPresenceUrl, token.token, token.kind);
+    debug("httpGet_MyPresence is executed.");
+    SetbSfbConnectedNow(true);
+    world_.http.httpGet_EventChannels(session.UcwaEventChannelUrl, session.UcwaPresenceUrl, token.token,
+                                      token.kind);
+}

@@ -1,0 +1,108 @@
+#pragma once
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+
+#include "connections/ConnectOperations.h"
+#include "connections/ConnectionServiceHooks.h"
+#include "core/MainLoop.h"
+#include "devices/LightVocabulary.h"
+#include "services/webservices/KelsaHttpListener.h"
+#include "services/webservices/SfbRecords.h"
+
+class Alerts;
+class ConnectRequests;
+class KelsaHttp;
+class ManageConnections;
+class SfbApp;
+
+// The Skype for Business connection's service: each connection attempt signs in through the
+// web-services client on a thread of its own and then follows the presence over the event
+// channel until it is lost, cancelled or the connection is refreshed. One attempt runs at a time;
+// a Connect during an attempt is ignored. The attempt's alerts are shown only when the user
+// connected by hand.
+class SfbService final : public ConnectOperations,
+                         public ConnectionServiceHooks,
+                         public KelsaHttpListener,
+                         public std::enable_shared_from_this<SfbService> {
+public:
+    // At most this many autodiscovery redirects are followed in one attempt.
+    static constexpr int kMaxAutodiscoveryRedirects = 10;
+    // The pause before a refresh disconnects and connects again.
+    static constexpr std::chrono::milliseconds kRefreshPause{300};
+
+    struct World {
+        SfbApp& sfb;
+        ManageConnections& manager;
+        ConnectRequests& requests;
+        MainLoop& loop;
+        Alerts& alerts;
+        Localize localize;
+        KelsaHttp& http;
+    };
+
+    // Made shared: it is the web-services client's listener.
+    static std::shared_ptr<SfbService> create(World world);
+    // Stops a running attempt and waits for it (its requests and waits end at once on the stop).
+    ~SfbService() override;
+
+    // ---- ConnectOperations (the Sfb entries)
+    void setAutomaticConnection(ConnectionId id, bool on) override;
+    void connectToServer(ConnectionId id) override;
+    void disconnectFromServer(ConnectionId id) override;
+    // True once no attempt runs.
+    bool eventChannelLoopWasQuit() override { return !attemptRunning_; }
+    bool isConnectionThreadRunning(ConnectionId id) override;
+    void refreshServerConnection(ConnectionId id) override;
+
+    // ---- ConnectionServiceHooks
+    // Both event-channel flags up, so a disconnect before any loop finds it ended.
+    void onInitializeVariables() override;
+
+    // ---- The connection's own operations
+    // Copies the sign-in values and starts an attempt; ignored (with a log line) while one runs.
+    void ConnectToSfbServer();
+    // Ends the attempt (stop request, event loop quit), returns at once; the status becomes
+    // "Offline" unless a refresh is under way.
+    void DisconnectFromServer();
+    // After a 0.3 s main-loop pause: disconnect keeping the status, then an automatic attempt.
+    void RefreshSfbServerConnection();
+    // The discovery without credentials: internal https, internal http, external https, external
+    // http; none when the name or password is empty or the name has no "@".
+    std::optional<AutodiscoveryResult> PerformAutoDiscovery(const std::string& userName,
+                                                            const std::string& password);
+    bool bSfbAutomaticConnection() const override { return automatic_; }
+    bool bthreadForSfbConnectionStatusMonitorActive() const { return attemptRunning_; }
+    std::string sfbFullUserName() const;
+
+    // ---- KelsaHttpListener (connection thread)
+    void SetsfbUserStatus(std::optional<std::string> status) override;
+    void SetbSfbStatusBusy(bool busy) override;
+    void SetSfbStatus() override;
+    void SetsfbFullUserName(std::string name) override;
+    void SetbSfbConnectedNow(bool on) override;
+    void showAlert(std::string_view key) override;
+
+private:
+    explicit SfbService(World world);
+    void attempt(std::stop_token stop, std::string userName, std::string password);
+    // The sign-in steps up to the event channel.
+    void signInAndFollow(const std::stop_token& stop, const std::string& userName,
+                         const std::string& password);
+    // Queues a button change on the main thread (never waits, so a quit that joins the attempt
+    // cannot dead-lock on it); dropped when the service has gone by then.
+    void postButtons(bool attemptRunning);
+
+    World world_;
+    std::atomic<bool> automatic_{false};
+    std::atomic<bool> attemptRunning_{false};
+    std::atomic<bool> refreshing_{false};
+    mutable std::mutex mutex_;
+    std::jthread attempt_;
+    std::string fullUserName_;
+    std::optional<MainLoop::TimerId> refreshTimer_;
+};

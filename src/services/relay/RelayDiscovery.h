@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// One relay service as found on this host: its DNS-SD instance name and where to connect.
+struct RelayEndpoint {
+    std::string name;
+    std::string address;     // numeric IPv4 or IPv6 address
+    std::uint16_t port = 0;  // host order
+    int interfaceIndex = 0;  // scope of an IPv6 link-local address; 0 when none
+};
+
+// Finds the relay client's service. Events may arrive on any thread (Avahi: its poll thread), also
+// from inside start(); the receiver only queues them.
+class RelayDiscovery {
+public:
+    class Events {
+    public:
+        virtual ~Events() = default;
+        virtual void serviceFound(const RelayEndpoint& endpoint) = 0;
+        virtual void serviceRemoved(const std::string& name) = 0;
+        // Browsing broke down (the daemon went away): start again later.
+        virtual void discoveryFailed(const std::string& reason) = 0;
+    };
+
+    virtual ~RelayDiscovery() = default;
+    // Begins browsing for `serviceType` (e.g. "_relay._tcp"); false when browsing cannot begin.
+    // `events` stays valid until stop() returns.
+    virtual bool start(const std::string& serviceType, Events& events) = 0;
+    // Ends browsing; no event arrives once it returns. Harmless when not started.
+    virtual void stop() = 0;
+};

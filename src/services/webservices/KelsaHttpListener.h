@@ -1,0 +1,23 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What the web-services client asks of the Skype for Business connection, on the connection
+// thread.
+class KelsaHttpListener {
+public:
+    virtual ~KelsaHttpListener() = default;
+    // The raw availability word (none when the answer had none).
+    virtual void SetsfbUserStatus(std::optional<std::string> status) = 0;
+    virtual void SetbSfbStatusBusy(bool busy) = 0;
+    // Maps the raw word to the status and updates the lights on a change.
+    virtual void SetSfbStatus() = 0;
+    virtual void SetsfbFullUserName(std::string name) = 0;
+    // While true, the client shows no alert.
+    virtual bool bSfbAutomaticConnection() const = 0;
+    // The connection manager's connected-now flag.
+    virtual void SetbSfbConnectedNow(bool on) = 0;
+    // Shows the alert of a localisation key and waits until it is dismissed.
+    virtual void showAlert(std::string_view key) = 0;
+};

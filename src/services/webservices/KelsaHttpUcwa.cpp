@@ -1,0 +1,218 @@
+// The UCWA application: authenticated autodiscovery, the application set-up and the presence read.
+#include <nlohmann/json.hpp>
+
+#include "core/DebugLog.h"
+#include "core/SystemLog.h"
+#include "services/http/UrlParts.h"
+#include "services/webservices/KelsaHttp.h"
+#include "services/webservices/XmlLinks.h"
+
+namespace {
+void debug(std::string_view text) { sharedDebugLog().WriteToLogFile(text); }
+
+const nlohmann::json* path(const nlohmann::json& json, std::initializer_list<const char*> names) {
+    const nlohmann::json* at = &json;
+    for (const char* name : names) {
+        if (!at->is_object()) return nullptr;
+        const auto it = at->find(name);
+        if (it == at->end()) return nullptr;
+        at = &*it;
+    }
+    return at;
+}
+
+std::optional<std::string> text(const nlohmann::json& json, std::initializer_list<const char*> names) {
+    const auto* at = path(json, names);
+    if (!at || !at->is_string()) return std::nullopt;
+    return at->get<std::string>();
+}
+
+// The server's relative links made absolute on the applications URL's host: "https://" when that
+// URL contains "https" anywhere, and never its port (servers may rely on both).
+std::string absoluteLink(const std::string& base, const std::string& link) {
+    const auto parts = UrlParts::parse(base);
+    const std::string scheme = base.find("https") != std::string::npos ? "https://" : "http://";
+    std::string host = parts ? parts->host : std::string();
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    return scheme + host + link;
+}
+
+HttpRequest tokenRequest(const std::string& url, const SfbAuthToken& token) {
+    HttpRequest request;
+    request.url = url;
+    request.carriesSecret = true;
+    request.header(token.headerName(), token.token);
+    return request;
+}
+}  // namespace
+
+UcwaLinkResult KelsaHttp::RunAutodiscoveryToGetUCWAApplicationsUrlOrRedirectUrl(const std::string& url,
+                                                                                const std::string& token,
+                                                                                const std::string& kind) {
+    const std::string name = "KelsaHttp RunAutodiscoveryToGetUCWAApplicationsUrlOrRedirectUrl";
+    debug(name + " Enter");
+    auto earlyEnd = [&](int number) {
+        debug(name + " Exit" + std::to_string(number) + "\n");
+        debug(name + " Exit\n");
+        return UcwaLinkResult{};
+    };
+    if (url.empty() || token.empty()) return earlyEnd(1);
+    debug("KelsaHttp AutoDiscoveryServiceUrl: " + url);
+    if (!UrlParts::parse(url)) return earlyEnd(2);
+    if (!secretMayGoTo(url, "RunAutodiscoveryToGetUCWAApplicationsUrlOrRedirectUrl")) return earlyEnd(3);
+    HttpRequest request = tokenRequest(url, {token, kind});
+    request.header("Accept", "application/vnd.microsoft.rtc.autodiscover+xml;v=1");
+    debug("KelsaHttp Sending http GET request to Autodiscovery url");
+    const HttpResponse response = send(std::move(request));
+    if (!received(response)) return earlyEnd(4);
+    debug(name + " - Datalength and ResultDataString as follows:");
+    debug("data size: " + std::to_string(response.body.size()) + " bytes");
+    debug("Result Data: " + response.body);
+    const auto links = ReadAutodiscoveryLinks(response.body, "user");
+    if (!links) return earlyEnd(5);
+    sharedSystemLog().write("xmldoc:" + response.body);
+    std::string applications, redirect;
+    for (const auto& [linkToken, href] : *links) {
+        const std::string word = asciiLower(linkToken);
+        if (word == "redirect") redirect = href;
+        if (word == "ucwa") applications = href;
+    }
+    UcwaLinkResult result;
+    if (!applications.empty())
+        result = {"UcwaApplications", applications};
+    else if (!redirect.empty())
+        result = {"AutodiscoveryRedirect", redirect};
+    debug(name + " Exit\n");
+    return result;
+}
+
+UcwaSessionUrls KelsaHttp::httpPost_SetupApplicationsAndGetPresenceURL(const std::string& applicationsUrl,
+                                                                       const std::string& token,
+                                                                       const std::string& kind) {
+    const std::string name = "KelsaHttp httpPost_SetupApplicationsAndGetPresenceURL";
+    debug("\n" + name + " Enter");
+    UcwaSessionUrls result;
+    auto end = [&](std::optional<int> number) {
+        if (number) debug(name + " Exit" + std::to_string(*number) + "\n");
+        debug(name + " Exit\n");
+        return result;
+    };
+    if (applicationsUrl.empty() || token.empty()) return end(1);
+    if (!UrlParts::parse(applicationsUrl)) return end(2);
+    if (!secretMayGoTo(applicationsUrl, "httpPost_SetupApplicationsAndGetPresenceURL")) return end(3);
+    const SfbAuthToken auth{token, kind};
+    std::string endpointId;
+    {
+        std::lock_guard lock(mutex_);
+        endpointId = endpointIdSource_();
+    }
+    const std::string body =
+        "{'Culture':'en-US','endpointId':'" + endpointId + "','userAgent':'Orvent-" + endpointId + "'}";
+    debug("KelsaHttp http stream data for httpPost_SetupApplicationsAndGetPresenceURL: " + body);
+    auto applicationPost = [&] {
+        HttpRequest request = tokenRequest(applicationsUrl, auth);
+        request.method = "POST";
+        request.header("Content-Type", "application/json");
+        request.body = body;
+        return request;
+    };
+    auto logReply = [&](const HttpResponse& response, std::string_view step) {
+        debug(name + " - Datalength and ResultDataString as follows (" + std::string(step) + "):");
+        debug("data size: " + std::to_string(response.body.size()) + " bytes");
+        debug("Result Data: " + response.body);
+    };
+    debug(
+        "KelsaHttp Sending http POST request to server for setting up applications and getting presence url");
+    HttpResponse first = send(applicationPost());
+    if (!first.ok() || first.body.empty()) {
+        debug(name + " Exit8\n");
+        received(first);
+        return end(std::nullopt);
+    }
+    logReply(first, "Step 1");
+    debug("KelsaHttp Result Data: " + first.body);
+    std::string chosen = first.body;
+    if (asciiLower(first.body).find("makemeavailable") == std::string::npos) {
+        debug("\nKelsaHttp makemeavailable not present");
+    } else {
+        const auto json = nlohmann::json::parse(first.body, nullptr, false);
+        if (!json.is_discarded()) {
+            debug("KelsaHttp Result Data JSON: " + json.dump());
+            if (auto l = listener())
+                if (auto fullName = text(json, {"_embedded", "me", "name"})) l->SetsfbFullUserName(*fullName);
+            const auto href = text(json, {"_embedded", "me", "_links", "makeMeAvailable", "href"});
+            if (!href) return end(11);
+            const std::string availabilityUrl = absoluteLink(applicationsUrl, *href);
+            debug("KelsaHttp makeMeAvailableUrl: " + availabilityUrl);
+            HttpRequest available = tokenRequest(availabilityUrl, auth);
+            available.method = "POST";
+            available.header("Content-Type", "application/json");
+            available.body = "{}";
+            debug(
+                "KelsaHttp Sending http POST request to server for getting presence url and event channel "
+                "url");
+            const HttpResponse second = send(std::move(available));
+            debug(name + " error: " + (second.ok() ? std::string("(null)") : second.error));
+            if (second.body.empty()) {
+                debug(name + " resultData = nil");
+                return end(18);
+            }
+            logReply(second, "Step 2");
+            debug(
+                "KelsaHttp Sending http POST request 2nd time to server for getting presence url and event "
+                "channel url");
+            HttpResponse third = send(applicationPost());
+            if (!third.ok() || third.body.empty()) {
+                debug(name + " Exit23\n");
+                received(third);
+                return end(std::nullopt);
+            }
+            logReply(third, "Step 3");
+            chosen = third.body;
+        }
+    }
+    const auto json = nlohmann::json::parse(chosen, nullptr, false);
+    if (json.is_discarded()) return end(24);
+    debug("KelsaHttp Result Data JSON: " + json.dump());
+    const auto presence = text(json, {"_embedded", "me", "_links", "presence", "href"});
+    if (!presence) return end(25);
+    result.UcwaPresenceUrl = absoluteLink(applicationsUrl, *presence);
+    debug("KelsaHttp Presence url: " + result.UcwaPresenceUrl);
+    const auto events = text(json, {"_links", "events", "href"});
+    if (!events) return end(26);
+    result.UcwaEventChannelUrl = absoluteLink(applicationsUrl, *events);
+    debug("KelsaHttp Event channel url: " + result.UcwaEventChannelUrl);
+    return end(std::nullopt);
+}
+
+std::optional<std::string> KelsaHttp::httpGet_MyPresence(const std::string& presenceUrl,
+                                                         const std::string& token, const std::string& kind) {
+    const std::string name = "KelsaHttp httpGet_MyPresence";
+    debug("\n" + name + " Enter");
+    auto earlyEnd = [&](int number) -> std::optional<std::string> {
+        debug(name + " Exit" + std::to_string(number) + "\n");
+        return std::nullopt;
+    };
+    if (presenceUrl.empty() || token.empty()) return earlyEnd(1);
+    if (!UrlParts::parse(presenceUrl)) return earlyEnd(2);
+    if (!secretMayGoTo(presenceUrl, "httpGet_MyPresence")) return earlyEnd(3);
+    debug("KelsaHttp Sending http GET request to server for getting presence");
+    const HttpResponse response = send(tokenRequest(presenceUrl, {token, kind}));
+    if (!received(response)) return earlyEnd(4);
+    debug(name + " - Datalength and ResultDataString as follows:");
+    debug("data size: " + std::to_string(response.body.size()) + " bytes");
+    debug("Result Data: " + response.body);
+    const auto json = nlohmann::json::parse(response.body, nullptr, false);
+    if (json.is_discarded()) return earlyEnd(5);
+    debug("KelsaHttp Result Data JSON: " + json.dump());
+    const auto availability = text(json, {"availability"});
+    debug("KelsaHttp Presence: " + availability.value_or("(null)"));
+    if (auto l = listener()) {
+        l->SetsfbUserStatus(availability);
+        if (const auto activity = text(json, {"activity"}); activity && availability == "Busy")
+            l->SetsfbUserStatus(std::string(*activity == "on-the-phone" ? "OnCall" : "Busy"));
+        l->SetSfbStatus();
+    }
+    debug(name + " Exit\n");
+    return availability;
+}

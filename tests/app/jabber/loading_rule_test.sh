@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Starts the built program twice under Xvfb with private folders: with Cisco Jabber off it must
+# start no web engine helper process and not load the Cisco Jabber page module; with Cisco Jabber
+# on it loads both. Prints the resident memory of both starts (the program and its children).
+#   loading_rule_test.sh PROGRAM
+set -euo pipefail
+program=$1
+source "$(dirname "$0")/../../support/program_under_xvfb.sh"
+start_display
+
+rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
+descendants() {
+  local p
+  for p in $(ps -o pid= --ppid "$1"); do echo "$p"; descendants "$p"; done
+}
+
+# One start: waits for start-up and the page, reports, then ends the program by SIGTERM.
+start() {
+  local label=$1
+  rm -f "$log"
+  QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking" \
+    run_private "$program" >"$work/out.$label" 2>&1 &
+  app=$!
+  pids+=($app)
+  for _ in $(seq 300); do grep -q 'OrventConnectMainUi' "$log" 2>/dev/null && break; sleep 0.1; done
+  grep -q 'OrventConnectMainUi' "$log" 2>/dev/null || { cat "$work/out.$label"; fail "$label: no start-up"; }
+  sleep 5  # the rest of start-up and, when on, the page
+  helpers=$(for p in $(descendants "$app"); do cat "/proc/$p/comm" 2>/dev/null; done | grep -c QtWebEngine || true)
+  module=$(grep -c libsignalcast_jabberpage "/proc/$app/maps" || true)
+  total=$(rss_kb "$app")
+  for p in $(descendants "$app"); do total=$((total + $(rss_kb "$p"))); done
+  echo "$label: program $(rss_kb "$app") kB resident, with its helpers $total kB;" \
+       "web engine helpers: $helpers; page module mapped: $((module > 0))"
+  kill -TERM "$app"
+  wait "$app" || fail "$label: the program did not quit cleanly"
+}
+
+start cjab-off
+[ "$helpers" -eq 0 ] || fail "a web engine helper runs with Cisco Jabber off"
+[ "$module" -eq 0 ] || fail "the page module is loaded with Cisco Jabber off"
+
+/usr/bin/python3 - "$work/config/signalcast/settings.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+with open(path) as f:
+    settings = json.load(f)
+settings["CiscoJabberSelected"] = "Yes"
+settings["CiscoJabberEnabled"] = "Yes"
+with open(path, "w") as f:
+    json.dump(settings, f)
+PY
+start cjab-on
+[ "$helpers" -gt 0 ] || fail "no web engine helper with Cisco Jabber on"
+[ "$module" -gt 0 ] || fail "the page module is not loaded with Cisco Jabber on"
+echo "the Cisco Jabber page loads only while Cisco Jabber is on"

@@ -1,0 +1,110 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "connections/AvahiTestPublisher.h"
+#include "connections/ConnectionsFixture.h"
+#include "connections/IVESRelayService.h"
+#include "connections/PrivateAvahiWorld.h"
+#include "services/relay/AvahiRelayDiscovery.h"
+#include "support/Eventually.h"
+#include "support/RecordingSystemLog.h"
+#include "support/RelayTestServer.h"
+
+namespace {
+
+constexpr const char* kServiceType = "_ivesrelay._tcp";
+
+// Avahi announces a new service after probing, which takes a second or two.
+constexpr std::chrono::seconds kDiscoveryLimit{20};
+
+// The relay connection finds a relay server through a real avahi-daemon, in a network of its own.
+class IVESRelayEndToEnd : public ConnectionsFixture {
+protected:
+    std::size_t received() const {
+        std::size_t n = 0;
+        for (const std::string& line : log.lines()) n += line.rfind("JSON Got from IVES Server", 0) == 0;
+        return n;
+    }
+    // Sends a message and waits until the connection has taken it.
+    void send(RelayTestServer& server, const std::string& text) {
+        const std::size_t before = received();
+        ASSERT_TRUE(server.sendMessage(text));
+        ASSERT_TRUE(Eventually([&] { return received() > before; })) << text;
+    }
+
+    RecordingSystemLog log;
+};
+
+TEST_F(IVESRelayEndToEnd, FindsTheRelayServerThroughAvahiAndFollowsItsMessages) {
+    if (!private_avahi::inside()) {
+        std::string reason;
+        const std::optional<int> status = private_avahi::rerunCurrentTest(reason);
+        if (!status) GTEST_SKIP() << reason;
+        EXPECT_EQ(*status, 0) << "the test failed inside its private network (see its output above)";
+        return;
+    }
+    private_avahi::World world;
+    std::string problem;
+    ASSERT_TRUE(world.start(folder.path(), problem)) << problem;
+
+    const std::filesystem::path preference = folder / "IVESPreference.plist";
+    std::ofstream(preference) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>IVESProtocolId</key><string>ivesrelay</string></dict></plist>
+)";
+    auto service = std::make_shared<IVESRelayService>(
+        set->ives(), *manager, log, preference, [this](std::optional<std::string> id) {
+            return std::make_unique<RelayLinkClient>(
+                std::move(id), std::make_shared<AvahiRelayDiscovery>(log), log,
+                RelayLinkClient::Options{std::chrono::milliseconds(100), std::chrono::milliseconds(800),
+                                         std::chrono::seconds(5)});
+        });
+    set->ives().setServiceHooks(service);
+    plugLights({{4, "IVES"}});
+    setLook(set->ives(), GridStatus::IncomingCall, 0, "color-red");
+    setLook(set->ives(), GridStatus::Busy, 0, "color-blue");
+    setLook(set->ives(), GridStatus::Available, 0, "color-green");
+
+    auto server = std::make_unique<RelayTestServer>();
+    AvahiTestPublisher publisher;
+    ASSERT_TRUE(publisher.publish("Relay Test", kServiceType, server->port(), problem)) << problem;
+    set->ives().EnableApplicationConnection();
+    ASSERT_TRUE(server->accept(std::chrono::seconds(20))) << "the connection did not find the service";
+    ASSERT_TRUE(Eventually([&] { return manager->biVESConnectedNow(); }, kDiscoveryLimit));
+
+    send(*server, R"({"callStatus":"IncomingCall","presence":"away"})");
+    EXPECT_EQ(set->ives().ivesCurrentStatus(), "IncomingCall");
+    EXPECT_GT(show(0).red, 0);
+    EXPECT_EQ(show(0).blue, 0);
+
+    send(*server, R"({"callStatus":"endCall","presence":"busy"})");
+    EXPECT_EQ(set->ives().ivesCurrentStatus(), "Busy");
+    EXPECT_GT(show(0).blue, 0);
+    const std::size_t reports = reportsTo(0);
+    send(*server, R"({"callStatus":"endCall","presence":"busy"})");
+    EXPECT_EQ(reportsTo(0), reports) << "a repeated message updates no light";
+
+    // The server quits: the last status stays.
+    publisher.withdraw();
+    server.reset();
+    ASSERT_TRUE(Eventually([&] { return !manager->biVESConnectedNow(); }, kDiscoveryLimit));
+    EXPECT_EQ(set->ives().ivesCurrentStatus(), "Busy");
+    EXPECT_GT(show(0).blue, 0);
+    EXPECT_EQ(reportsTo(0), reports);
+
+    // It comes back, on another port: found again.
+    server = std::make_unique<RelayTestServer>();
+    ASSERT_TRUE(publisher.publish("Relay Test", kServiceType, server->port(), problem)) << problem;
+    ASSERT_TRUE(server->accept(std::chrono::seconds(20))) << "the service was not found again";
+    ASSERT_TRUE(Eventually([&] { return manager->biVESConnectedNow(); }, kDiscoveryLimit));
+    send(*server, R"({"presence":"available"})");
+    EXPECT_EQ(set->ives().ivesCurrentStatus(), "Online");
+    EXPECT_GT(show(0).green, 0);
+
+    set->ives().DisableApplicationConnection();
+    set->ives().setServiceHooks(nullptr);
+}
+
+}  // namespace

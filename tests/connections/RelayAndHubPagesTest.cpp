@@ -1,0 +1,136 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "ConnectionsFixture.h"
+#include "connections/ConnectionPageLogic.h"
+#include "support/RecordingAlerts.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+// Counts the page's row selections that reach the connection's service.
+struct RowSelections final : ConnectionServiceHooks {
+    void onActivityRowSelected(int row) override { rows.push_back(row); }
+    std::vector<int> rows;
+};
+
+class RelayAndHubPages : public ConnectionsFixture {
+protected:
+    ConnectionPageLogic& page(ConnectionId id) {
+        auto& p = pages_[id];
+        if (!p)
+            p = std::make_unique<ConnectionPageLogic>(
+                id, ConnectionPageLogic::Services{*set, *manager, mainWindow, pageClock, *loop, alerts,
+                                                  KeyAsText});
+        return *p;
+    }
+    ~RelayAndHubPages() override { pages_.clear(); }
+
+    VirtualClock pageClock;
+    RecordingAlerts alerts;
+
+private:
+    std::map<ConnectionId, std::unique_ptr<ConnectionPageLogic>> pages_;
+};
+
+TEST_F(RelayAndHubPages, RowsTheirHelpAndTheTablesTheirEditorsShow) {
+    const struct {
+        ConnectionId id;
+        const char* code;
+        std::vector<std::pair<std::string, std::string>> rows;  // label key, icon
+        std::vector<GridStatus> tables;
+    } cases[] = {
+        {ConnectionId::IVES,
+         "IVES",
+         {{"ivesApp-incoming-call", "Activity_IncomingCall"},
+          {"ivesApp-onCall", "Activity_OnCall"},
+          {"ivesApp-available", "Activity_Available"}},
+         {GridStatus::IncomingCall, GridStatus::OnCall, GridStatus::Available}},
+        {ConnectionId::Dexa,
+         "DEXA",
+         {{"dexaApp-headset-attached", "Activity_Available"},
+          {"dexaApp-incoming-call", "Activity_IncomingCall"},
+          {"dexaApp-onCall", "Activity_OnCall"},
+          {"dexaApp-headset-detached", "Activity_Offline"}},
+         {GridStatus::HeadsetAttached, GridStatus::IncomingCall, GridStatus::OnCall,
+          GridStatus::HeadsetDetached}},
+    };
+    plugLights({{4, "IVES,DEXA"}});
+    for (const auto& c : cases) {
+        TableConnection& table = *set->table(c.id);
+        auto selections = std::make_shared<RowSelections>();
+        table.setServiceHooks(selections);
+        ConnectionPageLogic& p = page(c.id);
+        p.UpdateUi();
+        p.chooseLight(0);
+        // Until the settings are read, a row selection changes nothing.
+        p.selectRow(1);
+        EXPECT_TRUE(selections->rows.empty()) << c.code;
+
+        table.GetConfigurationSettings();
+        for (std::size_t row = 0; row < c.tables.size(); ++row)
+            ASSERT_TRUE(table.block().setCell(c.tables[row], 0, kColumnLight,
+                                              "colour of row " + std::to_string(row)));
+        p.UpdateUi();
+        ASSERT_EQ(p.state().rows.size(), c.rows.size()) << c.code;
+        for (std::size_t row = 0; row < c.rows.size(); ++row) {
+            EXPECT_EQ(p.state().rows[row].label, c.rows[row].first) << c.code << row;
+            EXPECT_EQ(p.state().rows[row].icon, c.rows[row].second) << c.code << row;
+            p.selectRow(static_cast<int>(row));
+            EXPECT_EQ(p.state().helpTitle, c.rows[row].first + "-alert") << c.code << row;
+            EXPECT_EQ(p.state().helpText, c.rows[row].first + "-alert-configure") << c.code << row;
+            EXPECT_EQ(p.state().editor(PageEditor::Light).text, "colour of row " + std::to_string(row))
+                << c.code << row;
+        }
+        EXPECT_THAT(selections->rows, testing::Contains(0)) << c.code;
+        table.setServiceHooks(nullptr);
+    }
+}
+
+TEST_F(RelayAndHubPages, ActiveBoxesSwitchTheManualConnectionOffAndHandSharedLightsBack) {
+    // Slot 0 carries Zoom, slot 1 Teams.
+    plugLights({{4, "ZOOM"}, {4, "TEAMS"}});
+    setLook(set->zoom(), GridStatus::Away, 0, "color-yellow");
+    setLook(set->teams(), GridStatus::Available, 1, "color-green");
+
+    const struct {
+        ConnectionId id;
+        const char* teams;  // Teams' status
+        const char* zoom;   // Zoom's status
+        bool teamsShown;    // after the box is unticked
+        bool zoomShown;
+    } cases[] = {
+        {ConnectionId::IVES, "Offline", "Away", false, true},
+        {ConnectionId::Dexa, "Online", "Offline", true, false},
+    };
+    for (const auto& c : cases) {
+        ConnectionPageLogic& manual = page(ConnectionId::Manual);
+        ConnectionPageLogic& p = page(c.id);
+        manual.clickActive(true);
+        ASSERT_TRUE(manager->IsManualConnectionEnabled());
+
+        p.clickActive(true);
+        EXPECT_FALSE(manager->IsManualConnectionEnabled()) << "the manual connection goes off first";
+        EXPECT_FALSE(manual.state().active);
+        EXPECT_TRUE(manager->IsEnabled(c.id));
+        EXPECT_TRUE(set->connection(c.id).bAppConnectionEnabled());
+
+        // The manual connection switched them off; on again, they share nothing with this one.
+        set->zoom().EnableApplicationConnection();
+        set->teams().EnableApplicationConnection();
+        set->teams().SetCurrentStatus(c.teams);
+        set->zoom().SetCurrentStatus(c.zoom);
+        const std::size_t zoomBefore = reportsTo(0), teamsBefore = reportsTo(1);
+        p.clickActive(false);
+        EXPECT_FALSE(manager->IsEnabled(c.id));
+        EXPECT_FALSE(set->connection(c.id).bAppConnectionEnabled());
+        EXPECT_EQ(reportsTo(0) != zoomBefore, c.zoomShown) << connectionInfo(c.id).code;
+        EXPECT_EQ(reportsTo(1) != teamsBefore, c.teamsShown) << connectionInfo(c.id).code;
+    }
+}
+
+}  // namespace

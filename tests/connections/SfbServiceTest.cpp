@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "connections/ConnectRequests.h"
+#include "connections/ConnectionsFixture.h"
+#include "connections/SfbService.h"
+#include "core/DebugLog.h"
+#include "services/webservices/KelsaHttp.h"
+#include "services/webservices/SfbMockServer.h"
+#include "support/RecordingAlerts.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+// The Skype for Business connection without network: the server's words and its transitions.
+class SfbStatus : public ConnectionsFixture {
+protected:
+    void word(const std::string& w) {
+        set->sfb().SetsfbUserStatus(w);
+        set->sfb().SetSfbStatus();
+    }
+};
+
+TEST_F(SfbStatus, MapsTheServersWordsAndLeavesUnknownOnesAlone) {
+    const struct {
+        const char* word;
+        const char* status;
+        bool busy;
+    } cases[] = {
+        {"Online", "Online", false},
+        {"IdleOnline", "Away", false},
+        {"BeRightBack", "Away", false},
+        {"Away", "Away", false},
+        {"Busy", "Busy", true},
+        {"IdleBusy", "Busy", true},
+        {"OnCall", "OnCall", true},
+        {"DoNotDisturb", "DoNotDisturb", true},
+        {"Unknown", "DoNotDisturb", true},
+        {"", "DoNotDisturb", true},
+        {"busy", "DoNotDisturb", true},
+        {"None", "Offline", false},
+        {"Offline", "Offline", false},
+    };
+    for (const auto& c : cases) {
+        word(c.word);
+        EXPECT_EQ(set->sfb().sfbCurrentStatus(), c.status) << c.word;
+        EXPECT_EQ(set->sfb().bSfbStatusBusy(), c.busy) << c.word;
+    }
+}
+
+TEST_F(SfbStatus, RefreshKeepsTheStatusSleepAndWakeShowItAgain) {
+    plugLights({{4, "SFB"}});
+    setLook(set->sfb(), GridStatus::Busy, 0, "color-red");
+    set->sfb().EnableApplicationConnection();
+    word("Busy");
+    ASSERT_GT(show(0).red, 0);
+    const auto reports = reportsTo(0);
+
+    set->sfb().SetUserStatusOffline(true);  // a reconnect's disconnect
+    EXPECT_EQ(set->sfb().sfbCurrentStatus(), "Busy");
+    EXPECT_FALSE(set->sfb().bSfbStatusBusy());
+    EXPECT_EQ(set->sfb().sfbUserStatus(), "Offline");
+    word("Busy");  // the same availability again: no light update, the busy flag is back
+    EXPECT_TRUE(set->sfb().bSfbStatusBusy());
+    EXPECT_EQ(reportsTo(0), reports);
+
+    set->sfb().OnSystemSleep();
+    EXPECT_EQ(set->sfb().sfbCurrentStatus(), "Offline");
+    EXPECT_FALSE(show(0).on);
+    set->sfb().RestoreOnResume();
+    EXPECT_EQ(set->sfb().sfbCurrentStatus(), "Busy");
+    EXPECT_GT(show(0).red, 0);
+
+    set->sfb().SetUserStatusOffline(false);  // the user's disconnect
+    EXPECT_EQ(set->sfb().sfbCurrentStatus(), "Offline");
+    EXPECT_FALSE(show(0).on);
+}
+
+std::string debugLogText() {
+    std::ifstream in(sharedDebugLog().logFile());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The service signing in against the mock server, in-process with simulated lights.
+class SfbServiceTest : public ConnectionsFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.https.started()) << server.https.error();
+        WebServicesConfig config;
+        config.http.caFile = server.https.caFile();
+        config.http.connectTo = server.connectTo();
+        config.eventChannelPause = 1ms;
+        http = std::make_unique<KelsaHttp>(config, std::make_shared<RealClock>());
+        requests = std::make_unique<ConnectRequests>(*manager, *loop, alerts, KeyAsText);
+        service = SfbService::create({set->sfb(), *manager, *requests, *loop, alerts, KeyAsText, *http});
+        service->onInitializeVariables();
+        manager->SetSfbSignInValues("ann@corp.test", SfbMockServer::kPassword);
+        server.setEventBatches({});
+    }
+    void TearDown() override {
+        service.reset();
+        loop->runPending();
+        const std::string log = debugLogText();
+        EXPECT_EQ(log.find(SfbMockServer::kPassword), std::string::npos);
+        EXPECT_EQ(log.find(SfbMockServer::kAccessToken), std::string::npos);
+    }
+    bool waitUntil(const std::function<bool()>& done) { return loop->runUntil(done, 20s); }
+    bool attemptEnded() { return !service->isConnectionThreadRunning(ConnectionId::Sfb); }
+
+    SfbMockServer server;
+    RecordingAlerts alerts;
+    std::unique_ptr<KelsaHttp> http;
+    std::unique_ptr<ConnectRequests> requests;
+    std::shared_ptr<SfbService> service;
+};
+
+TEST_F(SfbServiceTest, SignsInShowsThePresenceAndFollowsTheEvents) {
+    plugLights({{4, "SFB"}});
+    setLook(set->sfb(), GridStatus::OnCall, 0, "color-red");
+    setLook(set->sfb(), GridStatus::Away, 0, "color-yellow");
+    set->sfb().EnableApplicationConnection();
+    server.https.hold(SfbMockServer::kEventsPath);
+    service->connectToServer(ConnectionId::Sfb);
+
+    ASSERT_TRUE(server.https.waitForHeld(20s));
+    ASSERT_TRUE(waitUntil([&] { return set->sfb().sfbCurrentStatus() == "OnCall"; }));
+    EXPECT_TRUE(manager->bSfbConnectedNow());
+    EXPECT_GT(show(0).red, 0);
+    EXPECT_EQ(service->sfbFullUserName(), "Ann Example");
+    for (const auto& request : server.https.requestsTo(SfbMockServer::kEventsPath))
+        EXPECT_EQ(request.header("authorization"), std::string("Bearer ") + SfbMockServer::kAccessToken);
+
+    // A Connect during the attempt is ignored.
+    service->connectToServer(ConnectionId::Sfb);
+    EXPECT_EQ(server.https.requestsTo("/").size(), 1u);
+
+    server.setPresence("{\"availability\":\"BeRightBack\"}");
+    server.setEventBatches({presenceBatch({"updated"}, 2)});
+    server.https.release();
+    ASSERT_TRUE(waitUntil([&] { return attemptEnded(); }));
+    EXPECT_EQ(set->sfb().sfbCurrentStatus(), "Away");  // "ApplicationNotFound" keeps it
+    EXPECT_GT(show(0).green, 0);
+    EXPECT_FALSE(manager->bSfbConnectedNow());
+    EXPECT_TRUE(alerts.shown().empty());
+}
+
+TEST_F(SfbServiceTest, CancelEndsAHeldAttemptWithoutAnAlert) {
+    for (const char* path : {"/", "/webticket/oauthtoken", SfbMockServer::kEventsPath}) {
+        server.https.hold(path);
+        service->setAutomaticConnection(ConnectionId::Sfb, false);
+        service->connectToServer(ConnectionId::Sfb);
+        ASSERT_TRUE(server.https.waitForHeld(20s)) << path;
+        const auto started = std::chrono::steady_clock::now();
+        service->disconnectFromServer(ConnectionId::Sfb);
+        ASSERT_TRUE(waitUntil([&] { return attemptEnded(); })) << path;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << path;
+        EXPECT_TRUE(service->eventChannelLoopWasQuit());
+        EXPECT_TRUE(alerts.shown().empty()) << path;
+        EXPECT_EQ(set->sfb().sfbCurrentStatus(), "Offline");
+        server.https.release();
+        loop->runPending();
+    }
+}
+
+TEST_F(SfbServiceTest, QuitJoinsARunningAttempt) {
+    server.https.hold("/");
+    service->connectToServer(ConnectionId::Sfb);
+    ASSERT_TRUE(server.https.waitForHeld(20s));
+    const auto started = std::chrono::steady_clock::now();
+    service.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_TRUE(alerts.shown().empty());
+}
+
+TEST_F(SfbServiceTest, FailuresShowTheirAlertsOnlyWhenConnectingByHand) {
+    const struct {
+        const char* what;
+        std::string user, password;
+        bool automatic;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        {"no @ in the name", "ann", "pw", false, {"sfb-incorrect-servicefailed"}},
+        {"empty password", "ann@corp.test", "", false, {"sfb-incorrect-login"}},
+        {"wrong password",
+         "ann@corp.test",
+         "wrong",
+         false,
+         {"sfb-invalid-login", "sfb-incorrect-login-dialog", "sfb-incorrect-login-dialog"}},
+        {"wrong password, automatic", "ann@corp.test", "wrong", true, {}},
+    };
+    for (const auto& c : cases) {
+        alerts.clear();
+        manager->SetSfbSignInValues(c.user, c.password);
+        service->setAutomaticConnection(ConnectionId::Sfb, c.automatic);
+        service->connectToServer(ConnectionId::Sfb);
+        ASSERT_TRUE(waitUntil([&] { return attemptEnded(); })) << c.what;
+        EXPECT_EQ(alerts.messages(), c.alerts) << c.what;
+    }
+}
+
+TEST_F(SfbServiceTest, EndlessAutodiscoveryRedirectsEndTheAttempt) {
+    server.https.reply(
+        "GET", "/",
+        SfbMockServer::xml("<Link token=\"Redirect\" href=\"https://lyncdiscover.corp.test/\"/>"));
+    service->connectToServer(ConnectionId::Sfb);
+    ASSERT_TRUE(waitUntil([&] { return attemptEnded(); }));
+    EXPECT_EQ(server.https.requestsTo("/").size(), 1u + SfbService::kMaxAutodiscoveryRedirects);
+    EXPECT_EQ(alerts.messages(),
+              (std::vector<std::string>{"sfb-incorrect-servicefailed", "sfb-incorrect-login-dialog"}));
+}
+
+}  // namespace

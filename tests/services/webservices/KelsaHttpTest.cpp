@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/DebugLog.h"
+#include "core/VirtualClock.h"
+#include "services/webservices/KelsaHttp.h"
+#include "services/webservices/SfbMockServer.h"
+#include "support/RecordingSystemLog.h"
+#include "support/ScopedProcessWide.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+class RecordingListener final : public KelsaHttpListener {
+public:
+    void SetsfbUserStatus(std::optional<std::string> status) override {
+        record("user:" + status.value_or("(none)"));
+    }
+    void SetbSfbStatusBusy(bool busy) override { record(busy ? "busy:1" : "busy:0"); }
+    void SetSfbStatus() override { record("map"); }
+    void SetsfbFullUserName(std::string name) override { record("name:" + name); }
+    bool bSfbAutomaticConnection() const override { return automatic; }
+    void SetbSfbConnectedNow(bool on) override { record(on ? "connected:1" : "connected:0"); }
+    void showAlert(std::string_view key) override { record("alert:" + std::string(key)); }
+
+    std::vector<std::string> calls() const {
+        std::lock_guard lock(mutex);
+        return calls_;
+    }
+    bool automatic = false;
+
+private:
+    void record(std::string call) {
+        std::lock_guard lock(mutex);
+        calls_.push_back(std::move(call));
+    }
+    mutable std::mutex mutex;
+    std::vector<std::string> calls_;
+};
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class KelsaHttpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.https.started()) << server.https.error();
+        ASSERT_TRUE(server.plain.started()) << server.plain.error();
+        WebServicesConfig config;
+        config.http.caFile = server.https.caFile();
+        config.http.connectTo = server.connectTo();
+        config.eventChannelTimeout = 300ms;
+        config.maxUnusableEventAnswers = 3;
+        http = std::make_unique<KelsaHttp>(config, clock);
+        http->setListener(listener);
+        http->beginAttempt(stop.get_token(), "corp.test");
+    }
+    // Nothing the user typed or the server issued as a secret may reach a log.
+    void TearDown() override {
+        const std::string log = readFile(sharedDebugLog().logFile());
+        for (const std::string secret : {SfbMockServer::kPassword, SfbMockServer::kAccessToken}) {
+            EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+            for (const auto& line : systemLog->lines())
+                EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
+    }
+    std::string signIn() {
+        const auto info =
+            http->httpGet_GetAuthenticationInformation(SfbMockServer::kUserUrl, SfbMockServer::kOAuthUrl);
+        return http->httpPost_GetBearerCwtToken(info.BearerCwtTokenUrl, "ann@corp.test",
+                                                SfbMockServer::kPassword);
+    }
+
+    std::shared_ptr<RecordingSystemLog> systemLog = std::make_shared<RecordingSystemLog>();
+    ScopedProcessWide<SystemLog> installedLog{systemLog};
+    SfbMockServer server;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
+    std::stop_source stop;
+    std::unique_ptr<KelsaHttp> http;
+};
+
+TEST_F(KelsaHttpTest, SignsInWithThePasswordGrantAndFollowsThePresence) {
+    const auto discovery = http->httpGet_StartAutomaticDiscovery("corp.test", 1, 1);
+    EXPECT_TRUE(discovery.bAutodiscoverySuccess);
+    EXPECT_FALSE(discovery.bIsAutodiscoveryRedirectUrl);
+    EXPECT_EQ(discovery.AutodiscoveryUserUrl, SfbMockServer::kUserUrl);
+    EXPECT_EQ(discovery.AutodiscoveryOAuthUserUrl, SfbMockServer::kOAuthUrl);
+
+    const auto info = http->httpGet_GetAuthenticationInformation(discovery.AutodiscoveryUserUrl,
+                                                                 discovery.AutodiscoveryOAuthUserUrl);
+    EXPECT_EQ(info.GrantType, "password");
+    EXPECT_EQ(info.BearerCwtTokenUrl, "https://webpool.corp.test/webticket/oauthtoken");
+
+    // The mock grants the token only when "&=+%<" arrived unchanged in the decoded form.
+    const std::string token = http->httpPost_GetBearerCwtToken(
+        "https://webpool.corp.test/WebTicket/oauthtoken", "ann@corp.test", SfbMockServer::kPassword);
+    EXPECT_EQ(token, std::string("Bearer ") + SfbMockServer::kAccessToken);
+
+    const auto link = http->RunAutodiscoveryToGetUCWAApplicationsUrlOrRedirectUrl(SfbMockServer::kOAuthUrl,
+                                                                                  token, "BearerCwt");
+    EXPECT_EQ(link.ResultUrlType, "UcwaApplications");
+    EXPECT_EQ(link.ResultUrl, "https://webpool.corp.test/ucwa/oauth/v1/applications");
+
+    const auto session =
+        http->httpPost_SetupApplicationsAndGetPresenceURL(link.ResultUrl, token, "BearerCwt");
+    EXPECT_EQ(session.UcwaPresenceUrl,
+              std::string("https://webpool.corp.test") + SfbMockServer::kPresencePath);
+    EXPECT_EQ(session.UcwaEventChannelUrl,
+              std::string("https://webpool.corp.test") + SfbMockServer::kEventsPath + "?ack=1");
+    const auto posts = server.https.requestsTo(SfbMockServer::kApplicationsPath);
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].body, posts[1].body);
+    EXPECT_NE(posts[0].body.find("'endpointId':'"), std::string::npos);
+    const auto id = posts[0].body.substr(posts[0].body.find("'endpointId':'") + 14, 36);
+    EXPECT_NE(posts[0].body.find("'userAgent':'Orvent-" + id + "'"), std::string::npos);
+    for (const auto& post : posts) EXPECT_EQ(post.header("authorization"), token);
+
+    EXPECT_EQ(http->httpGet_MyPresence(session.UcwaPresenceUrl, token, "BearerCwt"), "Busy");
+    EXPECT_EQ(listener->calls(),
+              (std::vector<std::string>{"name:Ann Example", "user:Busy", "user:OnCall", "map"}));
+
+    // Two presence events of one batch are two reads; then the application is gone.
+    server.setPresence("{\"availability\":\"Away\"}");
+    server.setEventBatches({presenceBatch({"updated", "added"}, 2)});
+    http->httpGet_EventChannels(session.UcwaEventChannelUrl, session.UcwaPresenceUrl, token, "BearerCwt");
+    EXPECT_TRUE(http->bEventChannelLoopWasQuit());
+    EXPECT_EQ(server.https.requestsTo(SfbMockServer::kPresencePath).size(), 3u);
+    const auto events = server.https.requestsTo(SfbMockServer::kEventsPath);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].target, std::string(SfbMockServer::kEventsPath) + "?ack=2");
+    const auto calls = listener->calls();
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + 4, calls.end()),
+              (std::vector<std::string>{"user:Away", "map", "user:Away", "map"}));
+}
+
+TEST_F(KelsaHttpTest, ReadsAutodiscoveryDocuments) {
+    const struct {
+        std::string body;
+        std::string user, oauth, redirect;
+        bool success;
+    } cases[] = {
+        {"<X><root><link token=\"USER\" href=\"u1\"/><link token=\"user\" href=\"u2\"/></root></X>", "u2", "",
+         "", true},
+        {"<X><ROOT><LINK token=\"Redirect\" href=\"r\"/></ROOT></X>", "", "", "r", true},
+        {"<X><Root><Link token=\"OAuth\" href=\"o\"/></Root></X>", "", "o", "", true},
+        {"<X><Root><Link token=\"Other\" href=\"x\"/></Root></X>", "", "", "", false},
+        {"<X><Other/></X>", "", "", "", false},
+        {"plain text, not XML", "", "", "", false},
+    };
+    for (const auto& c : cases) {
+        server.https.reply("GET", "/", {200, {}, c.body, "application/xml"});
+        const auto result = http->httpGet_StartAutomaticDiscovery("corp.test", 1, 1);
+        EXPECT_EQ(result.AutodiscoveryUserUrl, c.user) << c.body;
+        EXPECT_EQ(result.AutodiscoveryOAuthUserUrl, c.oauth) << c.body;
+        EXPECT_EQ(result.AutodiscoveryRedirectUrl, c.redirect) << c.body;
+        EXPECT_EQ(result.bIsAutodiscoveryRedirectUrl, !c.redirect.empty()) << c.body;
+        EXPECT_EQ(result.bAutodiscoverySuccess, c.success) << c.body;
+    }
+    // Scheme 0 and label 0 ask the external host over plain http.
+    server.plain.reply("GET", "/", SfbMockServer::xml("<Link token=\"User\" href=\"u\"/>"));
+    EXPECT_EQ(http->httpGet_StartAutomaticDiscovery("corp.test", 0, 0).AutodiscoveryUserUrl, "u");
+    EXPECT_EQ(server.plain.requests().back().header("host"), "lyncdiscover.corp.test");
+}
+
+TEST_F(KelsaHttpTest, NeverSendsTheSecretsWhereTheyMustNotGo) {
+    server.https.reply("POST", "/moved", {307, {{"Location", "https://evil.test/steal"}}, ""});
+    server.https.reply("POST", "/steal", {200, {}, "{\"token_type\":\"Bearer\",\"access_token\":\"x\"}"});
+    auto otherCa = std::make_shared<TestCertificateAuthority>("Another CA");
+    HttpsMockServer impostor({"webpool.corp.test"}, HttpsMockServer::Scheme::Https, otherCa);
+    ASSERT_TRUE(impostor.started());
+    impostor.reply("POST", "/WebTicket/oauthtoken", {200, {}, "{}"});
+    WebServicesConfig config;
+    config.http.caFile = server.https.caFile();
+    config.http.connectTo = impostor.connectTo();
+    KelsaHttp impostorClient(config, clock);
+    impostorClient.beginAttempt(stop.get_token(), "corp.test");
+
+    const struct {
+        const char* what;
+        KelsaHttp* client;
+        const char* tokenUrl;
+    } cases[] = {
+        {"plain http token URL", http.get(), "http://lyncdiscover.corp.test/WebTicket/oauthtoken"},
+        {"token URL outside the sign-in domains", http.get(), "https://evil.test/WebTicket/oauthtoken"},
+        {"redirect of the token request to another host", http.get(), "https://webpool.corp.test/moved"},
+        {"certificate of another authority", &impostorClient,
+         "https://webpool.corp.test/WebTicket/oauthtoken"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.client->httpPost_GetBearerCwtToken(c.tokenUrl, "ann@corp.test", SfbMockServer::kPassword),
+                  "")
+            << c.what;
+    // Only the sign-in domain's own https URL (the one that redirected) saw the password.
+    for (const auto& request : server.https.requests())
+        if (request.body.find("p%26%3D%2B%25w") != std::string::npos) {
+            EXPECT_EQ(request.path, "/moved");
+        }
+    EXPECT_FALSE(server.plain.sawText("p%26%3D%2B%25w"));
+    EXPECT_TRUE(impostor.requests().empty());
+    EXPECT_TRUE(server.https.requestsTo("/steal").empty());
+
+    // A wrong password: the alert only when the user connects by hand.
+    EXPECT_EQ(http->httpPost_GetBearerCwtToken("https://webpool.corp.test/WebTicket/oauthtoken",
+                                               "ann@corp.test", "wrong"),
+              "");
+    listener->automatic = true;
+    EXPECT_EQ(http->httpPost_GetBearerCwtToken("https://webpool.corp.test/WebTicket/oauthtoken",
+                                               "ann@corp.test", "wrong"),
+              "");
+    EXPECT_EQ(listener->calls(), std::vector<std::string>{"alert:sfb-invalid-login"});
+}
+
+TEST_F(KelsaHttpTest, EventChannelEndsOnlyWhenTheChannelIsGone) {
+    const std::string token = signIn();
+    ASSERT_FALSE(token.empty());
+    const std::string eventsUrl = std::string("https://webpool.corp.test") + SfbMockServer::kEventsPath;
+    const std::string presenceUrl = std::string("https://webpool.corp.test") + SfbMockServer::kPresencePath;
+    const std::vector<std::string> lost{"busy:0", "user:Offline", "map", "connected:0"};
+    const struct {
+        std::string what;
+        MockResponse answer;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"401", {401, {}, "{\"code\":\"Unauthorized\"}"}, lost},
+        {"403", {403, {}, "{}"}, lost},
+        {"404", {404, {}, "{\"code\":\"NotFound\"}"}, lost},
+        {"410", {410, {}, "{}"}, lost},
+        {"ApplicationNotFound keeps the status", {200, {}, "{\"subcode\":\"ApplicationNotFound\"}"}, {}},
+        {"unusable answers in a row", {200, {}, "not json"}, lost},
+        {"batches without senders", {200, {}, "{\"_links\":{\"next\":{\"href\":\"/n\"}}}"}, lost},
+    };
+    for (const auto& c : cases) {
+        auto before = listener->calls().size();
+        server.https.reply("GET", SfbMockServer::kEventsPath, c.answer);
+        http->httpGet_EventChannels(eventsUrl, presenceUrl, token, "BearerCwt");
+        const auto calls = listener->calls();
+        EXPECT_EQ(std::vector<std::string>(calls.begin() + before, calls.end()), c.calls) << c.what;
+        EXPECT_TRUE(http->bEventChannelLoopWasQuit()) << c.what;
+    }
+
+    // A server that has gone away is a lost channel too.
+    {
+        WebServicesConfig config = http->config();
+        config.http.connectTo = {"webpool.corp.test:443:127.0.0.1:1"};
+        KelsaHttp gone(config, clock);
+        gone.setListener(listener);
+        gone.beginAttempt(stop.get_token(), "corp.test");
+        const auto before = listener->calls().size();
+        gone.httpGet_EventChannels(eventsUrl, presenceUrl, token, "BearerCwt");
+        const auto calls = listener->calls();
+        EXPECT_EQ(std::vector<std::string>(calls.begin() + before, calls.end()), lost);
+    }
+
+    // A batch without a next link reads no presence and asks the same URL again; a time-out too.
+    server.setEventBatches(
+        {"{\"sender\":[{\"events\":[{\"link\":{\"rel\":\"presence\"},\"type\":\"updated\"}]}]}"});
+    const auto presenceReads = server.https.requestsTo(SfbMockServer::kPresencePath).size();
+    http->httpGet_EventChannels(eventsUrl + "?ack=7", presenceUrl, token, "BearerCwt");
+    EXPECT_EQ(server.https.requestsTo(SfbMockServer::kPresencePath).size(), presenceReads);
+
+    server.https.hold(SfbMockServer::kEventsPath);
+    const auto asked = server.https.requestsTo(SfbMockServer::kEventsPath).size();
+    std::thread loop(
+        [&] { http->httpGet_EventChannels(eventsUrl + "?ack=9", presenceUrl, token, "BearerCwt"); });
+    for (int i = 0; i < 500 && server.https.requestsTo(SfbMockServer::kEventsPath).size() < asked + 2; ++i)
+        std::this_thread::sleep_for(10ms);
+    http->abortEventChannelConnection();
+    loop.join();
+    server.https.release();
+    const auto all = server.https.requestsTo(SfbMockServer::kEventsPath);
+    ASSERT_GE(all.size(), asked + 2);
+    EXPECT_EQ(all[asked].target, all[asked + 1].target);
+    EXPECT_TRUE(http->bEventChannelLoopWasQuit());
+}
+
+TEST_F(KelsaHttpTest, AStopEndsAHeldRequestAndTheLoop) {
+    const std::string token = signIn();
+    server.https.hold(SfbMockServer::kEventsPath);
+    std::thread loop([&] {
+        http->httpGet_EventChannels(std::string("https://webpool.corp.test") + SfbMockServer::kEventsPath,
+                                    std::string("https://webpool.corp.test") + SfbMockServer::kPresencePath,
+                                    token, "BearerCwt");
+    });
+    ASSERT_TRUE(server.https.waitForHeld(10s));
+    const auto before = listener->calls().size();
+    stop.request_stop();
+    loop.join();
+    EXPECT_TRUE(http->bEventChannelLoopWasQuit());
+    EXPECT_EQ(listener->calls().size(), before);  // a stop is no lost channel
+    EXPECT_EQ(server.https.requestsTo(SfbMockServer::kEventsPath).size(), 1u);
+}
+
+}  // namespace
