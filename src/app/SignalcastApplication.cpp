@@ -8,6 +8,7 @@
 
 #include "app/AppMenus.h"
 #include "app/AppPlatform.h"
+#include "app/BuildInfo.h"
 #include "app/CjabPageModule.h"
 #include "app/CjabPageWiring.h"
 #include "app/ConnectionsWiring.h"
@@ -44,6 +45,7 @@
 #include "devices/ConfigureNameplateWindow.h"
 #include "devices/Manage_Devices.h"
 #include "services/keyring/SecretStoreChoice.h"
+#include "services/update/UpdateFeedClient.h"
 
 KelsaAppHooks ControllerHooks(OrventConnectMainUi& ui) {
     KelsaAppHooks hooks;
@@ -125,6 +127,13 @@ int RunSignalcast() {
     RealClock lightClock;
     ProcessWide<UrlOpener>::install(std::make_shared<DesktopUrlOpener>());
 
+    // The update feed over verified https to the configured host; its threads end right after
+    // the main loop, before anything their answers reach goes.
+    UpdateFeedClient::Config feedConfig;
+    feedConfig.baseUrl = BuildInfo::kUpdateFeedBaseUrl;
+    feedConfig.runningVersion = BuildInfo::kVersion;
+    UpdateFeedClient updateFeed(feedConfig, sharedDebugLog(), sharedSystemLog());
+
     int status = 0;
     {
         MainWindow window;
@@ -150,7 +159,7 @@ int RunSignalcast() {
                                 lightClock,
                                 sharedSystemLog(),
                                 ResourceFolder(),
-                                nullptr,
+                                &updateFeed,
                                 {}},
                                hooks);
         MainWindowTabs tabs(*window.mainTabView(),
@@ -212,6 +221,7 @@ int RunSignalcast() {
             statusIcon.afterLaunch();
         });
         status = QApplication::exec();
+        updateFeed.stop();
         delegate = nullptr;
         QObject::disconnect(quitting);
 

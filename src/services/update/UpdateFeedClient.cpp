@@ -1,0 +1,207 @@
+#include "services/update/UpdateFeedClient.h"
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+
+#include "core/CompareToVersion.h"
+#include "core/DebugLog.h"
+#include "core/SystemLog.h"
+#include "services/update/PackageFile.h"
+#include "services/update/UpdatesFolder.h"
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kVersionNotReceived = "Could not download the version JSON.  Check Server...";
+constexpr std::string_view kVersionInvalid = "The version JSON file is invalid.";
+constexpr std::string_view kAlreadyCurrent =
+    "Orvent Connect is already upto date. There is nothing to update!";
+constexpr std::string_view kPackageNotReceived = "Error retrieving package from server";
+constexpr std::string_view kFolderNotMade = "Error: Create UPDATE folder failed";
+constexpr std::string_view kPackageNotWritten = "Error: Could not write the downloaded file";
+
+UpdateError Error(std::string domain, long code, std::string_view message) {
+    return UpdateError{std::move(domain), code, std::string(message)};
+}
+
+// Records why a text is not JSON: the parser's message and its error number.
+struct ParseErrorReader final : json::json_sax_t {
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+        description = ex.what();
+        code = ex.id;
+        return false;
+    }
+    std::string description = "not JSON";
+    long code = 0;
+};
+
+// A member that is text, or nothing (absent or of another type).
+std::optional<std::string> TextMember(const json& document, const char* key) {
+    const auto it = document.find(key);
+    if (it == document.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+}  // namespace
+
+struct UpdateFeedClient::Worker {
+    std::atomic<bool> done{false};
+    std::jthread thread;
+};
+
+UpdateFeedClient::UpdateFeedClient(Config config, DebugLog& debugLog, SystemLog& systemLog)
+    : config_(std::move(config)),
+      updatesFolder_(config_.updatesFolder.empty() ? UpdatesFolder::defaultFolder() : config_.updatesFolder),
+      debugLog_(debugLog),
+      systemLog_(systemLog),
+      http_(config_.http) {}
+
+UpdateFeedClient::~UpdateFeedClient() { stop(); }
+
+void UpdateFeedClient::stop() {
+    std::list<std::unique_ptr<Worker>> workers;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        workers.swap(workers_);
+    }
+    for (auto& worker : workers) worker->thread.request_stop();
+    // Each transfer sees its stop in curl's progress callback within moments; the completions
+    // only hand their results on, so the joins are short.
+    workers.clear();
+}
+
+bool UpdateFeedClient::start(std::function<void(std::stop_token)> work) {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return false;
+    // Threads that have finished are joined here (at once), so the list stays short.
+    workers_.remove_if([](const std::unique_ptr<Worker>& w) { return w->done.load(); });
+    auto worker = std::make_unique<Worker>();
+    Worker* self = worker.get();
+    worker->thread = std::jthread([self, work = std::move(work)](std::stop_token stop) {
+        work(stop);
+        self->done = true;
+    });
+    workers_.push_back(std::move(worker));
+    return true;
+}
+
+void UpdateFeedClient::log(std::string_view line) const { debugLog_.WriteToLogFile(line); }
+
+fs::path UpdateFeedClient::packageFile(std::string_view packageName) const {
+    return updatesFolder_ / packageName;
+}
+
+// ---------------------------------------------------------------- version document
+
+void UpdateFeedClient::getAppVersionData(VersionCompletion completion) {
+    log("*** AUTO UPDATE PROCESS: Starting update process... ***");
+    auto shared = std::make_shared<VersionCompletion>(std::move(completion));
+    const bool started = start([this, shared](std::stop_token stop) {
+        HttpRequest request;
+        request.url = config_.baseUrl + std::string(kVersionDocumentPath);
+        request.stop = stop;
+        const HttpResponse response = http_.perform(request);
+        if (!response.ok()) {
+            log("*** AUTO UPDATE PROCESS: Could not download the version JSON. Check Server! ***");
+            (*shared)(VersionData{{}, {}, {}, Error(response.error, response.result, kVersionNotReceived)});
+            return;
+        }
+        log("*** AUTO UPDATE PROCESS: All is good.  We get the updated file from server... ***");
+        (*shared)(readVersionDocument(response));
+    });
+    if (!started)
+        (*shared)(VersionData{{}, {}, {}, Error("stopped", HttpResponse::kStopped, kVersionNotReceived)});
+}
+
+UpdateFeed::VersionData UpdateFeedClient::readVersionDocument(const HttpResponse& response) const {
+    // The status is not looked at: an error page fails here as text that is not JSON.
+    const json document = json::parse(response.body, nullptr, false);
+    if (document.is_discarded()) {
+        ParseErrorReader reader;
+        json::sax_parse(response.body, &reader);
+        log("*** AUTO UPDATE PROCESS: The version JSON file is invalid. ***");
+        return {{}, {}, {}, Error(reader.description, reader.code, kVersionInvalid)};
+    }
+    const std::optional<std::string> version =
+        document.is_object() ? TextMember(document, "version") : std::nullopt;
+    const bool newer = version && *version != config_.runningVersion &&
+                       CompareToVersion::isNewerThanVersion(*version, config_.runningVersion);
+    if (!newer) {
+        log("*** AUTO UPDATE PROCESS: OC is already upto date. Nothing to update! ***");
+        return {{}, {}, {}, Error("errorDomain", kAlreadyUpToDate, kAlreadyCurrent)};
+    }
+    // The name becomes a file in the Updates folder: only a plain file name is taken.
+    std::optional<std::string> packageName = TextMember(document, "packageName");
+    if (!packageName || !UpdatesFolder::isSafePackageName(*packageName)) {
+        log("*** AUTO UPDATE PROCESS: The version JSON file is invalid. ***");
+        return {{}, {}, {}, Error("errorDomain", 0, kVersionInvalid)};
+    }
+    log("*** AUTO UPDATE PROCESS: All is good. We have a version and  ***");
+    systemLog_.write("Updated Database created");
+    return {version, std::move(packageName), TextMember(document, "releaseNotes").value_or(std::string()),
+            std::nullopt};
+}
+
+// ---------------------------------------------------------------- package
+
+void UpdateFeedClient::downloadNewVersionPackage(std::string packageName, DownloadCompletion completion) {
+    log("*** AUTO UPDATE PROCESS: Starting download of new package... ***");
+    auto shared = std::make_shared<DownloadCompletion>(std::move(completion));
+    const bool started = start([this, shared, packageName](std::stop_token stop) {
+        std::optional<UpdateError> error = fetchPackage(packageName, stop);
+        (*shared)(!error, std::move(error));
+    });
+    if (!started) (*shared)(false, Error("stopped", HttpResponse::kStopped, kPackageNotReceived));
+}
+
+std::optional<UpdateError> UpdateFeedClient::fetchPackage(const std::string& packageName,
+                                                          std::stop_token stop) {
+    const auto notWritten = [this] {
+        systemLog_.write("Error: Could not write the downloaded file");
+        log("*** AUTO UPDATE PROCESS: Could not write the downloaded file. ***");
+        return Error("", 0, kPackageNotWritten);
+    };
+    if (!UpdatesFolder::isSafePackageName(packageName)) return notWritten();
+    // The package streams into the folder, so the folder is made before the transfer.
+    if (!UpdatesFolder::create(updatesFolder_)) {
+        systemLog_.write("Error: Create folder failed " + updatesFolder_.string());
+        log("*** AUTO UPDATE PROCESS: Create UPDATE folder failed. ***");
+        return Error("", 0, kFolderNotMade);
+    }
+    std::optional<PackageFile> file = PackageFile::createIn(updatesFolder_);
+    if (!file) return notWritten();
+
+    HttpRequest request;
+    request.url = config_.baseUrl + std::string(kPackageFolderPath) + "/" + packageName;
+    request.stop = stop;
+    request.sinkFile = file->path();
+    request.lowSpeedTime = config_.lowSpeedTime;
+    const HttpResponse response = http_.perform(request);
+    if (response.result == HttpResponse::kSinkFailed) return notWritten();
+    if (!response.ok() || response.status != 200 || file->size() == 0) {
+        log("*** AUTO UPDATE PROCESS: Error retrieving package from server. ***");
+        // An answer without the package (an error page, an empty body) is no package either.
+        if (response.ok()) return Error("HTTP status", response.status, kPackageNotReceived);
+        return Error(response.error, response.result, kPackageNotReceived);
+    }
+    log("*** AUTO UPDATE PROCESS: All is good.  We get the package from server... ***");
+    if (!file->moveTo(packageFile(packageName))) return notWritten();
+    systemLog_.write("Package Created in the path...");
+    log("*** AUTO UPDATE PROCESS: Package Created in the path. ***");
+    return std::nullopt;
+}
