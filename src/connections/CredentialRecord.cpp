@@ -5,6 +5,7 @@
 
 #include "core/AES.h"
 #include "core/StringUtils.h"
+#include "core/Utf8.h"
 
 namespace {
 
@@ -37,39 +38,6 @@ std::vector<std::uint8_t> decodeBase64(std::string_view text) {
         }
     }
     return out;
-}
-
-bool isUtf8(std::span<const std::uint8_t> bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t b = bytes[i];
-        std::size_t extra = 0;
-        std::uint32_t cp = 0;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= bytes.size()) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (bytes[i + k] & 0x3F);
-        }
-        static constexpr std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
 }
 
 }  // namespace
@@ -118,7 +86,8 @@ std::optional<std::vector<std::string>> CredentialRecord::decode(const std::opti
     const std::vector<std::uint8_t> data = decodeBase64(*record);
     if (data.empty()) return std::nullopt;
     const auto plain = AES::AES128DecryptedDataWithKey(std::span<const std::uint8_t>(data), key);
-    if (!plain || !isUtf8(*plain)) return std::nullopt;
+    if (!plain || !IsValidUtf8(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size())))
+        return std::nullopt;
     std::vector<std::string> values =
         split(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
     if (values.size() != parts) return std::nullopt;

@@ -1,4 +1,5 @@
 #pragma once
+// IsValidUtf8, which frames are checked with, lives in core.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -6,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/Utf8.h"
 
 // Splits the bytes of a relay link into messages.
 //
@@ -29,6 +32,3 @@ private:
     std::vector<std::byte> buffer_;
     std::string error_;
 };
-
-// Whether the bytes are well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
-bool IsValidUtf8(std::string_view text);
