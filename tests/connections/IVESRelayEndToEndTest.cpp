@@ -35,6 +35,19 @@ protected:
         ASSERT_TRUE(Eventually([&] { return received() > before; })) << text;
     }
 
+    // The number of reports to light 0 once no update is under way (none for a while).
+    std::size_t settledReports() {
+        std::size_t last = reportsTo(0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const std::size_t now = reportsTo(0);
+            if (now == last) break;
+            last = now;
+        }
+        return last;
+    }
+
     RecordingSystemLog log;
 };
 
@@ -74,15 +87,16 @@ TEST_F(IVESRelayEndToEnd, FindsTheRelayServerThroughAvahiAndFollowsItsMessages) 
     ASSERT_TRUE(server->accept(std::chrono::seconds(20))) << "the connection did not find the service";
     ASSERT_TRUE(Eventually([&] { return manager->biVESConnectedNow(); }, kDiscoveryLimit));
 
+    // The lights follow a message on the link's own thread, just after it was logged.
     send(*server, R"({"callStatus":"IncomingCall","presence":"away"})");
-    EXPECT_EQ(set->ives().ivesCurrentStatus(), "IncomingCall");
-    EXPECT_GT(show(0).red, 0);
+    EXPECT_TRUE(Eventually([&] { return set->ives().ivesCurrentStatus() == "IncomingCall"; }));
+    EXPECT_TRUE(Eventually([&] { return show(0).red > 0; }));
     EXPECT_EQ(show(0).blue, 0);
 
     send(*server, R"({"callStatus":"endCall","presence":"busy"})");
-    EXPECT_EQ(set->ives().ivesCurrentStatus(), "Busy");
-    EXPECT_GT(show(0).blue, 0);
-    const std::size_t reports = reportsTo(0);
+    EXPECT_TRUE(Eventually([&] { return set->ives().ivesCurrentStatus() == "Busy"; }));
+    EXPECT_TRUE(Eventually([&] { return show(0).blue > 0; }));
+    const std::size_t reports = settledReports();
     send(*server, R"({"callStatus":"endCall","presence":"busy"})");
     EXPECT_EQ(reportsTo(0), reports) << "a repeated message updates no light";
 
@@ -100,8 +114,8 @@ TEST_F(IVESRelayEndToEnd, FindsTheRelayServerThroughAvahiAndFollowsItsMessages) 
     ASSERT_TRUE(server->accept(std::chrono::seconds(20))) << "the service was not found again";
     ASSERT_TRUE(Eventually([&] { return manager->biVESConnectedNow(); }, kDiscoveryLimit));
     send(*server, R"({"presence":"available"})");
-    EXPECT_EQ(set->ives().ivesCurrentStatus(), "Online");
-    EXPECT_GT(show(0).green, 0);
+    EXPECT_TRUE(Eventually([&] { return set->ives().ivesCurrentStatus() == "Online"; }));
+    EXPECT_TRUE(Eventually([&] { return show(0).green > 0; }));
 
     set->ives().DisableApplicationConnection();
     set->ives().setServiceHooks(nullptr);
