@@ -5,6 +5,7 @@
 #include "connections/TableConnections.h"
 #include "core/Alerts.h"
 #include "core/DebugLog.h"
+#include "core/SignInWebData.h"
 #include "core/SystemLog.h"
 #include "services/http/UrlParts.h"
 #include "services/webservices/KelsaHttp.h"
@@ -187,8 +188,10 @@ std::optional<AutodiscoveryResult> SfbService::PerformAutoDiscovery(const std::s
 
 void SfbService::attempt(std::stop_token stop, std::string userName, std::string password) {
     world_.http.beginAttempt(stop, sipDomain(userName).value_or(""));
-    // Sign the user out of the identity platform's web sign-in: this client's cookies go at once.
+    // Sign the user out of the identity platform's web sign-in: this client's cookies go at once,
+    // the sign-in window's web data is cleared without waiting for it.
     world_.http.clearCookies();
+    sharedSignInWebData().clearSignInWebData();
     debug("SfbApp Connecting to SFB Server...");
     postButtons(true);
     SetbSfbConnectedNow(false);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -7,9 +8,11 @@
 #include "connections/ConnectionsFixture.h"
 #include "connections/SfbService.h"
 #include "core/DebugLog.h"
+#include "core/SignInWebData.h"
 #include "services/webservices/KelsaHttp.h"
 #include "services/webservices/SfbMockServer.h"
 #include "support/RecordingAlerts.h"
+#include "support/ScopedProcessWide.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -86,6 +89,13 @@ std::string debugLogText() {
 }
 
 // The service signing in against the mock server, in-process with simulated lights.
+// Counts the clears of the sign-in window's web data.
+class CountingSignInWebData final : public SignInWebData {
+public:
+    void clearSignInWebData() override { ++clears; }
+    std::atomic<int> clears{0};
+};
+
 class SfbServiceTest : public ConnectionsFixture {
 protected:
     void SetUp() override {
@@ -111,6 +121,8 @@ protected:
     bool waitUntil(const std::function<bool()>& done) { return loop->runUntil(done, 20s); }
     bool attemptEnded() { return !service->isConnectionThreadRunning(ConnectionId::Sfb); }
 
+    std::shared_ptr<CountingSignInWebData> webData = std::make_shared<CountingSignInWebData>();
+    ScopedProcessWide<SignInWebData> installedWebData{webData};
     SfbMockServer server;
     RecordingAlerts alerts;
     std::unique_ptr<KelsaHttp> http;
@@ -146,6 +158,7 @@ TEST_F(SfbServiceTest, SignsInShowsThePresenceAndFollowsTheEvents) {
     EXPECT_GT(show(0).green, 0);
     EXPECT_FALSE(manager->bSfbConnectedNow());
     EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_EQ(webData->clears, 1) << "the attempt clears the sign-in window's web data once";
 }
 
 TEST_F(SfbServiceTest, CancelEndsAHeldAttemptWithoutAnAlert) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
 #include "core/ProcessWide.h"
 #include "core/SystemLog.h"
@@ -171,7 +172,12 @@ AutodiscoveryResult KelsaHttp::discover(const std::string& url, std::string_view
 }
 
 std::shared_ptr<KelsaHttp> KelsaHttp::createShared() {
-    return std::make_shared<KelsaHttp>(WebServicesConfig{}, nullptr);
+    WebServicesConfig config;
+    // The identity platform is the one the Teams connection signs in at (one setting for both).
+    if (const auto url = sharedConfigurationSettings().ReadSettings_TeamsIdentityBaseUrl())
+        if (const auto parts = UrlParts::parse(*url); parts && !parts->host.empty())
+            config.identityHost = parts->host;
+    return std::make_shared<KelsaHttp>(config, nullptr);
 }
 
 KelsaHttp& sharedKelsaHttp() { return ProcessWide<KelsaHttp>::get(); }

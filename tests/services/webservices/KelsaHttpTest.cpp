@@ -4,12 +4,14 @@
 #include <sstream>
 #include <thread>
 
+#include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
 #include "core/VirtualClock.h"
 #include "services/webservices/KelsaHttp.h"
 #include "services/webservices/SfbMockServer.h"
 #include "support/RecordingSystemLog.h"
 #include "support/ScopedProcessWide.h"
+#include "support/TempFolder.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -296,6 +298,18 @@ TEST_F(KelsaHttpTest, AStopEndsAHeldRequestAndTheLoop) {
     EXPECT_TRUE(http->bEventChannelLoopWasQuit());
     EXPECT_EQ(listener->calls().size(), before);  // a stop is no lost channel
     EXPECT_EQ(server.https.requestsTo(SfbMockServer::kEventsPath).size(), 1u);
+}
+
+// The identity host comes from the setting the Teams connection uses, with the public host as default.
+TEST(KelsaHttpIdentityHost, FollowsTheTeamsIdentitySetting) {
+    TempFolder folder;
+    auto settings = std::make_shared<ConfigurationSettings>(folder.path() / "settings.json");
+    ScopedProcessWide<ConfigurationSettings> installed{settings};
+    EXPECT_EQ(KelsaHttp::createShared()->config().identityHost, "login.microsoftonline.com");
+    settings->StoreSettings_TeamsIdentityBaseUrl("https://Login.Example.test:8443/");
+    EXPECT_EQ(KelsaHttp::createShared()->config().identityHost, "login.example.test");
+    settings->StoreSettings_TeamsIdentityBaseUrl("not a url");
+    EXPECT_EQ(KelsaHttp::createShared()->config().identityHost, "login.microsoftonline.com");
 }
 
 }  // namespace
