@@ -18,6 +18,8 @@ TableConnection::TableConnection(const ConnectionProfile& profile, ConnectionCon
     : PresenceSource(profile, context), block_(*profile.block, context.settings) {}
 
 void TableConnection::InitializeVariables() {
+    // Until the tables are read again, a save must not store them.
+    bConfigurationInitialized_ = false;
     {
         std::lock_guard lock(tempMutex_);
         tempBrightnessLevels_ = {};
