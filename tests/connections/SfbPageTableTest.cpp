@@ -350,11 +350,7 @@ TEST_F(SfbPageTable, SharedLightsShowWhomTheSkypeForBusinessRuleChooses) {
         // The all-lights update and the one-light update follow the same rule for this connection.
         for (const bool allLights : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (allLights ? " (all lights)" : " (one light)"));
-            mainWindow.slots[0]->SetConnectedApplication(c.codes);
-            for (TableConnection* other :
-                 {static_cast<TableConnection*>(&sfb()), static_cast<TableConnection*>(&set->teams()),
-                  static_cast<TableConnection*>(&set->cjab()), static_cast<TableConnection*>(&set->zoom())})
-                other->SetbIsHighPriority(false);
+            for (PresenceSource* other : set->all()) other->SetbIsHighPriority(false);
             apply(set->teams(), c.teams);
             apply(set->cjab(), c.cjab);
             apply(set->zoom(), c.zoom);
