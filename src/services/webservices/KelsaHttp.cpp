@@ -77,11 +77,15 @@ void KelsaHttp::setWallClock(std::function<std::chrono::system_clock::time_point
 }
 
 std::chrono::system_clock::time_point KelsaHttp::wallNow() const {
-    std::lock_guard lock(mutex_);
-    return wallClock_ ? wallClock_() : std::chrono::system_clock::now();
+    std::function<std::chrono::system_clock::time_point()> clock;
+    {
+        std::lock_guard lock(mutex_);
+        clock = wallClock_;
+    }
+    return clock ? clock() : std::chrono::system_clock::now();
 }
 
-HttpResponse KelsaHttp::send(HttpRequest request) {
+HttpResponse KelsaHttp::send(HttpRequest request, std::string_view announce) {
     request.stop = stopToken();
     if (request.method == "POST") {
         const std::string size = std::to_string(request.body.size());
@@ -89,6 +93,7 @@ HttpResponse KelsaHttp::send(HttpRequest request) {
         debug("KelsaHttp http stream data size: " + size + " bytes");
         sharedSystemLog().write("Data length: " + size);
     }
+    if (!announce.empty()) debug(announce);
     return client_.perform(request);
 }
 

@@ -100,8 +100,8 @@ private:
     AutodiscoveryResult discover(const std::string& url, std::string_view operation);
     // A GET whose error answer (status 400 or more) gives its headers; none otherwise.
     std::optional<std::map<std::string, std::string>> probeHeaders(const std::string& url);
-    // Sends a request with the attempt's stop token; writes the POST size lines.
-    HttpResponse send(HttpRequest request);
+    // Sends a request with the attempt's stop token; writes the POST size lines, then announce.
+    HttpResponse send(HttpRequest request, std::string_view announce = {});
     // The error lines when the answer has no body or an error; true when it counts as received.
     bool received(const HttpResponse& response);
     // False (with a log line) when a secret may not go to url.

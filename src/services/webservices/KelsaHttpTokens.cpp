@@ -89,10 +89,10 @@ std::optional<std::string> KelsaHttp::requestBearerToken(const std::string& toke
     request.carriesSecret = true;
     request.header("Content-Type", "application/x-www-form-urlencoded");
     request.body = formEncode({{"grant_type", "password"}, {"username", userName}, {"password", password}});
-    debug(std::string(serviceForm
-                          ? "KelsaHttp Sending http POST request to server for getting bearer cwt token"
-                          : "KelsaHttp Sending http POST request to server for getting oAuthToken"));
-    const HttpResponse response = send(std::move(request));
+    const HttpResponse response =
+        send(std::move(request),
+             serviceForm ? "KelsaHttp Sending http POST request to server for getting bearer cwt token"
+                         : "KelsaHttp Sending http POST request to server for getting oAuthToken");
     if (!received(response)) return earlyEnd(7);
     debug(name + " - Datalength and ResultDataString as follows:");
     debug("data size: " + std::to_string(response.body.size()) + " bytes");

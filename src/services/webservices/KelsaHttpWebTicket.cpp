@@ -16,11 +16,13 @@ namespace {
 void debug(std::string_view text) { sharedDebugLog().WriteToLogFile(text); }
 void systemLog(std::string_view text) { sharedSystemLog().write(text); }
 
-// The return points of one exchange: no answer bytes (or a transport error), an answer that is not
-// 7-bit ASCII.
+// The return points of one exchange: no answer (a transport error), an answer that is not 7-bit
+// ASCII, an empty answer.
 struct ExchangeExits {
-    int noReply, notAscii;
+    int noReply, notAscii, empty;
 };
+
+constexpr std::string_view kSending = "KelsaHttp Sending http POST request";
 
 bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -46,11 +48,17 @@ std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& serviceUrl,
         return std::string();
     };
     // One exchange after the probe; the reply, or none after its exit line.
-    auto exchange = [&](HttpRequest request, ExchangeExits exits) -> std::optional<std::string> {
-        const HttpResponse response = send(std::move(request));
-        const int exit = !response.ok() || response.body.empty() ? exits.noReply
-                         : !isAscii(response.body)               ? exits.notAscii
-                                                                 : 0;
+    auto exchange = [&](HttpRequest request, std::string_view announce,
+                        ExchangeExits exits) -> std::optional<std::string> {
+        if (request.method == "POST")
+            debug("KelsaHttp http stream data: " + SecretNote("SOAP body", request.body));
+        const HttpResponse response = send(std::move(request), announce);
+        // A refusal of the request policy (say, a redirect of a secret to another host) says why.
+        if (response.result == HttpResponse::kRefusedByPolicy) debug("KelsaHttp " + response.error);
+        const int exit = !response.ok()            ? exits.noReply
+                         : !isAscii(response.body) ? exits.notAscii
+                         : response.body.empty()   ? exits.empty
+                                                   : 0;
         if (exit == 0) return response.body;
         fail(exit);
         return std::nullopt;
@@ -62,7 +70,6 @@ std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& serviceUrl,
         request.carriesSecret = secret;
         request.header("Content-Type", std::move(contentType));
         request.body = std::move(body);
-        debug("KelsaHttp http stream data: " + SecretNote("SOAP body", request.body));
         return request;
     };
 
@@ -81,14 +88,15 @@ std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& serviceUrl,
     if (!UrlParts::parse(metadataUrl) || !secretMayGoTo(metadataUrl, "httpPost_GetWebTicketToken"))
         return fail(3);
 
-    debug("KelsaHttp Sending http POST request to webticket service mex url");
     const auto metadata =
-        exchange(soapPost(metadataUrl, "application/soap+xml", metadataRequest(metadataUrl), false), {9, 10});
+        exchange(soapPost(metadataUrl, "application/soap+xml", metadataRequest(metadataUrl), false),
+                 "KelsaHttp Sending http POST request to webticket service mex url", {9, 10, 11});
     if (!metadata) return {};
     const std::string service = serviceElement(*metadata);
     systemLog("subs=" + service);
     if (service.empty()) return fail(13);
     const std::string webTicketService = wsFedBearerLocation(service);
+    if (!webTicketService.empty()) systemLog("key=WsFedBearer");
     systemLog("webTicketServicelocation=" + webTicketService);
     if (webTicketService.empty()) return fail(15);
 
@@ -97,8 +105,9 @@ std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& serviceUrl,
     HttpRequest realmRequest;
     realmRequest.url = identity + "/getuserrealm.srf?login=" + percentEncode(userName) + "&xml=1";
     if (!UrlParts::parse(realmRequest.url)) return fail(16);
-    debug("KelsaHttp Sending http GET request to the user realm of the identity platform");
-    const auto realm = exchange(std::move(realmRequest), {18, 19});
+    const auto realm = exchange(
+        std::move(realmRequest),
+        "KelsaHttp Sending http GET request to the user realm of the identity platform", {18, 19, 20});
     if (!realm) return {};
     systemLog("resultString=" + *realm);
 
@@ -110,13 +119,12 @@ std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& serviceUrl,
         // Federated: the password goes only to the domain's own token service.
         const std::string sts = textBetween(*realm, "<STSAuthURL>", "</STSAuthURL>").value_or("");
         if (sts.empty() || !webTicketSecretMayGoTo(sts, true)) return fail(21);
-        debug("KelsaHttp Sending http POST request");
         const auto stsReply =
             exchange(soapPost(sts, "application/soap+xml",
                               usernameTokenRequest(sts, "urn:federation:MicrosoftOnline", userName, password,
                                                    Timestamp::at(wallNow()), true),
                               true),
-                     {27, 28});
+                     kSending, {27, 28, 29});
         if (!stsReply) return {};
         systemLog("resultString=" + SecretNote("token reply", *stsReply));
         securityToken =
@@ -124,26 +132,25 @@ std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& serviceUrl,
         systemLog("encryptedSecurityToken=" + SecretNote("security token", securityToken));
         if (securityToken.empty()) return fail(31);
         if (!webTicketSecretMayGoTo(platformTokenUrl, false)) return fail(32);
-        debug("KelsaHttp Sending http POST request");
         platformReply =
             exchange(soapPost(platformTokenUrl, "application/xml",
                               federatedTokenRequest(platformTo, webTicketService, securityToken), true),
-                     {38, 39});
+                     kSending, {38, 39, 64});
     } else {
         if (!webTicketSecretMayGoTo(platformTokenUrl, false)) return fail(40);
-        debug("KelsaHttp Sending http POST request");
         platformReply = exchange(soapPost(platformTokenUrl, "application/xml",
                                           usernameTokenRequest(platformTo, webTicketService, userName,
                                                                password, Timestamp::at(wallNow()), false),
                                           true),
-                                 {46, 47});
+                                 kSending, {46, 47, 48});
     }
     if (!platformReply) return {};
     systemLog("resultString=" + SecretNote("token reply", *platformReply));
     std::string proofSecret;
-    if (const auto token =
-            textBetween(*platformReply, "<wst:RequestedSecurityToken>", "</wst:RequestedSecurityToken>")) {
-        securityToken = *token;
+    if (platformReply->find("<wst:RequestedSecurityToken>") != std::string::npos) {
+        if (const auto token =
+                textBetween(*platformReply, "<wst:RequestedSecurityToken>", "</wst:RequestedSecurityToken>"))
+            securityToken = *token;
         proofSecret = textBetween(*platformReply, "<wst:BinarySecret>", "</wst:BinarySecret>").value_or("");
     }
     systemLog("encryptedSecurityToken=" + SecretNote("security token", securityToken));
@@ -153,12 +160,11 @@ std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& serviceUrl,
 
     // The ticket goes only to the sign-in domains' own web ticket service, over https.
     if (!webTicketSecretMayGoTo(webTicketService, false)) return fail(53);
-    debug("KelsaHttp Sending http POST request");
     const auto issued = exchange(soapPost(webTicketService, "text/xml; charset=utf-8",
                                           issueRequest(webTicketService, userName, securityToken, proofSecret,
                                                        Timestamp::at(wallNow())),
                                           true),
-                                 {59, 60});
+                                 kSending, {59, 60, 61});
     if (!issued) return {};
     systemLog("resultString=" + SecretNote("issue reply", *issued));
     const std::string ticket =

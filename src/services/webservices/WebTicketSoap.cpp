@@ -88,8 +88,8 @@ std::optional<std::string> textBetween(std::string_view text, std::string_view f
 std::string serviceElement(std::string_view metadata) {
     constexpr std::string_view kStart = "<wsdl:service name=\"WebTicketService\">";
     constexpr std::string_view kEnd = "</wsdl:service>";
-    const auto inner = textBetween(metadata, kStart, kEnd);
-    return inner ? str(kStart) + *inner + str(kEnd) : std::string();
+    if (metadata.find(kStart) == std::string_view::npos) return {};
+    return str(kStart) + textBetween(metadata, kStart, kEnd).value_or("") + str(kEnd);
 }
 
 std::string wsFedBearerLocation(std::string_view serviceElement) {

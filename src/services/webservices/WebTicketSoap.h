@@ -24,7 +24,8 @@ std::string escapeXml(std::string_view text);
 // missing (a plain text search: prefixes must match exactly).
 std::optional<std::string> textBetween(std::string_view text, std::string_view from, std::string_view to);
 
-// The WebTicketService element of a metadata reply, start tag to end tag; empty when missing.
+// The WebTicketService element of a metadata reply, start tag to the first end tag after it (an
+// element without its end tag reads as an empty one); empty when the start tag is missing.
 std::string serviceElement(std::string_view metadata);
 // The soap:address location of the last port named "WsFedBearer" in a service element; empty when
 // there is none or the element is not readable XML.

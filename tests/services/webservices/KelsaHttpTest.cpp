@@ -69,10 +69,7 @@ protected:
     // Nothing the user typed or the server issued as a secret may reach a log.
     void TearDown() override {
         const std::string log = readFile(sharedDebugLog().logFile());
-        for (const std::string secret :
-             {SfbMockServer::kPassword, SfbMockServer::kPasswordInXml, SfbMockServer::kAccessToken,
-              "FED-ASSERTION-SECRET", "PLATFORM-TOKEN-SECRET", "PROOF-SECRET", "TICKET-SECRET",
-              SfbMockServer::kOpaqueTicket + 7}) {
+        for (const std::string& secret : SfbMockServer::secrets()) {
             EXPECT_EQ(log.find(secret), std::string::npos) << secret;
             for (const auto& line : systemLog->lines())
                 EXPECT_EQ(line.find(secret), std::string::npos) << line;
@@ -305,9 +302,12 @@ TEST_F(KelsaHttpTest, AStopEndsAHeldRequestAndTheLoop) {
     EXPECT_EQ(server.https.requestsTo(SfbMockServer::kEventsPath).size(), 1u);
 }
 
-// The last "httpPost_GetWebTicketToken ExitN" line of the debug log ("" when there is none).
-std::string lastWebTicketExit() {
-    const std::string log = readFile(sharedDebugLog().logFile());
+std::size_t debugLogSize() { return readFile(sharedDebugLog().logFile()).size(); }
+
+// The last "httpPost_GetWebTicketToken ExitN" line the debug log got after its first `from`
+// characters ("" when there is none).
+std::string lastWebTicketExit(std::size_t from) {
+    const std::string log = readFile(sharedDebugLog().logFile()).substr(from);
     const std::string marker = "KelsaHttp httpPost_GetWebTicketToken Exit";
     const auto at = log.rfind(marker);
     if (at == std::string::npos) return "";
@@ -374,6 +374,7 @@ TEST_F(KelsaHttpTest, GetsAWebTicketForManagedAndFederatedDomains) {
                   std::string::npos);
         if (federated) {
             EXPECT_EQ(platform[0].body.find("wsse:Password"), std::string::npos);
+            EXPECT_EQ(platform[0].body.find("Timestamp"), std::string::npos);
             EXPECT_NE(platform[0].body.find(SfbMockServer::kStsToken), std::string::npos);
             EXPECT_NE(sts[0].body.find("urn:federation:MicrosoftOnline"), std::string::npos);
             EXPECT_NE(sts[0].body.find("NoProofKey"), std::string::npos);
@@ -395,33 +396,36 @@ TEST_F(KelsaHttpTest, GetsAWebTicketForManagedAndFederatedDomains) {
 }
 
 TEST_F(KelsaHttpTest, AWebTicketFailsAtTheStepThatWentWrong) {
-    server.useWebTickets(true);
-    http->httpGet_StartAutomaticDiscovery("corp.test", 1, 1);
     const std::string fault = "<S:Fault>x</S:Fault>";
     const struct {
         const char* what;
+        bool federated;
         const char* method;
         const char* path;
         MockResponse answer;
         const char* exit;
     } cases[] = {
-        {"no web ticket service header", "GET", SfbMockServer::kUserPath, {401, {}, "denied"}, "3"},
+        {"no web ticket service header", true, "GET", SfbMockServer::kUserPath, {401, {}, "denied"}, "3"},
         {"metadata without the service",
+         true,
          "POST",
          SfbMockServer::kMexPath,
          {200, {}, "<wsdl:definitions/>"},
          "13"},
         {"no port named WsFedBearer",
+         true,
          "POST",
          SfbMockServer::kMexPath,
          {200, {}, SfbMockServer::metadata("wsfedbearer")},
          "15"},
         {"realm reply not ASCII",
+         true,
          "GET",
          "/getuserrealm.srf",
          {200, {}, "<RealmInfo>caf\xc3\xa9</RealmInfo>"},
          "19"},
         {"token service names an http address",
+         true,
          "GET",
          "/getuserrealm.srf",
          {200,
@@ -429,21 +433,37 @@ TEST_F(KelsaHttpTest, AWebTicketFailsAtTheStepThatWentWrong) {
           "<STSAuthURL>http://sts.fabrikam.test/adfs/services/trust/2005/usernamemixed</STSAuthURL>"},
          "21"},
         {"token of the domain's service under another prefix",
+         true,
          "POST",
          SfbMockServer::kStsPath,
          {200, {}, "<q:RequestedSecurityToken>x</q:RequestedSecurityToken>"},
          "31"},
+        {"empty metadata reply", true, "POST", SfbMockServer::kMexPath, {200, {}, ""}, "11"},
+        {"empty realm reply", true, "GET", "/getuserrealm.srf", {200, {}, ""}, "20"},
+        {"empty reply of the domain's token service",
+         true,
+         "POST",
+         SfbMockServer::kStsPath,
+         {200, {}, ""},
+         "29"},
+        {"empty federated identity platform reply", true, "POST", "/RST2.srf", {200, {}, ""}, "64"},
+        {"empty managed identity platform reply", false, "POST", "/RST2.srf", {200, {}, ""}, "48"},
+        {"managed identity platform fault", false, "POST", "/RST2.srf", {500, {}, fault}, "50"},
+        {"empty issue reply", true, "POST", SfbMockServer::kBearerPath, {200, {}, ""}, "61"},
         {"identity platform fault: the federation token stays, without a proof secret",
+         true,
          "POST",
          "/RST2.srf",
          {500, {}, fault},
          "52"},
         {"identity platform without proof secret",
+         true,
          "POST",
          "/RST2.srf",
          {200, {}, "<wst:RequestedSecurityToken>t</wst:RequestedSecurityToken>"},
          "52"},
         {"web ticket service outside the sign-in domains",
+         true,
          "POST",
          SfbMockServer::kMexPath,
          {200,
@@ -452,11 +472,13 @@ TEST_F(KelsaHttpTest, AWebTicketFailsAtTheStepThatWentWrong) {
           "location=\"https://evil.test/WebTicket/WsFedBearer\"/></wsdl:port></wsdl:service>"},
          "53"},
         {"ticket redirected to another host",
+         true,
          "POST",
          SfbMockServer::kBearerPath,
          {307, {{"Location", "https://evil.test/WebTicket/WsFedBearer"}}, "moved"},
          "59"},
         {"issued token under a prefix",
+         true,
          "POST",
          SfbMockServer::kBearerPath,
          {200, {}, "<t:RequestedSecurityToken>x</t:RequestedSecurityToken>"},
@@ -465,18 +487,19 @@ TEST_F(KelsaHttpTest, AWebTicketFailsAtTheStepThatWentWrong) {
     for (const auto& c : cases) {
         SfbMockServer mock;
         ASSERT_TRUE(mock.https.started());
-        mock.useWebTickets(true);
+        mock.useWebTickets(c.federated);
         mock.https.reply(c.method, c.path, c.answer);
         WebServicesConfig config = http->config();
         config.http.connectTo = mock.connectTo();
         KelsaHttp client(config, clock);
         client.beginAttempt(stop.get_token(), "corp.test");
         client.httpGet_StartAutomaticDiscovery("corp.test", 1, 1);
+        const auto logBefore = debugLogSize();
         EXPECT_EQ(client.httpPost_GetWebTicketToken(SfbMockServer::kUserUrl, "ann@corp.test",
                                                     SfbMockServer::kPassword),
                   "")
             << c.what;
-        EXPECT_EQ(lastWebTicketExit(), c.exit) << c.what;
+        EXPECT_EQ(lastWebTicketExit(logBefore), c.exit) << c.what;
         EXPECT_TRUE(mock.https.requestsTo("/WebTicket/WsFedBearer").empty()) << c.what;
         for (const auto& request : mock.https.requests()) {
             EXPECT_NE(request.header("host"), std::optional<std::string>("evil.test")) << c.what;

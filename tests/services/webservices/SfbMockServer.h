@@ -42,9 +42,21 @@ public:
     // "opaque=" and the Base64 form of kTicket.
     static constexpr const char* kOpaqueTicket = "opaque=VElDS0VULVNFQ1JFVC00Mg==";
 
+    // What must never reach a log: the password (also as XML), tokens, the proof secret, the ticket.
+    static std::vector<std::string> secrets() {
+        return {kPassword,
+                kPasswordInXml,
+                kAccessToken,
+                "FED-ASSERTION-SECRET",
+                "PLATFORM-TOKEN-SECRET",
+                "PROOF-SECRET",
+                "TICKET-SECRET",
+                kOpaqueTicket + 7};
+    }
+
     SfbMockServer()
-        : https({"lyncdiscoverinternal.corp.test", "lyncdiscover.corp.test", "webpool.corp.test", "evil.test",
-                 kIdentityHost, "sts.fabrikam.test"}),
+        : https({"lyncdiscoverinternal.corp.test", "lyncdiscover.corp.test", "webpool.corp.test",
+                 "ucwa.corp.test", "evil.test", kIdentityHost, "sts.fabrikam.test"}),
           plain({"lyncdiscoverinternal.corp.test", "lyncdiscover.corp.test"}, HttpsMockServer::Scheme::Http) {
         https.reply("GET", "/",
                     xml(std::string("<Link token=\"User\" href=\"") + kUserUrl +
@@ -96,11 +108,11 @@ public:
     }
 
     // The pool asks for web tickets; the user's domain is managed, or federated with its own token
-    // service. Every answer is given only to a request that carries what it needs.
-    void useWebTickets(bool federated) {
-        const auto ucwaLink =
-            "<AutodiscoverResponse><User><Link token=\"Ucwa\" "
-            "href=\"https://webpool.corp.test/ucwa/oauth/v1/applications\"/></User></AutodiscoverResponse>";
+    // service. Every answer is given only to a request that carries what it needs. ucwaHost: where
+    // the user's UCWA applications live (another host asks for a ticket of its own).
+    void useWebTickets(bool federated, const std::string& ucwaHost = "webpool.corp.test") {
+        const std::string ucwaLink = "<AutodiscoverResponse><User><Link token=\"Ucwa\" href=\"https://" +
+                                     ucwaHost + kApplicationsPath + "\"/></User></AutodiscoverResponse>";
         https.on("GET", kOAuthPath, [](const MockRequest&, MockResponse& out) {
             out.status = 401;
             out.headers = {{"WWW-Authenticate",
@@ -108,6 +120,8 @@ public:
                             "grant_type=\"urn:microsoft.rtc:windows,urn:microsoft.rtc:anonmeeting\""}};
             out.body = "challenge";
         });
+        https.reply("GET", kApplicationsPath,
+                    {401, {{"X-MS-WebTicketURL", kWebTicketUrl}}, "web ticket required"});
         https.on("GET", kUserPath, [ucwaLink](const MockRequest& request, MockResponse& out) {
             if (request.header("x-ms-webticket") == std::optional<std::string>(kOpaqueTicket)) {
                 out.contentType = "application/xml";
