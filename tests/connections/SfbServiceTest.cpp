@@ -12,6 +12,7 @@
 #include "services/webservices/KelsaHttp.h"
 #include "services/webservices/SfbMockServer.h"
 #include "support/RecordingAlerts.h"
+#include "support/RecordingSystemLog.h"
 #include "support/ScopedProcessWide.h"
 
 namespace {
@@ -104,6 +105,7 @@ protected:
         config.http.caFile = server.https.caFile();
         config.http.connectTo = server.connectTo();
         config.eventChannelPause = 1ms;
+        config.identityHost = SfbMockServer::kIdentityHost;
         http = std::make_unique<KelsaHttp>(config, std::make_shared<RealClock>());
         requests = std::make_unique<ConnectRequests>(*manager, *loop, alerts, KeyAsText);
         service = SfbService::create({set->sfb(), *manager, *requests, *loop, alerts, KeyAsText, *http});
@@ -115,12 +117,17 @@ protected:
         service.reset();
         loop->runPending();
         const std::string log = debugLogText();
-        EXPECT_EQ(log.find(SfbMockServer::kPassword), std::string::npos);
-        EXPECT_EQ(log.find(SfbMockServer::kAccessToken), std::string::npos);
+        for (const std::string& secret : SfbMockServer::secrets()) {
+            EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+            for (const auto& line : systemLog->lines())
+                EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
     }
     bool waitUntil(const std::function<bool()>& done) { return loop->runUntil(done, 20s); }
     bool attemptEnded() { return !service->isConnectionThreadRunning(ConnectionId::Sfb); }
 
+    std::shared_ptr<RecordingSystemLog> systemLog = std::make_shared<RecordingSystemLog>();
+    ScopedProcessWide<SystemLog> installedLog{systemLog};
     std::shared_ptr<CountingSignInWebData> webData = std::make_shared<CountingSignInWebData>();
     ScopedProcessWide<SignInWebData> installedWebData{webData};
     SfbMockServer server;
@@ -224,6 +231,42 @@ TEST_F(SfbServiceTest, EndlessAutodiscoveryRedirectsEndTheAttempt) {
     EXPECT_EQ(server.https.requestsTo("/").size(), 1u + SfbService::kMaxAutodiscoveryRedirects);
     EXPECT_EQ(alerts.messages(),
               (std::vector<std::string>{"sfb-incorrect-servicefailed", "sfb-incorrect-login-dialog"}));
+}
+
+TEST_F(SfbServiceTest, SignsInWithAWebTicketForManagedAndFederatedDomains) {
+    plugLights({{4, "SFB"}});
+    setLook(set->sfb(), GridStatus::OnCall, 0, "color-red");
+    set->sfb().EnableApplicationConnection();
+    const struct {
+        bool federated;
+        std::string ucwaHost;
+        std::size_t tickets;
+    } cases[] = {
+        {false, "webpool.corp.test", 1}, {true, "webpool.corp.test", 1}, {false, "ucwa.corp.test", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ucwaHost + (c.federated ? " federated" : " managed"));
+        set->sfb().SetUserStatusOffline(false);
+        ASSERT_FALSE(show(0).on);
+        server.useWebTickets(c.federated, c.ucwaHost);
+        server.setEventBatches({});
+        const auto ticketsBefore = server.https.requestsTo(SfbMockServer::kBearerPath).size();
+        const auto eventsBefore = server.https.requestsTo(SfbMockServer::kEventsPath).size();
+        service->connectToServer(ConnectionId::Sfb);
+        ASSERT_TRUE(waitUntil([&] { return attemptEnded(); }));
+        EXPECT_EQ(set->sfb().sfbCurrentStatus(), "OnCall");
+        EXPECT_GT(show(0).red, 0);
+        EXPECT_TRUE(alerts.shown().empty());
+        // UCWA on another host than the pool's user resource asks for a ticket of its own.
+        EXPECT_EQ(server.https.requestsTo(SfbMockServer::kBearerPath).size() - ticketsBefore, c.tickets);
+        const auto events = server.https.requestsTo(SfbMockServer::kEventsPath);
+        ASSERT_GT(events.size(), eventsBefore);
+        for (const auto& request :
+             {events.back(), server.https.requestsTo(SfbMockServer::kApplicationsPath).back()}) {
+            EXPECT_EQ(request.header("host"), c.ucwaHost);
+            EXPECT_EQ(request.header("x-ms-webticket"), std::string(SfbMockServer::kOpaqueTicket));
+            EXPECT_FALSE(request.header("authorization"));
+        }
+    }
 }
 
 }  // namespace

@@ -71,7 +71,21 @@ void KelsaHttp::setEndpointIdSource(std::function<std::string()> source) {
     endpointIdSource_ = source ? std::move(source) : std::function<std::string()>(newEndpointId);
 }
 
-HttpResponse KelsaHttp::send(HttpRequest request) {
+void KelsaHttp::setWallClock(std::function<std::chrono::system_clock::time_point()> clock) {
+    std::lock_guard lock(mutex_);
+    wallClock_ = std::move(clock);
+}
+
+std::chrono::system_clock::time_point KelsaHttp::wallNow() const {
+    std::function<std::chrono::system_clock::time_point()> clock;
+    {
+        std::lock_guard lock(mutex_);
+        clock = wallClock_;
+    }
+    return clock ? clock() : std::chrono::system_clock::now();
+}
+
+HttpResponse KelsaHttp::send(HttpRequest request, std::string_view announce) {
     request.stop = stopToken();
     if (request.method == "POST") {
         const std::string size = std::to_string(request.body.size());
@@ -79,6 +93,7 @@ HttpResponse KelsaHttp::send(HttpRequest request) {
         debug("KelsaHttp http stream data size: " + size + " bytes");
         sharedSystemLog().write("Data length: " + size);
     }
+    if (!announce.empty()) debug(announce);
     return client_.perform(request);
 }
 

@@ -89,10 +89,10 @@ std::optional<std::string> KelsaHttp::requestBearerToken(const std::string& toke
     request.carriesSecret = true;
     request.header("Content-Type", "application/x-www-form-urlencoded");
     request.body = formEncode({{"grant_type", "password"}, {"username", userName}, {"password", password}});
-    debug(std::string(serviceForm
-                          ? "KelsaHttp Sending http POST request to server for getting bearer cwt token"
-                          : "KelsaHttp Sending http POST request to server for getting oAuthToken"));
-    const HttpResponse response = send(std::move(request));
+    const HttpResponse response =
+        send(std::move(request),
+             serviceForm ? "KelsaHttp Sending http POST request to server for getting bearer cwt token"
+                         : "KelsaHttp Sending http POST request to server for getting oAuthToken");
     if (!received(response)) return earlyEnd(7);
     debug(name + " - Datalength and ResultDataString as follows:");
     debug("data size: " + std::to_string(response.body.size()) + " bytes");
@@ -176,12 +176,4 @@ std::optional<std::string> KelsaHttp::httpPost_GetOAuthTokenForm(const std::stri
     if (tokenUrl.empty()) return end(std::nullopt);
     sharedSystemLog().write("Headers: " + tokenUrl);
     return requestBearerToken(tokenUrl, userName, password, operation, 1, closingLine);
-}
-
-std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& url, const std::string& userName,
-                                                  const std::string&) {
-    debug("\nKelsaHttp httpPost_GetWebTicketToken Enter");
-    debug("KelsaHttp web tickets are not supported by this build; url: " + url + ", user: " + userName);
-    debug("KelsaHttp httpPost_GetWebTicketToken Exit");
-    return {};
 }

@@ -95,9 +95,9 @@ UcwaSessionUrls KelsaHttp::httpPost_SetupApplicationsAndGetPresenceURL(const std
         debug("data size: " + std::to_string(response.body.size()) + " bytes");
         debug("Result Data: " + response.body);
     };
-    debug(
+    HttpResponse first = send(
+        applicationPost(),
         "KelsaHttp Sending http POST request to server for setting up applications and getting presence url");
-    HttpResponse first = send(applicationPost());
     if (!first.ok() || first.body.empty()) {
         debug(name + " Exit8\n");
         received(first);
@@ -123,20 +123,19 @@ UcwaSessionUrls KelsaHttp::httpPost_SetupApplicationsAndGetPresenceURL(const std
             available.method = "POST";
             available.header("Content-Type", "application/json");
             available.body = "{}";
-            debug(
-                "KelsaHttp Sending http POST request to server for getting presence url and event channel "
-                "url");
-            const HttpResponse second = send(std::move(available));
+            const HttpResponse second =
+                send(std::move(available),
+                     "KelsaHttp Sending http POST request to server for getting presence "
+                     "url and event channel url");
             debug(name + " error: " + (second.ok() ? std::string("(null)") : second.error));
             if (second.body.empty()) {
                 debug(name + " resultData = nil");
                 return end(18);
             }
             logReply(second, "Step 2");
-            debug(
-                "KelsaHttp Sending http POST request 2nd time to server for getting presence url and event "
-                "channel url");
-            HttpResponse third = send(applicationPost());
+            HttpResponse third = send(applicationPost(),
+                                      "KelsaHttp Sending http POST request 2nd time to server for getting "
+                                      "presence url and event channel url");
             if (!third.ok() || third.body.empty()) {
                 debug(name + " Exit23\n");
                 received(third);
