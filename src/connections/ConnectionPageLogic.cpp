@@ -5,6 +5,7 @@
 #include "connections/ConnectionSet.h"
 #include "core/DebugLog.h"
 #include "core/SharedLocks.h"
+#include "core/SystemLog.h"
 #include "devices/CustomColour.h"
 #include "devices/OrventDevices.h"
 
@@ -266,6 +267,7 @@ void ConnectionPageLogic::selectRow(int row) {
     if (row >= static_cast<int>(profile_.rowCount)) return;
     if (connection_.nSelectedDeviceIndex() < 0 || !table_->bConfigurationInitialized()) return;
     state_.selectedRow = row < 0 ? -1 : row;
+    sharedSystemLog().write("Selected row " + std::to_string(state_.selectedRow));
     connection_.OnActivityRowSelected(state_.selectedRow);
     OrventDevices* light = chosenLight();
     if (light) fitEditorsToType(light->byDeviceType());

@@ -15,6 +15,8 @@
 #include "core/SettingsKey.h"
 #include "core/VirtualClock.h"
 #include "support/RecordingAlerts.h"
+#include "support/RecordingSystemLog.h"
+#include "support/ScopedProcessWide.h"
 
 namespace {
 
@@ -523,6 +525,29 @@ TEST_F(SfbPageTable, ConnectDisconnectAndActiveOnTheSkypeForBusinessPage) {
     EXPECT_EQ(reportsTo(0), teamsReports);
     EXPECT_TRUE(rgbOf(show(2)) == (Rgb{true, true, false}));
     EXPECT_EQ(sfb().sfbCurrentStatus(), "Online") << "switching off keeps the status";
+}
+
+// Every row selection with a light chosen and the settings read is written to the system log,
+// the empty selection as -1; without a chosen light nothing is.
+TEST_F(SfbPageTable, RowSelectionsAreLoggedOnlyWithALightChosen) {
+    auto log = std::make_shared<RecordingSystemLog>();
+    ScopedProcessWide<SystemLog> installed{log};
+    plugLights({{DeviceTypeCode(4), "SFB"}});
+    sfb().GetSfbConfigurationSettings();
+    VirtualClock clock;
+    RecordingAlerts alerts;
+    ConnectionPageLogic page(C::Sfb, {*set, *manager, mainWindow, clock, *loop, alerts, KeyAsText});
+    page.UpdateUi();
+    page.selectRow(3);
+    page.selectRow(-1);
+    EXPECT_EQ(page.state().selectedRow, -1);
+    EXPECT_EQ(log->lines(), (std::vector<std::string>{"Selected row 1", "Selected row 0", "Selected row 3",
+                                                      "Selected row -1"}));
+    log->clear();
+    page.chooseLight(-1);
+    page.selectRow(2);
+    EXPECT_TRUE(log->lines().empty());
+    EXPECT_EQ(page.state().selectedRow, -1) << "the selection handling stopped before storing the row";
 }
 
 }  // namespace
