@@ -106,6 +106,7 @@ protected:
         config.http.caFile = server.https.caFile();
         config.http.connectTo = server.connectTo();
         config.eventChannelPause = 1ms;
+        config.identityHost = SfbMockServer::kIdentityHost;
         http = std::make_unique<KelsaHttp>(config, std::make_shared<RealClock>());
         requests.setButtons(&buttons);
         // The mock answers on 127.0.0.1 whatever the machine's own network.
@@ -123,6 +124,7 @@ protected:
         const std::string log = debugLogText();
         EXPECT_EQ(log.find(SfbMockServer::kPassword), std::string::npos);
         EXPECT_EQ(log.find(SfbMockServer::kAccessToken), std::string::npos);
+        EXPECT_EQ(log.find(SfbMockServer::kOpaqueTicket + 7), std::string::npos);
     }
     bool waitUntil(const std::function<bool()>& done) { return loop->runUntil(done, 20s); }
     bool attemptEnded() { return !service->isConnectionThreadRunning(ConnectionId::Sfb); }
@@ -288,6 +290,32 @@ TEST_F(SfbServiceTest, EndlessAutodiscoveryRedirectsEndTheAttempt) {
     EXPECT_EQ(server.https.requestsTo("/").size(), 1u + SfbService::kMaxAutodiscoveryRedirects);
     EXPECT_EQ(alerts.messages(),
               (std::vector<std::string>{"sfb-incorrect-servicefailed", "sfb-incorrect-login-dialog"}));
+}
+
+TEST_F(SfbServiceTest, SignsInWithAWebTicketForManagedAndFederatedDomains) {
+    plugLights({{4, "SFB"}});
+    setLook(set->sfb(), GridStatus::OnCall, 0, "color-red");
+    set->sfb().EnableApplicationConnection();
+    for (const bool federated : {false, true}) {
+        set->sfb().SetUserStatusOffline(false);
+        ASSERT_FALSE(show(0).on);
+        server.useWebTickets(federated);
+        server.setEventBatches({});
+        const auto eventsBefore = server.https.requestsTo(SfbMockServer::kEventsPath).size();
+        service->connectToServer(ConnectionId::Sfb);
+        ASSERT_TRUE(waitUntil([&] { return attemptEnded(); })) << federated;
+        EXPECT_EQ(set->sfb().sfbCurrentStatus(), "OnCall") << federated;
+        EXPECT_GT(show(0).red, 0) << federated;
+        EXPECT_TRUE(alerts.shown().empty()) << federated;
+        EXPECT_EQ(server.https.requestsTo(SfbMockServer::kStsPath).size(), federated ? 1u : 0u);
+        const auto events = server.https.requestsTo(SfbMockServer::kEventsPath);
+        ASSERT_GT(events.size(), eventsBefore);
+        for (const auto& request :
+             {events.back(), server.https.requestsTo(SfbMockServer::kApplicationsPath).back()}) {
+            EXPECT_EQ(request.header("x-ms-webticket"), std::string(SfbMockServer::kOpaqueTicket));
+            EXPECT_FALSE(request.header("authorization"));
+        }
+    }
 }
 
 }  // namespace

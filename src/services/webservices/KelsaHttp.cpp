@@ -71,6 +71,16 @@ void KelsaHttp::setEndpointIdSource(std::function<std::string()> source) {
     endpointIdSource_ = source ? std::move(source) : std::function<std::string()>(newEndpointId);
 }
 
+void KelsaHttp::setWallClock(std::function<std::chrono::system_clock::time_point()> clock) {
+    std::lock_guard lock(mutex_);
+    wallClock_ = std::move(clock);
+}
+
+std::chrono::system_clock::time_point KelsaHttp::wallNow() const {
+    std::lock_guard lock(mutex_);
+    return wallClock_ ? wallClock_() : std::chrono::system_clock::now();
+}
+
 HttpResponse KelsaHttp::send(HttpRequest request) {
     request.stop = stopToken();
     if (request.method == "POST") {

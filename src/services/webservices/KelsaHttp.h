@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,8 +58,11 @@ public:
     std::optional<std::string> httpPost_GetOAuthToken(const std::string& serviceUrl,
                                                       const std::string& userName,
                                                       const std::string& password);
-    // Web ticket through WS-Trust: not offered by this build; always the empty text.
-    std::string httpPost_GetWebTicketToken(const std::string& url, const std::string& userName,
+    // A web ticket for the service at serviceUrl through WS-Trust: the metadata of its web ticket
+    // service, the identity platform's user realm, for a federated domain a token of the domain's own
+    // token service, the identity platform's token and the ticket issue. "opaque=" and the Base64
+    // ticket; the empty text on any failure.
+    std::string httpPost_GetWebTicketToken(const std::string& serviceUrl, const std::string& userName,
                                            const std::string& password);
 
     // ---- UCWA
@@ -89,6 +93,8 @@ public:
     // ---- Test seams
     // The endpoint identifier of each application set-up (a new upper-case UUID by default).
     void setEndpointIdSource(std::function<std::string()> source);
+    // The wall clock of the web-ticket timestamps (the system clock by default).
+    void setWallClock(std::function<std::chrono::system_clock::time_point()> clock);
 
 private:
     AutodiscoveryResult discover(const std::string& url, std::string_view operation);
@@ -111,6 +117,9 @@ private:
     std::stop_token stopToken() const;
     bool stopped() const { return stopToken().stop_requested(); }
     void lostChannel();
+    // False (with a log line) when url is not https or, unless anyHost, outside the sign-in domains.
+    bool webTicketSecretMayGoTo(const std::string& url, bool anyHost);
+    std::chrono::system_clock::time_point wallNow() const;
 
     const WebServicesConfig config_;
     const std::shared_ptr<Clock> clock_;
@@ -121,6 +130,7 @@ private:
     std::shared_ptr<KelsaHttpListener> listener_;
     std::stop_token stop_;
     std::function<std::string()> endpointIdSource_;
+    std::function<std::chrono::system_clock::time_point()> wallClock_;
 
     std::atomic<bool> bQuitEventChannelLoop_{false};
     std::atomic<bool> bEventChannelLoopWasQuit_{false};

@@ -177,11 +177,3 @@ std::optional<std::string> KelsaHttp::httpPost_GetOAuthTokenForm(const std::stri
     sharedSystemLog().write("Headers: " + tokenUrl);
     return requestBearerToken(tokenUrl, userName, password, operation, 1, closingLine);
 }
-
-std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& url, const std::string& userName,
-                                                  const std::string&) {
-    debug("\nKelsaHttp httpPost_GetWebTicketToken Enter");
-    debug("KelsaHttp web tickets are not supported by this build; url: " + url + ", user: " + userName);
-    debug("KelsaHttp httpPost_GetWebTicketToken Exit");
-    return {};
-}

@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,3 +12,6 @@
 // not an XML document.
 std::optional<std::vector<std::pair<std::string, std::string>>> ReadAutodiscoveryLinks(
     std::string_view body, std::string_view container);
+
+// The child element named `name`, else the first whose name equals it without regard to ASCII case.
+pugi::xml_node XmlChildNamed(const pugi::xml_node& parent, std::string_view name);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <pugixml.hpp>
 #include <sstream>
 #include <thread>
 
@@ -60,6 +61,7 @@ protected:
         config.http.connectTo = server.connectTo();
         config.eventChannelTimeout = 300ms;
         config.maxUnusableEventAnswers = 3;
+        config.identityHost = SfbMockServer::kIdentityHost;
         http = std::make_unique<KelsaHttp>(config, clock);
         http->setListener(listener);
         http->beginAttempt(stop.get_token(), "corp.test");
@@ -67,7 +69,10 @@ protected:
     // Nothing the user typed or the server issued as a secret may reach a log.
     void TearDown() override {
         const std::string log = readFile(sharedDebugLog().logFile());
-        for (const std::string secret : {SfbMockServer::kPassword, SfbMockServer::kAccessToken}) {
+        for (const std::string secret :
+             {SfbMockServer::kPassword, SfbMockServer::kPasswordInXml, SfbMockServer::kAccessToken,
+              "FED-ASSERTION-SECRET", "PLATFORM-TOKEN-SECRET", "PROOF-SECRET", "TICKET-SECRET",
+              SfbMockServer::kOpaqueTicket + 7}) {
             EXPECT_EQ(log.find(secret), std::string::npos) << secret;
             for (const auto& line : systemLog->lines())
                 EXPECT_EQ(line.find(secret), std::string::npos) << line;
@@ -298,6 +303,200 @@ TEST_F(KelsaHttpTest, AStopEndsAHeldRequestAndTheLoop) {
     EXPECT_TRUE(http->bEventChannelLoopWasQuit());
     EXPECT_EQ(listener->calls().size(), before);  // a stop is no lost channel
     EXPECT_EQ(server.https.requestsTo(SfbMockServer::kEventsPath).size(), 1u);
+}
+
+// The last "httpPost_GetWebTicketToken ExitN" line of the debug log ("" when there is none).
+std::string lastWebTicketExit() {
+    const std::string log = readFile(sharedDebugLog().logFile());
+    const std::string marker = "KelsaHttp httpPost_GetWebTicketToken Exit";
+    const auto at = log.rfind(marker);
+    if (at == std::string::npos) return "";
+    const auto start = at + marker.size();
+    return log.substr(start, log.find('\n', start) - start);
+}
+
+bool wellFormed(const std::string& body) {
+    pugi::xml_document doc;
+    return static_cast<bool>(doc.load_string(body.c_str()));
+}
+
+TEST_F(KelsaHttpTest, GetsAWebTicketForManagedAndFederatedDomains) {
+    using namespace std::chrono;
+    const std::string created = "2026-12-12T10:00:00.250Z", expires = "2026-12-12T10:05:00.250Z";
+    for (const bool federated : {false, true}) {
+        SfbMockServer mock;
+        ASSERT_TRUE(mock.https.started());
+        mock.useWebTickets(federated);
+        WebServicesConfig config = http->config();
+        config.http.connectTo = mock.connectTo();
+        KelsaHttp client(config, clock);
+        client.setWallClock([] { return system_clock::time_point(milliseconds(1797069600250)); });
+        client.beginAttempt(stop.get_token(), "corp.test");
+        client.httpGet_StartAutomaticDiscovery("corp.test", 1, 1);  // learns the pool domain
+
+        const auto info =
+            client.httpGet_GetAuthenticationInformation(SfbMockServer::kUserUrl, SfbMockServer::kOAuthUrl);
+        EXPECT_EQ(info.GrantType, "webticket");
+        EXPECT_EQ(info.WebTicketTokenUrl, SfbMockServer::kWebTicketUrl);
+        const std::string ticket = client.httpPost_GetWebTicketToken(SfbMockServer::kUserUrl, "ann@corp.test",
+                                                                     SfbMockServer::kPassword);
+        EXPECT_EQ(ticket, SfbMockServer::kOpaqueTicket) << "federated " << federated;
+        // The UCWA link is asked with the ticket in its own header.
+        const auto link = client.RunAutodiscoveryToGetUCWAApplicationsUrlOrRedirectUrl(
+            SfbMockServer::kUserUrl, ticket, "WebTicket");
+        EXPECT_EQ(link.ResultUrl, "https://webpool.corp.test/ucwa/oauth/v1/applications");
+        EXPECT_FALSE(mock.https.requestsTo(SfbMockServer::kUserPath).back().header("authorization"));
+
+        const auto mex = mock.https.requestsTo(SfbMockServer::kMexPath);
+        ASSERT_EQ(mex.size(), 1u);
+        EXPECT_EQ(mex[0].header("content-type"), "application/soap+xml");
+        EXPECT_NE(mex[0].body.find(std::string(">") + SfbMockServer::kWebTicketUrl + "/mex</wsa:To>"),
+                  std::string::npos);
+        const auto realm = mock.https.requestsTo("/getuserrealm.srf");
+        ASSERT_EQ(realm.size(), 1u);
+        EXPECT_EQ(realm[0].header("host"), SfbMockServer::kIdentityHost);
+        const auto platform = mock.https.requestsTo("/RST2.srf");
+        ASSERT_EQ(platform.size(), 1u);
+        EXPECT_EQ(platform[0].header("content-type"), "application/xml");
+        EXPECT_NE(
+            platform[0].body.find("<wsa:To S:mustUnderstand=\"1\">https://login.test/rst2.srf</wsa:To>"),
+            std::string::npos);
+        EXPECT_NE(platform[0].body.find(std::string("<wsa:Address>") + SfbMockServer::kWebTicketUrl +
+                                        "/WsFedBearer</wsa:Address>"),
+                  std::string::npos);
+        // The password goes to the domain's own token service only, escaped; the identity platform
+        // then gets that service's token instead.
+        const auto sts = mock.https.requestsTo(SfbMockServer::kStsPath);
+        ASSERT_EQ(sts.size(), federated ? 1u : 0u);
+        const MockRequest& withPassword = federated ? sts[0] : platform[0];
+        EXPECT_NE(withPassword.body.find(SfbMockServer::kPasswordInXml), std::string::npos);
+        EXPECT_NE(withPassword.body.find("<wsu:Created>" + created + "</wsu:Created><wsu:Expires>" + expires),
+                  std::string::npos);
+        if (federated) {
+            EXPECT_EQ(platform[0].body.find("wsse:Password"), std::string::npos);
+            EXPECT_NE(platform[0].body.find(SfbMockServer::kStsToken), std::string::npos);
+            EXPECT_NE(sts[0].body.find("urn:federation:MicrosoftOnline"), std::string::npos);
+            EXPECT_NE(sts[0].body.find("NoProofKey"), std::string::npos);
+        }
+        const auto issue = mock.https.requestsTo(SfbMockServer::kBearerPath);
+        ASSERT_EQ(issue.size(), 1u);
+        EXPECT_EQ(issue[0].header("content-type"), "text/xml; charset=utf-8");
+        EXPECT_NE(issue[0].body.find("<auth:Value>sip:ann@corp.test</auth:Value>"), std::string::npos);
+        EXPECT_NE(issue[0].body.find("<Created>" + created + "</Created><Expires>" + expires + "</Expires>"),
+                  std::string::npos);
+        for (const auto& body : {mex[0].body, platform[0].body, issue[0].body})
+            EXPECT_TRUE(wellFormed(body)) << body;
+        if (federated) {
+            EXPECT_TRUE(wellFormed(sts[0].body));
+        }
+        // The password never went out unescaped.
+        EXPECT_FALSE(mock.sawText(SfbMockServer::kPassword));
+    }
+}
+
+TEST_F(KelsaHttpTest, AWebTicketFailsAtTheStepThatWentWrong) {
+    server.useWebTickets(true);
+    http->httpGet_StartAutomaticDiscovery("corp.test", 1, 1);
+    const std::string fault = "<S:Fault>x</S:Fault>";
+    const struct {
+        const char* what;
+        const char* method;
+        const char* path;
+        MockResponse answer;
+        const char* exit;
+    } cases[] = {
+        {"no web ticket service header", "GET", SfbMockServer::kUserPath, {401, {}, "denied"}, "3"},
+        {"metadata without the service",
+         "POST",
+         SfbMockServer::kMexPath,
+         {200, {}, "<wsdl:definitions/>"},
+         "13"},
+        {"no port named WsFedBearer",
+         "POST",
+         SfbMockServer::kMexPath,
+         {200, {}, SfbMockServer::metadata("wsfedbearer")},
+         "15"},
+        {"realm reply not ASCII",
+         "GET",
+         "/getuserrealm.srf",
+         {200, {}, "<RealmInfo>caf\xc3\xa9</RealmInfo>"},
+         "19"},
+        {"token service names an http address",
+         "GET",
+         "/getuserrealm.srf",
+         {200,
+          {},
+          "<STSAuthURL>http://sts.fabrikam.test/adfs/services/trust/2005/usernamemixed</STSAuthURL>"},
+         "21"},
+        {"token of the domain's service under another prefix",
+         "POST",
+         SfbMockServer::kStsPath,
+         {200, {}, "<q:RequestedSecurityToken>x</q:RequestedSecurityToken>"},
+         "31"},
+        {"identity platform fault: the federation token stays, without a proof secret",
+         "POST",
+         "/RST2.srf",
+         {500, {}, fault},
+         "52"},
+        {"identity platform without proof secret",
+         "POST",
+         "/RST2.srf",
+         {200, {}, "<wst:RequestedSecurityToken>t</wst:RequestedSecurityToken>"},
+         "52"},
+        {"web ticket service outside the sign-in domains",
+         "POST",
+         SfbMockServer::kMexPath,
+         {200,
+          {},
+          "<wsdl:service name=\"WebTicketService\"><wsdl:port name=\"WsFedBearer\"><soap:address "
+          "location=\"https://evil.test/WebTicket/WsFedBearer\"/></wsdl:port></wsdl:service>"},
+         "53"},
+        {"ticket redirected to another host",
+         "POST",
+         SfbMockServer::kBearerPath,
+         {307, {{"Location", "https://evil.test/WebTicket/WsFedBearer"}}, "moved"},
+         "59"},
+        {"issued token under a prefix",
+         "POST",
+         SfbMockServer::kBearerPath,
+         {200, {}, "<t:RequestedSecurityToken>x</t:RequestedSecurityToken>"},
+         "63"},
+    };
+    for (const auto& c : cases) {
+        SfbMockServer mock;
+        ASSERT_TRUE(mock.https.started());
+        mock.useWebTickets(true);
+        mock.https.reply(c.method, c.path, c.answer);
+        WebServicesConfig config = http->config();
+        config.http.connectTo = mock.connectTo();
+        KelsaHttp client(config, clock);
+        client.beginAttempt(stop.get_token(), "corp.test");
+        client.httpGet_StartAutomaticDiscovery("corp.test", 1, 1);
+        EXPECT_EQ(client.httpPost_GetWebTicketToken(SfbMockServer::kUserUrl, "ann@corp.test",
+                                                    SfbMockServer::kPassword),
+                  "")
+            << c.what;
+        EXPECT_EQ(lastWebTicketExit(), c.exit) << c.what;
+        EXPECT_TRUE(mock.https.requestsTo("/WebTicket/WsFedBearer").empty()) << c.what;
+        for (const auto& request : mock.https.requests()) {
+            EXPECT_NE(request.header("host"), std::optional<std::string>("evil.test")) << c.what;
+        }
+    }
+}
+
+TEST_F(KelsaHttpTest, TheUserNameIsOneRealmQueryValue) {
+    server.useWebTickets(false);
+    http->httpGet_StartAutomaticDiscovery("corp.test", 1, 1);
+    http->httpPost_GetWebTicketToken(SfbMockServer::kUserUrl, "a&b#c@corp.test", SfbMockServer::kPassword);
+    const auto realm = server.https.requestsTo("/getuserrealm.srf");
+    ASSERT_EQ(realm.size(), 1u);
+    EXPECT_EQ(realm[0].param("login"), std::vector<std::string>{"a&b#c@corp.test"});
+    EXPECT_EQ(realm[0].param("xml"), std::vector<std::string>{"1"});
+    EXPECT_EQ(realm[0].params.size(), 2u);
+    // The name is escaped in the token request too.
+    const auto platform = server.https.requestsTo("/RST2.srf");
+    ASSERT_EQ(platform.size(), 1u);
+    EXPECT_NE(platform[0].body.find("<wsse:Username>a&amp;b#c@corp.test</wsse:Username>"), std::string::npos);
 }
 
 // The identity host comes from the setting the Teams connection uses, with the public host as default.

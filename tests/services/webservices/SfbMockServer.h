@@ -8,7 +8,9 @@
 
 // A Skype for Business server for one sign-in name "ann@corp.test" with the password kPassword:
 // discovery on lyncdiscoverinternal.corp.test (https and http), the pool webpool.corp.test with the
-// OAuth challenge, the token service and UCWA. Tests change single answers through https / plain.
+// OAuth challenge, the token service and UCWA. useWebTickets() makes the pool ask for web tickets
+// instead, from its web ticket service, the identity platform login.test and, for a federated
+// domain, the token service sts.fabrikam.test. Tests change single answers through https / plain.
 class SfbMockServer {
 public:
     static constexpr const char* kPassword = "p&=+%w<rd";
@@ -20,33 +22,50 @@ public:
     static constexpr const char* kApplicationsPath = "/ucwa/oauth/v1/applications";
     static constexpr const char* kEventsPath = "/ucwa/oauth/v1/applications/101/events";
     static constexpr const char* kPresencePath = "/ucwa/oauth/v1/applications/101/me/presence";
+    static constexpr const char* kUserPath = "/Autodiscover/AutodiscoverService.svc/root/user";
+    static constexpr const char* kOAuthPath = "/Autodiscover/AutodiscoverService.svc/root/oauth/user";
+
+    // The web-ticket sign-in.
+    static constexpr const char* kIdentityHost = "login.test";
+    static constexpr const char* kPasswordInXml = "p&amp;=+%w&lt;rd";
+    static constexpr const char* kWebTicketUrl = "https://webpool.corp.test/WebTicket/WebTicketService.svc";
+    static constexpr const char* kMexPath = "/WebTicket/WebTicketService.svc/mex";
+    static constexpr const char* kBearerPath = "/WebTicket/WebTicketService.svc/WsFedBearer";
+    static constexpr const char* kStsUrl = "https://sts.fabrikam.test/adfs/services/trust/2005/usernamemixed";
+    static constexpr const char* kStsPath = "/adfs/services/trust/2005/usernamemixed";
+    static constexpr const char* kStsToken =
+        "<saml:Assertion "
+        "xmlns:saml=\"urn:oasis:names:tc:SAML:1.0:assertion\">FED-ASSERTION-SECRET</saml:Assertion>";
+    static constexpr const char* kPlatformToken = "<EncryptedData>PLATFORM-TOKEN-SECRET</EncryptedData>";
+    static constexpr const char* kProofSecret = "PROOF-SECRET-3q2+7w==";
+    static constexpr const char* kTicket = "TICKET-SECRET-42";
+    // "opaque=" and the Base64 form of kTicket.
+    static constexpr const char* kOpaqueTicket = "opaque=VElDS0VULVNFQ1JFVC00Mg==";
 
     SfbMockServer()
-        : https(
-              {"lyncdiscoverinternal.corp.test", "lyncdiscover.corp.test", "webpool.corp.test", "evil.test"}),
+        : https({"lyncdiscoverinternal.corp.test", "lyncdiscover.corp.test", "webpool.corp.test", "evil.test",
+                 kIdentityHost, "sts.fabrikam.test"}),
           plain({"lyncdiscoverinternal.corp.test", "lyncdiscover.corp.test"}, HttpsMockServer::Scheme::Http) {
         https.reply("GET", "/",
                     xml(std::string("<Link token=\"User\" href=\"") + kUserUrl +
                         "\"/><Link token=\"OAuth\" href=\"" + kOAuthUrl + "\"/>"));
-        https.on("GET", "/Autodiscover/AutodiscoverService.svc/root/oauth/user",
-                 [](const MockRequest& request, MockResponse& out) {
-                     if (!request.header("authorization")) {
-                         out.status = 401;
-                         out.headers = {
-                             {"WWW-Authenticate", "Bearer trusted_issuers=\"\", client_id=\"00000004\""},
-                             {"WWW-Authenticate",
-                              "MsRtcOAuth href=\"https://WebPool.corp.test/WebTicket/oauthtoken\","
-                              "grant_type=\"urn:microsoft.rtc:windows,urn:microsoft.rtc:anonmeeting,"
-                              "password\""}};
-                         out.body = "challenge";
-                         return;
-                     }
-                     out.contentType = "application/xml";
-                     out.body =
-                         "<AutodiscoverResponse><User><Link token=\"Ucwa\" "
-                         "href=\"https://webpool.corp.test/ucwa/oauth/v1/applications\"/></User>"
-                         "</AutodiscoverResponse>";
-                 });
+        https.on("GET", kOAuthPath, [](const MockRequest& request, MockResponse& out) {
+            if (!request.header("authorization")) {
+                out.status = 401;
+                out.headers = {{"WWW-Authenticate", "Bearer trusted_issuers=\"\", client_id=\"00000004\""},
+                               {"WWW-Authenticate",
+                                "MsRtcOAuth href=\"https://WebPool.corp.test/WebTicket/oauthtoken\","
+                                "grant_type=\"urn:microsoft.rtc:windows,urn:microsoft.rtc:anonmeeting,"
+                                "password\""}};
+                out.body = "challenge";
+                return;
+            }
+            out.contentType = "application/xml";
+            out.body =
+                "<AutodiscoverResponse><User><Link token=\"Ucwa\" "
+                "href=\"https://webpool.corp.test/ucwa/oauth/v1/applications\"/></User>"
+                "</AutodiscoverResponse>";
+        });
         // The client asks for the token service in lower case (IIS paths ignore case).
         for (const char* path : {"/WebTicket/oauthtoken", "/webticket/oauthtoken"})
             https.on("POST", path, [](const MockRequest& request, MockResponse& out) {
@@ -74,6 +93,93 @@ public:
         https.reply("POST", "/ucwa/oauth/v1/applications/101/me/makeMeAvailable",
                     {200, {}, "{}", "application/json"});
         setPresence("{\"availability\":\"Busy\",\"activity\":\"on-the-phone\"}");
+    }
+
+    // The pool asks for web tickets; the user's domain is managed, or federated with its own token
+    // service. Every answer is given only to a request that carries what it needs.
+    void useWebTickets(bool federated) {
+        const auto ucwaLink =
+            "<AutodiscoverResponse><User><Link token=\"Ucwa\" "
+            "href=\"https://webpool.corp.test/ucwa/oauth/v1/applications\"/></User></AutodiscoverResponse>";
+        https.on("GET", kOAuthPath, [](const MockRequest&, MockResponse& out) {
+            out.status = 401;
+            out.headers = {{"WWW-Authenticate",
+                            "MsRtcOAuth href=\"https://webpool.corp.test/WebTicket/oauthtoken\","
+                            "grant_type=\"urn:microsoft.rtc:windows,urn:microsoft.rtc:anonmeeting\""}};
+            out.body = "challenge";
+        });
+        https.on("GET", kUserPath, [ucwaLink](const MockRequest& request, MockResponse& out) {
+            if (request.header("x-ms-webticket") == std::optional<std::string>(kOpaqueTicket)) {
+                out.contentType = "application/xml";
+                out.body = ucwaLink;
+                return;
+            }
+            out.status = 401;
+            out.headers = {{"X-MS-WebTicketURL", kWebTicketUrl}, {"WWW-Authenticate", "Negotiate"}};
+            out.body = "web ticket required";
+        });
+        https.reply("POST", kMexPath, {200, {}, metadata("WsFedBearer"), "application/soap+xml"});
+        https.reply(
+            "GET", "/getuserrealm.srf",
+            {200,
+             {},
+             federated ? std::string("<RealmInfo Success=\"true\"><NameSpaceType>Federated</NameSpaceType>"
+                                     "<STSAuthURL>") +
+                             kStsUrl + "</STSAuthURL></RealmInfo>"
+                       : "<RealmInfo Success=\"true\"><NameSpaceType>Managed</NameSpaceType></RealmInfo>",
+             "text/xml"});
+        const std::string credentials =
+            std::string("<wsse:Username>ann@corp.test</wsse:Username><wsse:Password>") + kPasswordInXml +
+            "</wsse:Password>";
+        https.on("POST", kStsPath, [credentials](const MockRequest& request, MockResponse& out) {
+            out.contentType = "application/soap+xml";
+            out.body =
+                request.body.find(credentials) != std::string::npos
+                    ? std::string(
+                          "<s:Envelope><s:Body><t:RequestSecurityTokenResponse><t:RequestedSecurityToken>") +
+                          kStsToken +
+                          "</t:RequestedSecurityToken></t:RequestSecurityTokenResponse></s:Body></s:Envelope>"
+                    : "<s:Envelope><s:Body><s:Fault>bad credentials</s:Fault></s:Body></s:Envelope>";
+        });
+        https.on(
+            "POST", "/RST2.srf", [credentials, federated](const MockRequest& request, MockResponse& out) {
+                const bool signedIn = federated ? request.body.find(kStsToken) != std::string::npos
+                                                : request.body.find(credentials) != std::string::npos;
+                out.contentType = "application/soap+xml";
+                out.body =
+                    signedIn
+                        ? std::string(
+                              "<S:Envelope><S:Body><wst:RequestSecurityTokenResponse>"
+                              "<wst:RequestedSecurityToken>") +
+                              kPlatformToken +
+                              "</wst:RequestedSecurityToken><wst:RequestedProofToken><wst:BinarySecret>" +
+                              kProofSecret +
+                              "</wst:BinarySecret></wst:RequestedProofToken>"
+                              "</wst:RequestSecurityTokenResponse></S:Body></S:Envelope>"
+                        : "<S:Envelope><S:Body><S:Fault>denied</S:Fault></S:Body></S:Envelope>";
+            });
+        https.on("POST", kBearerPath, [](const MockRequest& request, MockResponse& out) {
+            const bool granted = request.body.find(kPlatformToken) != std::string::npos &&
+                                 request.body.find(kProofSecret) != std::string::npos;
+            out.contentType = "text/xml";
+            out.body =
+                granted ? std::string(
+                              "<s:Envelope><s:Body><RequestSecurityTokenResponse>"
+                              "<RequestedSecurityToken>") +
+                              kTicket +
+                              "</RequestedSecurityToken></RequestSecurityTokenResponse></s:Body></s:Envelope>"
+                        : "<s:Envelope><s:Body><s:Fault>no ticket</s:Fault></s:Body></s:Envelope>";
+        });
+    }
+    // Web ticket service metadata whose WebTicketService has a negotiate port and one named `port`.
+    static std::string metadata(const std::string& port) {
+        return "<wsdl:definitions xmlns:wsdl=\"http://schemas.xmlsoap.org/wsdl/\" "
+               "xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap12/\"><wsdl:service "
+               "name=\"WebTicketService\">"
+               "<wsdl:port name=\"WebTicketServiceWinNegotiate\"><soap:address location=\"" +
+               std::string(kWebTicketUrl) + "\"/></wsdl:port><wsdl:port name=\"" + port +
+               "\"><soap:address location=\"" + kWebTicketUrl +
+               "/WsFedBearer\"/></wsdl:port></wsdl:service></wsdl:definitions>";
     }
 
     static MockResponse xml(const std::string& links) {
