@@ -47,7 +47,8 @@ ConnectionsWiring::ConnectionsWiring(World world)
     setOperations(operations_);
     // Skype for Business: its sign-in service fills the Sfb entry and the connection's hooks.
     sfbService_ = SfbService::create({world_.controller.connections().sfb(), world_.manager, *requests_,
-                                      world_.loop, world_.alerts, world_.localize, sharedKelsaHttp()});
+                                      world_.loop, world_.alerts, world_.localize, sharedKelsaHttp(),
+                                      *timers_, world_.controller.settings()});
     sfbService_->onInitializeVariables();
     world_.controller.connections().sfb().setServiceHooks(sfbService_);
     dispatcher_->setEntry(ConnectionId::Sfb, sfbService_);
@@ -121,6 +122,10 @@ void ConnectionsWiring::bringToFront() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+}
+
+std::optional<std::string> ConnectionsWiring::sfbFullUserName() const {
+    return sfbService_ ? sfbService_->sfbFullUserName() : std::nullopt;
 }
 
 std::int32_t ConnectionsWiring::nNumberOfDevices() const { return world_.controller.nNumberOfDevices(); }

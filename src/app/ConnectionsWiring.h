@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/MainUiHooks.h"
 #include "connections/ConnectionsWindowHost.h"
@@ -68,6 +70,8 @@ public:
     ConnectionsWindowLogic& logic() { return *logic_; }
     ConnectionsWindow& window() { return *window_; }
     ConnectionTimers& timers() { return *timers_; }
+    // The Skype for Business connection's signed-in user name as the server last gave it.
+    std::optional<std::string> sfbFullUserName() const;
 
     // ---- ConnectionsWindowHost
     std::int32_t nNumberOfDevices() const override;

@@ -20,6 +20,7 @@ void BringToFront(QWidget& window) {
 
 DeviceWindows::DeviceWindows(World world)
     : controller_(world.controller),
+      sfbFullUserName_(std::move(world.sfbFullUserName)),
       devices_(std::make_unique<Manage_Devices>(*this, &world.loop, world.diagnosticsClock,
                                                 std::move(world.localize))),
       nameplate_(std::make_unique<ConfigureNameplateWindow>(*this, world.settings, world.systemLog,
@@ -92,8 +93,7 @@ void DeviceWindows::UpdateKelsaForStatusForSelectedDevice(std::string_view conne
 }
 
 std::optional<std::string> DeviceWindows::sfbFullUserName() const {
-    // The Skype for Business connection does not report the signed-in user's full name yet.
-    return std::nullopt;
+    return sfbFullUserName_ ? sfbFullUserName_() : std::nullopt;
 }
 
 void DeviceWindows::closeManageDevicesWindow() { devicesWindow_->close(); }

@@ -37,6 +37,8 @@ public:
         Localize localize = KeyAsText;
         // The running user's full name (default: from the password database).
         ConfigureNameplateWindow::NameSource systemUserFullName = {};
+        // The Skype for Business connection's signed-in user name (default: none is known).
+        ConfigureNameplateWindow::NameSource sfbFullUserName = {};
     };
 
     explicit DeviceWindows(World world);
@@ -74,6 +76,7 @@ public:
 
 private:
     OrventConnectMainUi& controller_;
+    ConfigureNameplateWindow::NameSource sfbFullUserName_;
     // The logic before the widgets: a window must not outlive its logic.
     std::unique_ptr<Manage_Devices> devices_;
     std::unique_ptr<ConfigureNameplateWindow> nameplate_;

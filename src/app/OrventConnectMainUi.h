@@ -66,6 +66,7 @@ public:
     OrventConnectMainUi& operator=(const OrventConnectMainUi&) = delete;
 
     ConnectionSet& connections() { return *connections_; }
+    ConfigurationSettings& settings() { return world_.settings; }
     // The set as a process-wide shared pointer that does not own it (for ProcessWide installs).
     std::shared_ptr<ConnectionSet> connectionsShared();
 

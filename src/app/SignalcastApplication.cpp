@@ -170,8 +170,16 @@ int RunSignalcast() {
         ZoomBridgeService zoomBridge(ui.connections().zoom(), privatePluginFolder() / "libvantle.so");
         InstallOrventConnectMainUi(&ui);
         deviceWindows = std::make_unique<DeviceWindows>(DeviceWindows::World{
-            ui, *settings, sharedSystemLog(), platform.mainLoop(), lightClock,
-            [&table = *localizer](std::string_view key) { return table.localizedString(key); }});
+            ui,
+            *settings,
+            sharedSystemLog(),
+            platform.mainLoop(),
+            lightClock,
+            [&table = *localizer](std::string_view key) { return table.localizedString(key); },
+            {},
+            [&connectionsWiring] {
+                return connectionsWiring ? connectionsWiring->sfbFullUserName() : std::nullopt;
+            }});
         ProcessWide<Manage_Devices>::install(deviceWindows->devicesShared());
         ProcessWide<ConfigureNameplateWindow>::install(deviceWindows->nameplateShared());
         connectionsWiring = std::make_unique<ConnectionsWiring>(ConnectionsWiring::World{

@@ -1,10 +1,13 @@
 #include "connections/SfbService.h"
 
 #include "connections/ConnectRequests.h"
+#include "connections/ConnectionTimers.h"
 #include "connections/ManageConnections.h"
 #include "connections/TableConnections.h"
 #include "core/Alerts.h"
+#include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
+#include "core/SettingsReaders.h"
 #include "core/SignInWebData.h"
 #include "core/SystemLog.h"
 #include "services/http/UrlParts.h"
@@ -35,7 +38,10 @@ std::optional<std::string> sipDomain(const std::string& userName) {
 
 std::shared_ptr<SfbService> SfbService::create(World world) {
     std::shared_ptr<SfbService> service(new SfbService(std::move(world)));
-    service->world_.http.setListener(service);
+    // Not owned by the client: the service's end must stop and join the attempt, and the
+    // destructor takes the listener back once no attempt runs.
+    service->world_.http.setListener(
+        std::shared_ptr<KelsaHttpListener>(std::shared_ptr<void>(), service.get()));
     return service;
 }
 
@@ -51,6 +57,7 @@ SfbService::~SfbService() {
     }
     running.request_stop();
     if (running.joinable()) running.join();
+    world_.http.setListener(nullptr);
 }
 
 void SfbService::setAutomaticConnection(ConnectionId id, bool on) {
@@ -116,7 +123,7 @@ void SfbService::RefreshSfbServerConnection() {
     });
 }
 
-std::string SfbService::sfbFullUserName() const {
+std::optional<std::string> SfbService::sfbFullUserName() const {
     std::lock_guard lock(mutex_);
     return fullUserName_;
 }
@@ -130,8 +137,13 @@ void SfbService::SetbSfbStatusBusy(bool busy) { world_.sfb.SetbStatusBusy(busy);
 void SfbService::SetSfbStatus() { world_.sfb.SetStatus(); }
 
 void SfbService::SetsfbFullUserName(std::string name) {
-    std::lock_guard lock(mutex_);
-    fullUserName_ = std::move(name);
+    {
+        std::lock_guard lock(mutex_);
+        fullUserName_ = std::move(name);
+    }
+    // Mode 0 shows this name; an empty mode reads as 0, no stored mode is no choice.
+    if (SettingsReaders::nameplateMode(world_.settings.ReadSettings_NameplateMode()) != 0) return;
+    postToMain([](SfbService& self) { self.world_.timers.UpdateNamePlateText(); });
 }
 
 void SfbService::SetbSfbConnectedNow(bool on) { world_.manager.SetbSfbConnectedNow(on); }
@@ -141,17 +153,21 @@ void SfbService::showAlert(std::string_view key) {
     world_.alerts.display("Signalcast", world_.localize(key));
 }
 
+void SfbService::postToMain(std::function<void(SfbService&)> fn) {
+    world_.loop.post([weak = weak_from_this(), fn = std::move(fn)] {
+        if (const auto self = weak.lock()) fn(*self);
+    });
+}
+
 void SfbService::postButtons(bool attemptRunning) {
-    world_.loop.post([weak = weak_from_this(), attemptRunning] {
-        const auto self = weak.lock();
-        if (!self) return;
-        ConnectRequests* requests = &self->world_.requests;
+    postToMain([attemptRunning](SfbService& self) {
+        ConnectRequests& requests = self.world_.requests;
         if (attemptRunning) {
-            requests->DisableConnectButtonInMainThread();
-            requests->EnableCancelConnectButtonInMainThread();
+            requests.DisableConnectButtonInMainThread();
+            requests.EnableCancelConnectButtonInMainThread();
         } else {
-            requests->EnableConnectButtonInMainThread();
-            requests->DisableCancelConnectButtonInMainThread();
+            requests.EnableConnectButtonInMainThread();
+            requests.DisableCancelConnectButtonInMainThread();
         }
     });
 }
@@ -210,6 +226,11 @@ void SfbService::signInAndFollow(const std::stop_token& stop, const std::string&
     if (userName.empty() || password.empty()) {
         debug("Incorrect login details.");
         alert("sfb-incorrect-login");
+        return;
+    }
+    if (!world_.timers.isNetworkAvailable()) {
+        debug("Unable to connect to lync server.");
+        alert("sfb-service-unavailable");
         return;
     }
     auto found = PerformAutoDiscovery(userName, password);

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,7 +16,9 @@
 #include "services/webservices/SfbRecords.h"
 
 class Alerts;
+class ConfigurationSettings;
 class ConnectRequests;
+class ConnectionTimers;
 class KelsaHttp;
 class ManageConnections;
 class SfbApp;
@@ -43,11 +46,16 @@ public:
         Alerts& alerts;
         Localize localize;
         KelsaHttp& http;
+        // The network test before an attempt signs in, and the name displays' text refresh.
+        ConnectionTimers& timers;
+        // Where the nameplate's mode is read.
+        ConfigurationSettings& settings;
     };
 
-    // Made shared: it is the web-services client's listener.
+    // Made shared; the web-services client reports to it (without owning it) until it goes.
     static std::shared_ptr<SfbService> create(World world);
-    // Stops a running attempt and waits for it (its requests and waits end at once on the stop).
+    // Stops a running attempt and waits for it (its requests and waits end at once on the stop),
+    // then leaves the web-services client without a listener.
     ~SfbService() override;
 
     // ---- ConnectOperations (the Sfb entries)
@@ -77,12 +85,15 @@ public:
                                                             const std::string& password);
     bool bSfbAutomaticConnection() const override { return automatic_; }
     bool bthreadForSfbConnectionStatusMonitorActive() const { return attemptRunning_; }
-    std::string sfbFullUserName() const;
+    // The signed-in user's display name as the server last gave it; none before the first.
+    std::optional<std::string> sfbFullUserName() const;
 
     // ---- KelsaHttpListener (connection thread)
     void SetsfbUserStatus(std::optional<std::string> status) override;
     void SetbSfbStatusBusy(bool busy) override;
     void SetSfbStatus() override;
+    // Stores the name; when the stored nameplate mode reads as 0, queues the name displays' text
+    // refresh on the main thread.
     void SetsfbFullUserName(std::string name) override;
     void SetbSfbConnectedNow(bool on) override;
     void showAlert(std::string_view key) override;
@@ -93,8 +104,9 @@ private:
     // The sign-in steps up to the event channel.
     void signInAndFollow(const std::stop_token& stop, const std::string& userName,
                          const std::string& password);
-    // Queues a button change on the main thread (never waits, so a quit that joins the attempt
-    // cannot dead-lock on it); dropped when the service has gone by then.
+    // Queues fn on the main thread (never waits, so a quit that joins the attempt cannot
+    // dead-lock on it); dropped when the service has gone by then.
+    void postToMain(std::function<void(SfbService&)> fn);
     void postButtons(bool attemptRunning);
 
     World world_;
@@ -103,6 +115,6 @@ private:
     std::atomic<bool> refreshing_{false};
     mutable std::mutex mutex_;
     std::jthread attempt_;
-    std::string fullUserName_;
+    std::optional<std::string> fullUserName_;
     std::optional<MainLoop::TimerId> refreshTimer_;
 };

@@ -23,14 +23,6 @@ public:
     bool functionsPresent = true;
 };
 
-class RecordingButtons final : public PaneButtons {
-public:
-    void setConnectEnabled(bool on) override { connect = on; }
-    void setCancelEnabled(bool on) override { cancel = on; }
-    void setResetEnabled(bool) override {}
-    std::optional<bool> connect, cancel;
-};
-
 class CjabSignIn : public ConnectionsWindowFixture {
 protected:
     CjabSignIn() {

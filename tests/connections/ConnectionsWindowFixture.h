@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,15 @@ public:
 
 private:
     FakeMainWindow& lights_;
+};
+
+// The pane's Connect and Cancel buttons as last set (nothing before the first change).
+class RecordingButtons final : public PaneButtons {
+public:
+    void setConnectEnabled(bool on) override { connect = on; }
+    void setCancelEnabled(bool on) override { cancel = on; }
+    void setResetEnabled(bool) override {}
+    std::optional<bool> connect, cancel;
 };
 
 // The connections' services, recording each request as one word.

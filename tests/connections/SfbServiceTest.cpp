@@ -3,9 +3,11 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "ConnectionsWindowFixture.h"
 #include "connections/ConnectRequests.h"
-#include "connections/ConnectionsFixture.h"
+#include "connections/ConnectionTimers.h"
 #include "connections/SfbService.h"
 #include "core/DebugLog.h"
 #include "core/SignInWebData.h"
@@ -97,7 +99,7 @@ public:
     std::atomic<int> clears{0};
 };
 
-class SfbServiceTest : public ConnectionsFixture {
+class SfbServiceTest : public ConnectionsWindowFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.https.started()) << server.https.error();
@@ -107,8 +109,12 @@ protected:
         config.eventChannelPause = 1ms;
         config.identityHost = SfbMockServer::kIdentityHost;
         http = std::make_unique<KelsaHttp>(config, std::make_shared<RealClock>());
-        requests = std::make_unique<ConnectRequests>(*manager, *loop, alerts, KeyAsText);
-        service = SfbService::create({set->sfb(), *manager, *requests, *loop, alerts, KeyAsText, *http});
+        requests.setButtons(&buttons);
+        // The mock answers on 127.0.0.1 whatever the machine's own network.
+        timers.setReachabilityCheck([this] { return std::optional<bool>(network.load()); });
+        timers.setNamePlateTextUpdater([this] { ++nameplateRefreshes; });
+        service = SfbService::create(
+            {set->sfb(), *manager, requests, *loop, alerts, KeyAsText, *http, timers, *settings});
         service->onInitializeVariables();
         manager->SetSfbSignInValues("ann@corp.test", SfbMockServer::kPassword);
         server.setEventBatches({});
@@ -131,9 +137,11 @@ protected:
     std::shared_ptr<CountingSignInWebData> webData = std::make_shared<CountingSignInWebData>();
     ScopedProcessWide<SignInWebData> installedWebData{webData};
     SfbMockServer server;
-    RecordingAlerts alerts;
     std::unique_ptr<KelsaHttp> http;
-    std::unique_ptr<ConnectRequests> requests;
+    RecordingButtons buttons;
+    ConnectionTimers timers{*loop, *manager, *set, selection};
+    std::atomic<bool> network{true};
+    int nameplateRefreshes = 0;
     std::shared_ptr<SfbService> service;
 };
 
@@ -190,10 +198,66 @@ TEST_F(SfbServiceTest, QuitJoinsARunningAttempt) {
     server.https.hold("/");
     service->connectToServer(ConnectionId::Sfb);
     ASSERT_TRUE(server.https.waitForHeld(20s));
+    const std::weak_ptr<SfbService> weak = service;
     const auto started = std::chrono::steady_clock::now();
     service.reset();
+    EXPECT_TRUE(weak.expired()) << "the web-services client must not keep the service alive";
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     EXPECT_TRUE(alerts.shown().empty());
+}
+
+TEST_F(SfbServiceTest, AReportedNameRefreshesTheNameplateOnTheMainThreadOnlyInModeZero) {
+    EXPECT_EQ(service->sfbFullUserName(), std::nullopt);
+    const struct {
+        std::optional<std::string> mode;
+        int refreshes;
+    } cases[] = {{"0", 1}, {"", 1}, {"1", 0}, {"2", 0}, {std::nullopt, 0}};
+    std::thread::id refreshedOn;
+    timers.setNamePlateTextUpdater([&] {
+        ++nameplateRefreshes;
+        refreshedOn = std::this_thread::get_id();
+    });
+    for (const auto& c : cases) {
+        const std::string what = "mode " + c.mode.value_or("(none)");
+        settings->store(PlainKey::NameplateMode, c.mode);
+        nameplateRefreshes = 0;
+        refreshedOn = {};
+        service->connectToServer(ConnectionId::Sfb);
+        ASSERT_TRUE(waitUntil([&] { return attemptEnded(); })) << what;
+        loop->runPending();
+        EXPECT_EQ(service->sfbFullUserName(), "Ann Example") << what;
+        EXPECT_EQ(nameplateRefreshes, c.refreshes) << what;
+        if (c.refreshes) {
+            EXPECT_EQ(refreshedOn, std::this_thread::get_id()) << what;
+        }
+    }
+}
+
+TEST_F(SfbServiceTest, WithoutANetworkTheAttemptEndsBeforeAnyRequest) {
+    network = false;
+    const std::string line = "Unable to connect to lync server.";
+    const auto lines = [&line] {
+        const std::string log = debugLogText();
+        int n = 0;
+        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    };
+    const int before = lines();
+    for (const bool automatic : {false, true}) {
+        alerts.clear();
+        service->setAutomaticConnection(ConnectionId::Sfb, automatic);
+        service->connectToServer(ConnectionId::Sfb);
+        ASSERT_TRUE(waitUntil([&] { return attemptEnded(); })) << automatic;
+        loop->runPending();
+        EXPECT_EQ(alerts.messages(), automatic ? std::vector<std::string>{}
+                                               : std::vector<std::string>{"sfb-service-unavailable"});
+        EXPECT_EQ(buttons.connect, true) << automatic;
+        EXPECT_EQ(buttons.cancel, false) << automatic;
+        EXPECT_FALSE(manager->bSfbConnectedNow());
+    }
+    EXPECT_EQ(lines() - before, 2) << "the line is written whether or not the alert shows";
+    EXPECT_TRUE(server.https.requests().empty());
+    EXPECT_TRUE(server.plain.requests().empty());
 }
 
 TEST_F(SfbServiceTest, FailuresShowTheirAlertsOnlyWhenConnectingByHand) {
