@@ -65,7 +65,9 @@ protected:
         wiring->loadJabberPage(shippedPage());
     }
 
-    static std::string shippedPage() { return std::string(SIGNALCAST_JABBER_PAGE_DIR) + "/CiscoJabber_WebAPI.html"; }
+    static std::string shippedPage() {
+        return std::string(SIGNALCAST_JABBER_PAGE_DIR) + "/CiscoJabber_WebAPI.html";
+    }
 
     std::unique_ptr<ChildProcess> secondClient() {
         auto client = std::make_unique<ChildProcess>(
@@ -178,7 +180,8 @@ TEST_F(CjabProsody, ConnectBeforeTheSwitchIsAppliedLoadsThePageAndSignsIn) {
     EXPECT_TRUE(manager.bCjabConnectedNow());
     std::set<std::string> pageSessions;
     for (const auto& line : watcher->lines())
-        if (line.starts_with("presence signalcast-")) pageSessions.insert(line.substr(9, line.find(' ', 9) - 9));
+        if (line.starts_with("presence signalcast-"))
+            pageSessions.insert(line.substr(9, line.find(' ', 9) - 9));
     EXPECT_EQ(pageSessions.size(), 1u);
     watcher->send("quit");
 }

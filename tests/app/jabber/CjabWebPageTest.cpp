@@ -144,8 +144,8 @@ TEST_F(CjabWebPage, ConnectWhileThePageStillLoadsSignsInOnceWhenItHasLoaded) {
     makeWiring();
     wiring->loadJabberPage((pageFolder / "CiscoJabber_WebAPI.html").string());
     ASSERT_EQ(pagesMade, 1);
-    requests.buttonConnect_Clicked(ConnectionId::Cjab,
-                                   SignInTexts{"corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind"});
+    requests.buttonConnect_Clicked(
+        ConnectionId::Cjab, SignInTexts{"corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind"});
     ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow() || !alerts.shown().empty(); }, 30s));
     EXPECT_TRUE(alerts.shown().empty()) << alerts.messages().front();
     // The automatic connect after the load finds the sign-in under way and adds none.
@@ -159,8 +159,8 @@ TEST_F(CjabWebPage, ConnectWithoutAPageToMakeFailsAtOnce) {
         [](QObject*, const CjabPageHost::Callbacks&) -> CjabPageHost* { return nullptr; }});
     wiring->loadJabberPage((pageFolder / "CiscoJabber_WebAPI.html").string());
     manager.SetSelectedWord(ConnectionId::Cjab, "Yes");
-    requests.buttonConnect_Clicked(ConnectionId::Cjab,
-                                   SignInTexts{"corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind"});
+    requests.buttonConnect_Clicked(
+        ConnectionId::Cjab, SignInTexts{"corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind"});
     ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }, 5s));
     EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"});
     EXPECT_FALSE(manager.bCjabConnectedNow());
