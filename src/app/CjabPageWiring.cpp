@@ -1,6 +1,7 @@
 #include "app/CjabPageWiring.h"
 
 #include <QObject>
+#include <utility>
 
 #include "connections/CjabApp.h"
 #include "connections/ConnectRequests.h"
@@ -23,7 +24,9 @@ private:
 }  // namespace
 
 CjabPageWiring::CjabPageWiring(World world) : world_(std::move(world)) {
-    world_.cjab.setSignInWorld(CjabApp::SignInWorld{&world_.loop, &world_.alerts, &world_.requests});
+    world_.cjab.setSignInWorld(CjabApp::SignInWorld{
+        &world_.loop, &world_.alerts, &world_.requests,
+        [this](std::function<void(bool)> loaded) { whenPageLoaded(std::move(loaded)); }});
     world_.cjab.setServiceHooks(std::make_shared<CjabEnableHooks>(*this));
 }
 
@@ -49,6 +52,23 @@ void CjabPageWiring::onCjabEnabled() {
     if (path_) ensurePageLoaded();
 }
 
+void CjabPageWiring::whenPageLoaded(std::function<void(bool loaded)> loaded) {
+    ensurePageLoaded();
+    if (!page_) {
+        loaded(false);
+    } else if (pageLoaded_) {
+        loaded(true);
+    } else {
+        loadWaiters_.push_back(std::move(loaded));
+    }
+}
+
+void CjabPageWiring::onPageLoaded() {
+    pageLoaded_ = true;
+    for (auto& loaded : std::exchange(loadWaiters_, {})) loaded(true);
+    world_.requests.ConnectToCjabServerIfRequired();
+}
+
 void CjabPageWiring::ensurePageLoaded() {
     if (page_ || !path_) return;
     if (!world_.factory) {
@@ -60,7 +80,7 @@ void CjabPageWiring::ensurePageLoaded() {
     callbacks.report = [cjab = &world_.cjab](CjabPageReport report) {
         cjab->queuePageReport(std::move(report));
     };
-    callbacks.pageLoaded = [requests = &world_.requests] { requests->ConnectToCjabServerIfRequired(); };
+    callbacks.pageLoaded = [this] { onPageLoaded(); };
     page_ = world_.factory(world_.owner, callbacks);
     if (!page_) {
         sharedDebugLog().WriteToLogFile("CjabPageWiring: the Cisco Jabber page could not be made");

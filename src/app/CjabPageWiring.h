@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/MainUiHooks.h"
 #include "ui/CjabPageHost.h"
@@ -16,8 +17,9 @@ class QObject;
 class SystemLog;
 
 // The Cisco Jabber page of the running application: made and loaded only while Cisco Jabber is on
-// (at start when it is enabled, else when it is switched on), joined to the connection's sign-in,
-// its reports and the automatic connect after the page has loaded. Main thread.
+// (at start when it is enabled, else when it is switched on) or once a sign-in needs it, joined to
+// the connection's sign-in, its reports and the automatic connect after the page has loaded. Main
+// thread.
 class CjabPageWiring final {
 public:
     using PageFactory =
@@ -47,12 +49,18 @@ public:
     void loadJabberPage(const std::string& path);
     // Cisco Jabber was switched on: the page loads if it has not yet.
     void onCjabEnabled();
+    // A sign-in's wait for the page: made and loaded if it is not yet; loaded(true) once it has
+    // loaded, loaded(false) at once when it cannot be made.
+    void whenPageLoaded(std::function<void(bool loaded)> loaded);
     CjabPageHost* page() const { return page_; }
 
 private:
     void ensurePageLoaded();
+    void onPageLoaded();
 
     World world_;
     std::optional<std::string> path_;
     CjabPageHost* page_ = nullptr;  // owned by world_.owner's object tree, deleted here first
+    bool pageLoaded_ = false;
+    std::vector<std::function<void(bool)>> loadWaiters_;
 };

@@ -131,6 +131,24 @@ void CjabApp::CjabConnectionStatusMonitorThreadMainMethod(std::stop_token stop, 
             (void)runOnMain(*world.loop, stop, [this, world] { failSignIn(world, "cjab-incorrect-login"); });
             return;
         }
+        // A Connect may come before the page is there (Cisco Jabber checked but not yet applied)
+        // or while it still loads: the sign-in waits for it.
+        if (world.whenPageLoaded) {
+            auto page = std::make_shared<MainThreadWait>();
+            if (!runOnMain(*world.loop, stop, [world, page] {
+                    world.whenPageLoaded([page](bool loaded) { page->finish(loaded); });
+                }))
+                return;
+            const std::optional<bool> loaded =
+                page->wait(stop, std::chrono::duration_cast<std::chrono::milliseconds>(kPageLoadBound));
+            if (stop.stop_requested()) return;
+            if (!loaded.value_or(false)) {
+                log("the page did not load");
+                (void)runOnMain(*world.loop, stop,
+                                [this, world] { failSignIn(world, "cjab-service-unavailable"); });
+                return;
+            }
+        }
         auto answer = std::make_shared<MainThreadWait>();
         if (!runOnMain(*world.loop, stop, [this, values, answer] {
                 CjabWebViewCallConnectToServer(values, [answer](bool ok) { answer->finish(ok); });

@@ -26,7 +26,8 @@ class MainLoop;
 class CjabApp final : public TableConnection {
 public:
     static constexpr std::string_view kAlertTitle = "Signalcast";
-    // How long a pass waits for the page to answer a script call.
+    // How long a pass waits for the page to load, and then for it to answer a script call.
+    static constexpr std::chrono::seconds kPageLoadBound{30};
     static constexpr std::chrono::seconds kPageAnswerBound{10};
 
     // What the sign-in needs of the rest of the application; all of it outlives its attachment.
@@ -34,6 +35,10 @@ public:
         MainLoop* loop = nullptr;
         Alerts* alerts = nullptr;
         ConnectRequests* requests = nullptr;
+        // Main thread: has the page made and loaded if it is not yet, then calls loaded(true) once
+        // it has loaded, or loaded(false) at once when it cannot be made. Null: the page is used
+        // as it is.
+        std::function<void(std::function<void(bool loaded)>)> whenPageLoaded;
     };
 
     explicit CjabApp(ConnectionContext& context);

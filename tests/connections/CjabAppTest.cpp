@@ -27,7 +27,7 @@ class CjabSignIn : public ConnectionsWindowFixture {
 protected:
     CjabSignIn() {
         requests.setButtons(&buttons);
-        cjab().setSignInWorld(CjabApp::SignInWorld{loop.get(), &alerts, &requests});
+        cjab().setSignInWorld(CjabApp::SignInWorld{loop.get(), &alerts, &requests, {}});
         cjab().setPageScripts(&page);
         manager->SetCjabSignInValues("corp.test", "alice", "pw-Secret-123",
                                      "https://xmpp.corp.test/http-bind");
@@ -117,6 +117,28 @@ TEST_F(CjabSignIn, NoPageTakesTheFailurePath) {
     connectAndWait();
     EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"});
     EXPECT_FALSE(manager->bCjabConnectedNow());
+}
+
+TEST_F(CjabSignIn, TheSignInWaitsForThePageToLoadAndFailsWhenItCannot) {
+    for (const bool loads : {true, false}) {
+        alerts.clear();
+        page.scripts.clear();
+        manager->SetbCjabConnectedNow(false);
+        std::function<void(bool)> pending;
+        cjab().setSignInWorld(CjabApp::SignInWorld{
+            loop.get(), &alerts, &requests, [&](std::function<void(bool)> loaded) { pending = loaded; }});
+        cjab().ConnectToCjabServer();
+        ASSERT_TRUE(loop->runUntil([&] { return pending != nullptr; })) << loads;
+        loop->runPending();
+        EXPECT_TRUE(page.scripts.empty()) << "no call before the page has loaded";
+        pending(loads);
+        ASSERT_TRUE(loop->runUntil([this] { return !cjab().isConnectionPassRunning(); }));
+        loop->runPending();
+        EXPECT_EQ(page.scripts.size(), loads ? 2u : 0u);
+        EXPECT_EQ(manager->bCjabConnectedNow(), loads);
+        EXPECT_EQ(alerts.messages(),
+                  loads ? std::vector<std::string>{} : std::vector<std::string>{"cjab-service-unavailable"});
+    }
 }
 
 TEST_F(CjabSignIn, TheManagersConnectReachesThePassThroughTheOperations) {

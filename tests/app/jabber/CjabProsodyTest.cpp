@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include "CjabPageFixture.h"
 #include "ProsodyServer.h"
 #include "devices/OrventDevices.h"
@@ -60,7 +62,11 @@ protected:
         enableWithSignIn(ProsodyServer::kDomain, "alice", password, url);
         makeWiring();
         set.cjab().EnableApplicationConnection();
-        wiring->loadJabberPage(std::string(SIGNALCAST_JABBER_PAGE_DIR) + "/CiscoJabber_WebAPI.html");
+        wiring->loadJabberPage(shippedPage());
+    }
+
+    static std::string shippedPage() {
+        return std::string(SIGNALCAST_JABBER_PAGE_DIR) + "/CiscoJabber_WebAPI.html";
     }
 
     std::unique_ptr<ChildProcess> secondClient() {
@@ -144,6 +150,39 @@ TEST_F(CjabProsody, FollowsTheUsersOwnClientOntoTheLightAndSignsOut) {
     requests.DisconnectCjab();
     EXPECT_EQ(set.cjab().cjabCurrentStatus(), "Offline");
     EXPECT_TRUE(PumpUntil([&] { return watcher->printed("presence " + pageSession + " unavailable"); }, 20s));
+    watcher->send("quit");
+}
+
+// Cisco Jabber checked in the Connections window but not yet applied with OK: it is not on, so its
+// page is not there yet when Connect is pressed.
+TEST_F(CjabProsody, ConnectBeforeTheSwitchIsAppliedLoadsThePageAndSignsIn) {
+    makeWiring();
+    wiring->loadJabberPage(shippedPage());
+    ASSERT_EQ(wiring->page(), nullptr);
+    auto watcher = secondClient();
+    watcher->send("available");
+    manager.SetSelectedWord(ConnectionId::Cjab, "Yes");
+
+    requests.buttonConnect_Clicked(ConnectionId::Cjab,
+                                   SignInTexts{ProsodyServer::kDomain, "alice", kPassword, server.boshUrl()});
+    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow() || !alerts.shown().empty(); }, 30s));
+    EXPECT_TRUE(alerts.shown().empty()) << alerts.messages().front();
+    EXPECT_TRUE(manager.bCjabConnectedNow());
+    ASSERT_TRUE(statusBecomes("Online"));
+    EXPECT_TRUE(PumpUntil([&] { return !pageResource(*watcher).empty(); }, 20s));
+
+    // OK then switches Cisco Jabber on: the page stays, and the sign-in is not made again.
+    manager.SetEnabled(ConnectionId::Cjab, true);
+    set.cjab().EnableApplicationConnection();
+    PumpUntil([] { return false; }, 500ms);
+    EXPECT_EQ(pagesMade, 1);
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_TRUE(manager.bCjabConnectedNow());
+    std::set<std::string> pageSessions;
+    for (const auto& line : watcher->lines())
+        if (line.starts_with("presence signalcast-"))
+            pageSessions.insert(line.substr(9, line.find(' ', 9) - 9));
+    EXPECT_EQ(pageSessions.size(), 1u);
     watcher->send("quit");
 }
 

@@ -138,4 +138,32 @@ TEST_F(CjabWebPage, ThePageIsMadeOnlyWhileCiscoJabberIsOn) {
     EXPECT_EQ(pagesMade, 1);
 }
 
+TEST_F(CjabWebPage, ConnectWhileThePageStillLoadsSignsInOnceWhenItHasLoaded) {
+    manager.SetEnabled(ConnectionId::Cjab, true);
+    manager.SetSelectedWord(ConnectionId::Cjab, "Yes");
+    makeWiring();
+    wiring->loadJabberPage((pageFolder / "CiscoJabber_WebAPI.html").string());
+    ASSERT_EQ(pagesMade, 1);
+    requests.buttonConnect_Clicked(
+        ConnectionId::Cjab, SignInTexts{"corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind"});
+    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow() || !alerts.shown().empty(); }, 30s));
+    EXPECT_TRUE(alerts.shown().empty()) << alerts.messages().front();
+    // The automatic connect after the load finds the sign-in under way and adds none.
+    PumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(signInCalls(), 1);
+}
+
+TEST_F(CjabWebPage, ConnectWithoutAPageToMakeFailsAtOnce) {
+    wiring = std::make_unique<CjabPageWiring>(CjabPageWiring::World{
+        set.cjab(), manager, requests, loop, alerts, systemLog, nullptr,
+        [](QObject*, const CjabPageHost::Callbacks&) -> CjabPageHost* { return nullptr; }});
+    wiring->loadJabberPage((pageFolder / "CiscoJabber_WebAPI.html").string());
+    manager.SetSelectedWord(ConnectionId::Cjab, "Yes");
+    requests.buttonConnect_Clicked(
+        ConnectionId::Cjab, SignInTexts{"corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind"});
+    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }, 5s));
+    EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"});
+    EXPECT_FALSE(manager.bCjabConnectedNow());
+}
+
 }  // namespace
