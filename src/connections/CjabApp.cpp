@@ -233,8 +233,10 @@ void CjabApp::ConnectionError(std::string_view errorWord) {
     } else if (errorWord == "not-authorized") {
         key = "cjab-incorrect-notauthorized";
     } else {
+        log("the page reports a connection error of an unknown kind");
         return;
     }
+    log("the sign-in failed: " + std::string(errorWord));
     std::optional<SignInWorld> world;
     {
         std::lock_guard lock(worldMutex_);

@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <QTcpServer>
+#include <QTcpSocket>
+
 #include "CjabPageFixture.h"
+#include "core/DebugLog.h"
 
 using ::testing::ElementsAre;
 using namespace std::chrono_literals;
@@ -164,6 +168,97 @@ TEST_F(CjabWebPage, ConnectWithoutAPageToMakeFailsAtOnce) {
     ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }, 5s));
     EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"});
     EXPECT_FALSE(manager.bCjabConnectedNow());
+}
+
+// An HTTP binding endpoint on 127.0.0.1 that holds every request until it goes away; from then on
+// the port refuses connections, as an unreachable server does.
+class HeldBindingEndpoint {
+public:
+    HeldBindingEndpoint() {
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
+        port_ = server_.serverPort();
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
+                    if (socket->readAll().contains("POST")) ++requests;
+                });
+            }
+        });
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/http-bind/"; }
+    void goAway() {
+        server_.close();
+        for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) socket->abort();
+    }
+    int requests = 0;
+
+private:
+    QTcpServer server_;
+    quint16 port_ = 0;
+};
+
+struct RecordedButtons final : PaneButtons {
+    void setConnectEnabled(bool on) override { connect = on; }
+    void setCancelEnabled(bool on) override { cancel = on; }
+    void setResetEnabled(bool) override {}
+    bool connect = true, cancel = false;
+};
+
+class CjabShippedPage : public CjabPageFixture {
+protected:
+    CjabShippedPage() { requests.setButtons(&buttons); }
+    ~CjabShippedPage() override { requests.setButtons(nullptr); }
+
+    // Connect in the Connections window before OK, as a user does it, against the endpoint.
+    void connect() {
+        makeWiring();
+        wiring->loadJabberPage(std::string(SIGNALCAST_JABBER_PAGE_DIR) + "/CiscoJabber_WebAPI.html");
+        manager.SetSelectedWord(ConnectionId::Cjab, "Yes");
+        requests.buttonConnect_Clicked(ConnectionId::Cjab,
+                                       SignInTexts{"corp.test", "alice", "secret-pw", endpoint.url()});
+        EXPECT_FALSE(buttons.connect);
+        EXPECT_TRUE(buttons.cancel);
+        ASSERT_TRUE(PumpUntil([&] { return endpoint.requests > 0; }, 30s)) << "the page sent no request";
+    }
+
+    HeldBindingEndpoint endpoint;
+    RecordedButtons buttons;
+};
+
+TEST_F(CjabShippedPage, AFailedSignInSaysWhyInTheDebugLogAndFreesConnect) {
+    const auto logText = [] {
+        std::ifstream in(sharedDebugLog().logFile());
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::size_t logStart = logText().size();
+    connect();
+    EXPECT_FALSE(buttons.connect);
+    EXPECT_TRUE(buttons.cancel);
+    endpoint.goAway();
+    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }, 30s));
+    EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"});
+    EXPECT_TRUE(buttons.connect);
+    EXPECT_FALSE(buttons.cancel);
+    const std::string log = logText().substr(logStart);
+    EXPECT_THAT(log, ::testing::HasSubstr("CjabApp: the sign-in failed: service-unavailable"));
+    EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("secret-pw")));
+}
+
+TEST_F(CjabShippedPage, CancelDuringTheSignInEndsItWithoutALaterAlert) {
+    connect();
+    // Cancel once the server has gone and the page's session has failed twice: it retries once more.
+    endpoint.goAway();
+    ASSERT_TRUE(
+        PumpUntil([&] { return eval("connection !== null && connection._proto.errors > 1").toBool(); }, 10s));
+    requests.buttonCancelConnect_Clicked(ConnectionId::Cjab);
+    EXPECT_TRUE(buttons.connect);
+    EXPECT_FALSE(buttons.cancel);
+    EXPECT_FALSE(manager.bCjabConnectedNow());
+    // Left alone, the session gives up within about three seconds and reports the failure.
+    PumpUntil([&] { return !alerts.shown().empty(); }, 8s);
+    EXPECT_TRUE(alerts.shown().empty()) << alerts.messages().front();
+    EXPECT_TRUE(buttons.connect);
+    EXPECT_FALSE(buttons.cancel);
 }
 
 }  // namespace
