@@ -91,7 +91,7 @@ MainUiHooks WindowHooks(MainWindow& window, const std::unique_ptr<DeviceWindows>
 void InstallSecretsAndSettingsAlerts(ConfigurationSettings& settings, MainLoop& loop,
                                      const Localizer& table) {
     const auto localize = [&table](std::string_view key) { return table.localizedString(key); };
-    ProcessWide<SecretStore>::install(chooseSecretStore(sharedAlerts(), localize));
+    ProcessWide<SecretStore>::install(chooseSecretStore(sharedAlerts(), loop, localize));
     SettingsProblemAlerts::install(settings, loop, sharedAlerts(), localize);
 }
 

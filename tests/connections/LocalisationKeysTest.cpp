@@ -12,6 +12,8 @@
 #include "connections/PageProfile.h"
 #include "core/FirstRunDefaults.h"
 #include "core/Localizer.h"
+#include "core/SettingsProblemAlerts.h"
+#include "services/keyring/SecretStoreChoice.h"
 
 namespace {
 
@@ -88,6 +90,15 @@ Keys firstRunKeys() {
     return keys;
 }
 
+// The alerts about where settings and sign-in values are kept.
+const Keys kAlertKeys = {
+    std::string(SettingsProblemAlerts::kMovedAsideKey),
+    std::string(SettingsProblemAlerts::kNotReadKey),
+    std::string(SettingsProblemAlerts::kNotWrittenKey),
+    std::string(kNoKeyringAlertKey),
+    std::string(kNotStoredAlertKey),
+};
+
 // Keys the code names one at a time: the menu and alert texts, the page labels, the diagnostics
 // steps, and the vocabulary the lights compare their settings with.
 const Keys kNamedKeys = {
@@ -115,8 +126,11 @@ TEST(LocalisationKeys, EveryKeyTheCodeCanLookUpHasAnEnglishText) {
     ASSERT_GT(english.size(), 0u) << "the table must load";
 
     const std::pair<const char*, Keys> groups[] = {
-        {"settings pages", pageKeys()},       {"value lists", valueListKeys()},
-        {"Connections window", windowKeys()}, {"first-run values", firstRunKeys()},
+        {"settings pages", pageKeys()},
+        {"value lists", valueListKeys()},
+        {"Connections window", windowKeys()},
+        {"first-run values", firstRunKeys()},
+        {"alerts", kAlertKeys},
         {"named keys", kNamedKeys},
     };
     for (const auto& [group, keys] : groups) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "core/DebugLog.h"
 
@@ -113,7 +114,7 @@ bool providerReachable(std::string* problem) {
 
 }  // namespace
 
-std::shared_ptr<KeyringSecretStore> KeyringSecretStore::open(std::string* problem) {
+std::shared_ptr<KeyringSecretStore> KeyringSecretStore::open(std::string* problem, Notice failedSaveNotice) {
     if (problem) problem->clear();
     if (!providerReachable(problem)) return nullptr;
     GError* error = nullptr;
@@ -125,10 +126,11 @@ std::shared_ptr<KeyringSecretStore> KeyringSecretStore::open(std::string* proble
         g_clear_error(&error);
         return nullptr;
     }
-    return std::shared_ptr<KeyringSecretStore>(new KeyringSecretStore(service));
+    return std::shared_ptr<KeyringSecretStore>(new KeyringSecretStore(service, std::move(failedSaveNotice)));
 }
 
-KeyringSecretStore::KeyringSecretStore(SecretService* service) : service_(service) {}
+KeyringSecretStore::KeyringSecretStore(SecretService* service, Notice failedSaveNotice)
+    : service_(service), notice_(std::move(failedSaveNotice)) {}
 
 KeyringSecretStore::~KeyringSecretStore() { g_object_unref(service_); }
 
@@ -155,8 +157,15 @@ bool KeyringSecretStore::save(std::string_view connection, std::string_view kind
         secret_service_store_sync(service_, &schema(), attributes.table, SECRET_COLLECTION_DEFAULT,
                                   label.c_str(), secret, nullptr, &error);
     secret_value_unref(secret);
-    if (!ok) logError("storing", connection, kind, error);
-    return ok;
+    if (ok) return true;
+    logError("storing", connection, kind, error);
+    Notice notice;
+    {
+        std::lock_guard lock(noticeMutex_);
+        notice = std::exchange(notice_, nullptr);
+    }
+    if (notice) notice();
+    return false;
 }
 
 bool KeyringSecretStore::remove(std::string_view connection, std::string_view kind) {

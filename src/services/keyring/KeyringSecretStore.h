@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/SecretStore.h"
@@ -14,9 +16,14 @@ public:
     // The item schema's name.
     static constexpr const char* kSchemaName = "org.signalcast.Signalcast.Secret";
 
+    using Notice = std::function<void()>;
+
     // Connects to the Secret Service on the session bus. Nothing, with the reason in problem, when
-    // no session bus runs or no provider owns (or can be started for) the service's name.
-    static std::shared_ptr<KeyringSecretStore> open(std::string* problem = nullptr);
+    // no session bus runs or no provider owns (or can be started for) the service's name. A keyring
+    // that answers may still refuse to store (no default collection, a cancelled prompt): the
+    // notice, when given, runs once, at the first save that fails, outside the store's lock.
+    static std::shared_ptr<KeyringSecretStore> open(std::string* problem = nullptr,
+                                                    Notice failedSaveNotice = {});
 
     ~KeyringSecretStore() override;
     KeyringSecretStore(const KeyringSecretStore&) = delete;
@@ -28,7 +35,9 @@ public:
     bool persistent() const override { return true; }
 
 private:
-    explicit KeyringSecretStore(SecretService* service);
+    KeyringSecretStore(SecretService* service, Notice failedSaveNotice);
 
     SecretService* const service_;  // owned reference
+    std::mutex noticeMutex_;
+    Notice notice_;
 };

@@ -2,22 +2,38 @@
 
 #include "core/Alerts.h"
 #include "core/DebugLog.h"
+#include "core/MainLoop.h"
 #include "core/MemorySecretStore.h"
 #include "services/keyring/KeyringSecretStore.h"
 
-std::shared_ptr<SecretStore> chooseSecretStore(Alerts& alerts,
-                                               std::function<std::string(std::string_view)> localize) {
+namespace {
+
+using Localize = std::function<std::string(std::string_view)>;
+
+// Posts the alert with the text under key when the notice runs; fallback stands in without a
+// localisation table.
+std::function<void()> alertWith(Alerts& alerts, MainLoop& loop, const Localize& localize,
+                                std::string_view key, const char* fallback) {
+    return [&alerts, &loop, localize, key, fallback] {
+        std::string text = localize ? localize(key) : std::string(fallback);
+        loop.post([&alerts, text = std::move(text)] { alerts.display("Signalcast", text); });
+    };
+}
+
+}  // namespace
+
+std::shared_ptr<SecretStore> chooseSecretStore(Alerts& alerts, MainLoop& loop, Localize localize) {
     std::string problem;
-    if (auto keyring = KeyringSecretStore::open(&problem)) {
-        sharedDebugLog().WriteToLogFile("SecretStore: sign-in values are kept in the desktop keyring");
+    if (auto keyring = KeyringSecretStore::open(
+            &problem, alertWith(alerts, loop, localize, kNotStoredAlertKey,
+                                "sign-in values could not be stored in the keyring: they are kept for "
+                                "this run only"))) {
+        sharedDebugLog().WriteToLogFile("SecretStore: sign-in values go to the desktop keyring");
         return keyring;
     }
     sharedDebugLog().WriteToLogFile("SecretStore: no keyring (" + problem +
                                     "); sign-in values are kept in memory for this run only");
-    return std::make_shared<MemorySecretStore>([&alerts, localize = std::move(localize)] {
-        const std::string text = localize
-                                     ? localize(kNoKeyringAlertKey)
-                                     : std::string("sign-in values cannot be stored: no keyring is running");
-        alerts.display("Signalcast", text);
-    });
+    return std::make_shared<MemorySecretStore>(
+        alertWith(alerts, loop, localize, kNoKeyringAlertKey,
+                  "sign-in values cannot be stored: no keyring is running"));
 }

@@ -46,7 +46,7 @@ bool KeyringDaemon::serviceOwned() {
     return owned;
 }
 
-bool KeyringDaemon::start() {
+bool KeyringDaemon::start(bool withLoginKeyring) {
     stop();
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
         problem_ = "no private session bus (run the test through ctest)";
@@ -81,10 +81,11 @@ bool KeyringDaemon::start() {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_addclose(&actions, in[1]);
-    const char* argv[] = {"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets",
-                          nullptr};
+    std::vector<const char*> argv = {"gnome-keyring-daemon", "--foreground", "--components=secrets"};
+    if (withLoginKeyring) argv.push_back("--unlock");
+    argv.push_back(nullptr);
     const int rc =
-        ::posix_spawnp(&pid_, argv[0], &actions, nullptr, const_cast<char* const*>(argv), envp.data());
+        ::posix_spawnp(&pid_, argv[0], &actions, nullptr, const_cast<char* const*>(argv.data()), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     if (rc != 0) {
@@ -94,7 +95,7 @@ bool KeyringDaemon::start() {
         return false;
     }
     // The unlock password, as a login would hand it over.
-    (void)!::write(in[1], "pw", 2);
+    if (withLoginKeyring) (void)!::write(in[1], "pw", 2);
     ::close(in[1]);
     if (!waitFor(serviceOwned, kStartLimit)) {
         stop();

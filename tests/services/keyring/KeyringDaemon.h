@@ -15,8 +15,10 @@ public:
     KeyringDaemon& operator=(const KeyringDaemon&) = delete;
 
     // Starts the daemon and waits until it owns the service's name; false with the reason in
-    // problem() when it cannot start here.
-    bool start();
+    // problem() when it cannot start here. Without a login keyring the daemon is started as D-Bus
+    // activation starts it outside a desktop login: it answers, but there is no default collection
+    // until one is made, so storing fails.
+    bool start(bool withLoginKeyring = true);
     void stop();
     const std::string& problem() const { return problem_; }
 

@@ -9,7 +9,9 @@
 #include "connections/CredentialRecord.h"
 #include "connections/ManageConnections.h"
 #include "core/ConfigurationSettings.h"
+#include "core/ManualMainLoop.h"
 #include "core/ProcessWide.h"
+#include "core/VirtualClock.h"
 #include "services/keyring/KeyringSecretStore.h"
 #include "services/keyring/SecretStoreChoice.h"
 #include "support/RecordingAlerts.h"
@@ -40,8 +42,17 @@ protected:
         return store;
     }
 
+    // The application's store, whose alerts wait for the main loop.
+    std::shared_ptr<SecretStore> chooseStore() {
+        return chooseSecretStore(alerts, loop,
+                                 [](std::string_view key) { return "text of " + std::string(key); });
+    }
+
     TempFolder folder;
     KeyringDaemon daemon{folder / "keyring-home"};
+    VirtualClock clock;
+    ManualMainLoop loop{clock};
+    RecordingAlerts alerts;
 };
 
 TEST_F(Keyring, ValuesSurviveARestartOfTheStoreAndOfTheKeyring) {
@@ -77,9 +88,7 @@ TEST_F(Keyring, WithoutAProviderSignInValuesLiveInMemoryAndTheUserIsToldOnce) {
     EXPECT_FALSE(KeyringSecretStore::open(&problem));
     EXPECT_FALSE(problem.empty());
 
-    RecordingAlerts alerts;
-    auto chosen =
-        chooseSecretStore(alerts, [](std::string_view key) { return "text of " + std::string(key); });
+    auto chosen = chooseStore();
     ASSERT_TRUE(chosen);
     EXPECT_FALSE(chosen->persistent());
     ScopedProcessWide<SecretStore> installed(chosen);
@@ -91,10 +100,49 @@ TEST_F(Keyring, WithoutAProviderSignInValuesLiveInMemoryAndTheUserIsToldOnce) {
     ASSERT_TRUE(manager.SetCjabCredentials("example.org", "ann", "hunter2-cjab", "https://example.org/b"));
     manager.SaveConnectionsSettings();
     ASSERT_TRUE(settings.flush());
+    loop.runPending();
     EXPECT_EQ(alerts.messages(), std::vector<std::string>{"text of secrets-noKeyring"});
     EXPECT_EQ(manager.sfbPassword(), "hunter2-sfb");
     EXPECT_EQ(chosen->load("SFB", "signin"), "ann@example.org;hunter2-sfb");
     EXPECT_EQ(readText(folder / "settings.json").find("hunter2"), std::string::npos);
+}
+
+// A keyring that answers but has no default collection (started by the bus outside a desktop
+// login, or its prompt to make one cancelled) stores nothing: the user is told once, and the values
+// entered last the run. Once it can store, nothing is said.
+TEST_F(Keyring, AKeyringThatCannotStoreTellsTheUserOnceAndValuesLastTheRun) {
+    if (!daemon.start(false))
+        GTEST_SKIP() << "no Secret Service provider can start here: " << daemon.problem();
+    ConfigurationSettings settings(folder / "settings.json");
+    {
+        auto chosen = chooseStore();
+        ASSERT_TRUE(chosen);
+        EXPECT_TRUE(chosen->persistent());
+        ScopedProcessWide<SecretStore> installed(chosen);
+        ManageConnections manager(settings);
+        manager.Initialize();
+        ASSERT_TRUE(manager.SetSfbCredentials("ann@example.org", "hunter2-sfb"));
+        ASSERT_TRUE(
+            manager.SetCjabCredentials("example.org", "ann", "hunter2-cjab", "https://example.org/b"));
+        EXPECT_FALSE(chosen->load("SFB", "signin")) << "the keyring really refused";
+        EXPECT_TRUE(alerts.messages().empty()) << "no save waits for the user";
+        loop.runPending();
+        EXPECT_EQ(alerts.messages(), std::vector<std::string>{"text of secrets-notStored"});
+        EXPECT_EQ(manager.sfbPassword(), "hunter2-sfb");
+        EXPECT_EQ(manager.cjabPassword(), "hunter2-cjab");
+    }
+
+    daemon.stop();
+    startKeyring();
+    alerts.clear();
+    auto chosen = chooseStore();
+    ScopedProcessWide<SecretStore> installed(chosen);
+    ManageConnections manager(settings);
+    manager.Initialize();
+    ASSERT_TRUE(manager.SetSfbCredentials("ann@example.org", "hunter2-sfb"));
+    EXPECT_EQ(chosen->load("SFB", "signin"), "ann@example.org;hunter2-sfb");
+    loop.runPending();
+    EXPECT_TRUE(alerts.messages().empty());
 }
 
 // An older version kept the records in the settings, encrypted with a key built into the program.
