@@ -8,6 +8,7 @@
 #include "core/Alerts.h"
 #include "core/DebugLog.h"
 #include "core/MainLoop.h"
+#include "core/RunOnMain.h"
 
 namespace {
 
@@ -38,17 +39,6 @@ struct MainThreadWait {
         return ok;
     }
 };
-
-// Runs fn on the main thread and waits until it ran or the pass is asked to stop.
-bool runOnMain(MainLoop& loop, std::stop_token stop, std::function<void()> fn) {
-    auto wait = std::make_shared<MainThreadWait>();
-    loop.post([wait, stop, fn = std::move(fn)] {
-        // A pass that was asked to stop (quit, sign-out) no longer acts.
-        if (!stop.stop_requested()) fn();
-        wait->finish(true);
-    });
-    return wait->wait(stop, std::chrono::hours(24)).has_value();
-}
 
 bool missingOrEmpty(const std::optional<std::string>& value) { return !value || value->empty(); }
 
@@ -128,14 +118,15 @@ void CjabApp::CjabConnectionStatusMonitorThreadMainMethod(std::stop_token stop, 
         // The password never travels over plain http to another machine.
         if (incomplete || !IsCjabBindingUrlAllowed(*values.httpBindingUrl)) {
             if (!incomplete) log("the binding url is neither https nor this machine");
-            (void)runOnMain(*world.loop, stop, [this, world] { failSignIn(world, "cjab-incorrect-login"); });
+            (void)runOnMainUnlessStopped(*world.loop, stop,
+                                         [this, world] { failSignIn(world, "cjab-incorrect-login"); });
             return;
         }
         // A Connect may come before the page is there (Cisco Jabber checked but not yet applied)
         // or while it still loads: the sign-in waits for it.
         if (world.whenPageLoaded) {
             auto page = std::make_shared<MainThreadWait>();
-            if (!runOnMain(*world.loop, stop, [world, page] {
+            if (!runOnMainUnlessStopped(*world.loop, stop, [world, page] {
                     world.whenPageLoaded([page](bool loaded) { page->finish(loaded); });
                 }))
                 return;
@@ -144,20 +135,20 @@ void CjabApp::CjabConnectionStatusMonitorThreadMainMethod(std::stop_token stop, 
             if (stop.stop_requested()) return;
             if (!loaded.value_or(false)) {
                 log("the page did not load");
-                (void)runOnMain(*world.loop, stop,
-                                [this, world] { failSignIn(world, "cjab-service-unavailable"); });
+                (void)runOnMainUnlessStopped(
+                    *world.loop, stop, [this, world] { failSignIn(world, "cjab-service-unavailable"); });
                 return;
             }
         }
         auto answer = std::make_shared<MainThreadWait>();
-        if (!runOnMain(*world.loop, stop, [this, values, answer] {
+        if (!runOnMainUnlessStopped(*world.loop, stop, [this, values, answer] {
                 CjabWebViewCallConnectToServer(values, [answer](bool ok) { answer->finish(ok); });
             }))
             return;
         const std::optional<bool> ok =
             answer->wait(stop, std::chrono::duration_cast<std::chrono::milliseconds>(kPageAnswerBound));
         if (stop.stop_requested()) return;
-        (void)runOnMain(*world.loop, stop, [this, world, ok] {
+        (void)runOnMainUnlessStopped(*world.loop, stop, [this, world, ok] {
             if (!ok.value_or(false)) {
                 log("the page did not take the sign-in");
                 failSignIn(world, "cjab-service-unavailable");

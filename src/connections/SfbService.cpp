@@ -7,6 +7,7 @@
 #include "core/Alerts.h"
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
+#include "core/RunOnMain.h"
 #include "core/SettingsReaders.h"
 #include "core/SignInWebData.h"
 #include "core/SystemLog.h"
@@ -57,7 +58,7 @@ SfbService::~SfbService() {
     }
     running.request_stop();
     if (running.joinable()) running.join();
-    world_.http.setListener(nullptr);
+    world_.http.clearListener(this);
 }
 
 void SfbService::setAutomaticConnection(ConnectionId id, bool on) {
@@ -150,7 +151,16 @@ void SfbService::SetbSfbConnectedNow(bool on) { world_.manager.SetbSfbConnectedN
 
 void SfbService::showAlert(std::string_view key) {
     if (automatic_) return;
-    world_.alerts.display("Signalcast", world_.localize(key));
+    std::stop_token stop;
+    {
+        std::lock_guard lock(mutex_);
+        stop = attemptStop_;
+    }
+    // The attempt waits until the user has seen the alert; a cancel or quit ends the wait, so the
+    // attempt can always be joined, also once the main loop has ended.
+    (void)runOnMainUnlessStopped(world_.loop, stop, [weak = weak_from_this(), text = world_.localize(key)] {
+        if (const auto self = weak.lock()) self->world_.alerts.display("Signalcast", text);
+    });
 }
 
 void SfbService::postToMain(std::function<void(SfbService&)> fn) {
@@ -203,6 +213,10 @@ std::optional<AutodiscoveryResult> SfbService::PerformAutoDiscovery(const std::s
 }
 
 void SfbService::attempt(std::stop_token stop, std::string userName, std::string password) {
+    {
+        std::lock_guard lock(mutex_);
+        attemptStop_ = stop;
+    }
     world_.http.beginAttempt(stop, sipDomain(userName).value_or(""));
     // Sign the user out of the identity platform's web sign-in: this client's cookies go at once,
     // the sign-in window's web data is cleared without waiting for it.

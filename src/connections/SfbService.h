@@ -115,6 +115,7 @@ private:
     std::atomic<bool> refreshing_{false};
     mutable std::mutex mutex_;
     std::jthread attempt_;
+    std::stop_token attemptStop_;  // the running attempt's, for its alerts
     std::optional<std::string> fullUserName_;
     std::optional<MainLoop::TimerId> refreshTimer_;
 };

@@ -206,6 +206,27 @@ TEST_F(SfbServiceTest, QuitJoinsARunningAttempt) {
     EXPECT_TRUE(alerts.shown().empty());
 }
 
+// An alert waits for the main thread, as the application's does; a quit while the main loop no
+// longer runs must still join the attempt (a wrong password's alert is on its way).
+TEST_F(SfbServiceTest, QuitJoinsAnAttemptWhoseAlertWaitsForTheMainThread) {
+    RecordingAlerts mainThreadAlerts(loop.get());
+    service.reset();
+    service = SfbService::create(
+        {set->sfb(), *manager, requests, *loop, mainThreadAlerts, KeyAsText, *http, timers, *settings});
+    manager->SetSfbSignInValues("ann@corp.test", "wrong");
+    service->setAutomaticConnection(ConnectionId::Sfb, false);
+    service->connectToServer(ConnectionId::Sfb);
+    for (int i = 0; i < 2000 && server.https.requestsTo("/webticket/oauthtoken").empty(); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(server.https.requestsTo("/webticket/oauthtoken").empty());
+    std::this_thread::sleep_for(200ms);  // the token reply reaches the alert meanwhile
+    const auto started = std::chrono::steady_clock::now();
+    service.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    loop->runPending();
+    EXPECT_TRUE(mainThreadAlerts.shown().empty()) << "a stopped attempt shows nothing more";
+}
+
 TEST_F(SfbServiceTest, AReportedNameRefreshesTheNameplateOnTheMainThreadOnlyInModeZero) {
     EXPECT_EQ(service->sfbFullUserName(), std::nullopt);
     const struct {

@@ -48,6 +48,11 @@ void KelsaHttp::setListener(std::shared_ptr<KelsaHttpListener> listener) {
     listener_ = std::move(listener);
 }
 
+void KelsaHttp::clearListener(const KelsaHttpListener* listener) {
+    std::lock_guard lock(mutex_);
+    if (listener_.get() == listener) listener_.reset();
+}
+
 std::shared_ptr<KelsaHttpListener> KelsaHttp::listener() const {
     std::lock_guard lock(mutex_);
     return listener_;

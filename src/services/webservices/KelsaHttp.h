@@ -32,6 +32,8 @@ public:
 
     // The connection the client reports to; null drops the reports.
     void setListener(std::shared_ptr<KelsaHttpListener> listener);
+    // Drops the listener when it is still `listener` (a newer one stays).
+    void clearListener(const KelsaHttpListener* listener);
     // Starts an attempt: its stop token ends waits and requests at once; sipDomain bounds where
     // secrets may go.
     void beginAttempt(std::stop_token stop, std::string_view sipDomain);
