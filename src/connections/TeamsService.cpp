@@ -13,6 +13,7 @@
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
 #include "core/MainLoop.h"
+#include "core/RunOnMain.h"
 #include "core/SecretStore.h"
 #include "core/SharedLocks.h"
 #include "core/SignInWebData.h"
@@ -26,13 +27,6 @@ void Log(std::string_view line) { sharedDebugLog().WriteToLogFile(line); }
 
 constexpr std::string_view kAlertTitle = "Signalcast";
 constexpr std::string_view kUnavailableKey = "teams-service-unavailable";
-
-// Waits for a hand-off to the main thread.
-struct HandOff {
-    std::mutex mutex;
-    std::condition_variable_any done;
-    bool ran = false;
-};
 
 }  // namespace
 
@@ -81,22 +75,12 @@ void TeamsService::migrateStoredRefreshToken() {
 // ---- Hand-offs and waits
 
 bool TeamsService::onMain(const std::stop_token& stop, std::function<void()> fn) {
-    if (world_.loop.isMainThread()) {
-        fn();
-        return true;
-    }
-    auto handOff = std::make_shared<HandOff>();
-    std::weak_ptr<int> alive = alive_;
-    world_.loop.post([handOff, alive, fn = std::move(fn)] {
-        if (alive.lock()) fn();
-        {
-            std::lock_guard lock(handOff->mutex);
-            handOff->ran = true;
-        }
-        handOff->done.notify_all();
-    });
-    std::unique_lock lock(handOff->mutex);
-    return handOff->done.wait(lock, stop, [&] { return handOff->ran; });
+    return runOnMainUnlessStopped(
+        world_.loop, stop,
+        [alive = std::weak_ptr<int>(alive_), fn = std::move(fn)] {
+            if (alive.lock()) fn();
+        },
+        AfterStop::StillRun);
 }
 
 bool TeamsService::beginRedemption(const std::stop_token& stop) {

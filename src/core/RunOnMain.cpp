@@ -6,9 +6,11 @@
 
 #include "core/MainLoop.h"
 
-bool runOnMainUnlessStopped(MainLoop& loop, std::stop_token stop, std::function<void()> fn) {
+bool runOnMainUnlessStopped(MainLoop& loop, std::stop_token stop, std::function<void()> fn,
+                            AfterStop afterStop) {
+    const bool skipOnStop = afterStop == AfterStop::Skip;
     if (loop.isMainThread()) {
-        if (stop.stop_requested()) return false;
+        if (skipOnStop && stop.stop_requested()) return false;
         fn();
         return true;
     }
@@ -18,8 +20,8 @@ bool runOnMainUnlessStopped(MainLoop& loop, std::stop_token stop, std::function<
         bool ran = false;
     };
     auto state = std::make_shared<State>();
-    loop.post([state, stop, fn = std::move(fn)] {
-        if (stop.stop_requested()) return;
+    loop.post([state, stop, skipOnStop, fn = std::move(fn)] {
+        if (skipOnStop && stop.stop_requested()) return;
         fn();
         {
             std::lock_guard lock(state->mutex);
