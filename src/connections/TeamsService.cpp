@@ -54,22 +54,24 @@ void TeamsService::shutdown() {
 }
 
 void TeamsService::migrateStoredRefreshToken() {
-    std::lock_guard tokens(tokenMutex_);
-    std::lock_guard save(mutexSaveSettings);
-    const auto legacy = world_.settings.ReadSettings_RefreshToken_Teams();
-    if (!legacy) return;
-    if (!legacy->empty() && !world_.secrets.load(kSecretConnection, kSecretKind)) {
-        // Read once as the stored token; without a working secret store it lasts for this run only.
-        refreshToken_ = *legacy;
-        if (world_.secrets.save(kSecretConnection, kSecretKind, *legacy))
-            Log("TeamsApp the stored refresh token moved to the secret store");
-        else
-            Log("TeamsApp the stored refresh token could not be moved to the secret store; kept for this "
-                "run");
+    {
+        std::lock_guard tokens(tokenMutex_);
+        std::lock_guard save(mutexSaveSettings);
+        const auto legacy = world_.settings.ReadSettings_RefreshToken_Teams();
+        if (!legacy) return;
+        if (!legacy->empty() && !world_.secrets.load(kSecretConnection, kSecretKind)) {
+            // Read once as the stored token; without a working secret store it lasts for this run only.
+            refreshToken_ = *legacy;
+            if (world_.secrets.save(kSecretConnection, kSecretKind, *legacy))
+                Log("TeamsApp the stored refresh token moved to the secret store");
+            else
+                Log("TeamsApp the stored refresh token could not be moved to the secret store; kept for "
+                    "this run");
+        }
     }
-    // Never again in clear text in the settings file.
-    const std::optional<std::string> none;
-    world_.settings.StoreSettings_RefreshToken_Teams(none);
+    // Never again in clear text in the settings file, nor in a copy of it moved aside as damaged
+    // (the write takes mutexSaveSettings itself).
+    world_.settings.eraseEverywhere(PlainKey::RefreshToken_Teams);
 }
 
 // ---- Hand-offs and waits

@@ -286,12 +286,18 @@ TEST_F(TeamsFlow, SignInKeepsTheTokenInTheSecretStoreRefreshesItAndTheLightFollo
 }
 
 TEST_F(TeamsFlow, ARefusedRefreshTokenIsForgottenAndTheNextTickAsksForASignInAServerErrorKeepsIt) {
-    // A token left in the settings file is moved to the secret store on start.
+    // A token left in the settings file is moved to the secret store on start; a copy of the file
+    // moved aside as damaged loses it too.
     settings->store(PlainKey::RefreshToken_Teams, "refresh-old");
+    const std::filesystem::path damaged = settings->file().string() + ".corrupt-1";
+    std::ofstream(damaged) << "{\"RefreshToken_Teams\": \"refresh-old\", \"Other";
     start();
     EXPECT_EQ(stored(), "refresh-old");
     EXPECT_FALSE(settings->read(PlainKey::RefreshToken_Teams).has_value());
     EXPECT_EQ(settingsFileText().find("refresh-old"), std::string::npos);
+    std::stringstream damagedText;
+    damagedText << std::ifstream(damaged).rdbuf();
+    EXPECT_EQ(damagedText.str().find("refresh-old"), std::string::npos) << damagedText.str();
 
     tokens.push(MockResponse{503, {}, "<html>busy</html>", "text/html"});
     userConnect();
