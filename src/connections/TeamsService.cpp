@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <utility>
 
 #include "connections/ConnectRequests.h"
 #include "connections/ConnectionTimers.h"
@@ -44,6 +45,7 @@ TeamsService::TeamsService(World world)
 TeamsService::~TeamsService() { shutdown(); }
 
 void TeamsService::shutdown() {
+    if (reconnectTimer_) world_.loop.stopTimer(*std::exchange(reconnectTimer_, std::nullopt));
     monitor_.request_stop();
     refresh_.request_stop();
     if (world_.prompt) world_.prompt->closeSignInWindow();
@@ -149,11 +151,15 @@ void TeamsService::DisconnectFromServer() {
 }
 
 void TeamsService::RefreshTeamsServerConnection() {
-    world_.clock.sleepFor(std::chrono::duration_cast<Clock::Duration>(kReconnectPause));
-    bRefreshing_ = true;
-    DisconnectFromServer();
-    SetbTeamsAutomaticConnection(true);
-    ConnectToTeamsServer();
+    // The pause is a main-loop timer: the reconnect tick must not hold the main thread.
+    if (reconnectTimer_) world_.loop.stopTimer(*reconnectTimer_);
+    reconnectTimer_ = world_.loop.startTimer(kReconnectPause, false, [this] {
+        reconnectTimer_.reset();
+        bRefreshing_ = true;
+        DisconnectFromServer();
+        SetbTeamsAutomaticConnection(true);
+        ConnectToTeamsServer();
+    });
 }
 
 // ---- The monitor thread

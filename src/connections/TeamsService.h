@@ -13,6 +13,7 @@
 
 #include "connections/ConnectOperations.h"
 #include "connections/ConnectionServiceHooks.h"
+#include "core/MainLoop.h"
 #include "devices/LightVocabulary.h"
 #include "services/http/HttpClient.h"
 #include "services/teams/GraphPresenceClient.h"
@@ -95,7 +96,8 @@ public:
     // Asks the monitor thread to stop (waking its pause, ending a waiting sign-in, dropping a poll
     // result still on its way) and shows "Offline", unless a reconnect is under way.
     void DisconnectFromServer();
-    // The reconnect monitor's tick: 0.3 s, then disconnect and connect again without alerts.
+    // The reconnect monitor's tick: after a 0.3 s main-loop pause, disconnect and connect again
+    // without alerts.
     void RefreshTeamsServerConnection();
     // Forgets the tokens (memory and secret store) and clears the sign-in profile's web data;
     // a redemption under way is not adopted.
@@ -164,4 +166,6 @@ private:
     std::jthread refresh_;
     // Work handed to the main thread runs only while this lives.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // The pending reconnect after its pause (main thread).
+    std::optional<MainLoop::TimerId> reconnectTimer_;
 };

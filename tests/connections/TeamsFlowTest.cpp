@@ -185,6 +185,11 @@ protected:
     bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound = 10s) {
         return loop->runUntil(pred, bound);
     }
+    // The reconnect monitor's tick and the pause before its reconnect.
+    void reconnectTick() {
+        timers.onTimerMonitorTeamsServerConnectionElapses();
+        loop->advance(TeamsService::kReconnectPause);
+    }
     bool attemptEnded() {
         return pumpUntil([this] { return !service->bthreadForTeamsConnectionStatusMonitorActive(); });
     }
@@ -306,7 +311,7 @@ TEST_F(TeamsFlow, ARefusedRefreshTokenIsForgottenAndTheNextTickAsksForASignInASe
     EXPECT_TRUE(signIn.requests.empty());
 
     tokens.push(Json(400, R"({"error":"invalid_grant","error_description":"expired"})"));
-    timers.onTimerMonitorTeamsServerConnectionElapses();
+    reconnectTick();
     ASSERT_TRUE(attemptEnded());
     EXPECT_FALSE(stored().has_value());
     EXPECT_TRUE(signIn.requests.empty());
@@ -314,7 +319,7 @@ TEST_F(TeamsFlow, ARefusedRefreshTokenIsForgottenAndTheNextTickAsksForASignInASe
 
     // The next reconnect tick finds no token and opens the sign-in, without the user.
     signIn.answers.push_back(std::nullopt);  // the user closes the window
-    timers.onTimerMonitorTeamsServerConnectionElapses();
+    reconnectTick();
     ASSERT_TRUE(attemptEnded());
     EXPECT_EQ(signIn.requests.size(), 1u);
     EXPECT_EQ(mock.requestsTo(kTokenPath).size(), 2u) << "no code, no token request";
@@ -333,7 +338,7 @@ TEST_F(TeamsFlow, NetworkDownAlertsOnlyWhenTheUserStartedTheAttempt) {
 
     requests.ConnectToTeamsServerIfRequired();  // start-up: automatic
     ASSERT_TRUE(attemptEnded());
-    timers.onTimerMonitorTeamsServerConnectionElapses();  // a reconnect
+    reconnectTick();  // a reconnect
     ASSERT_TRUE(attemptEnded());
     EXPECT_EQ(alertsOnLoop.shown().size(), 1u);
     EXPECT_TRUE(mock.requests().empty());
@@ -380,7 +385,7 @@ TEST_F(TeamsFlow, AResetDuringARefreshStaysResetAndAReconnectLeavesTheLightAlone
     EXPECT_GT(show(0).red, 0);
     // The reconnect tick's disconnect leaves the light as it is; with no token it opens the sign-in.
     signIn.answers.push_back(std::nullopt);
-    timers.onTimerMonitorTeamsServerConnectionElapses();
+    reconnectTick();
     EXPECT_EQ(set->teams().teamsCurrentStatus(), "Busy");
     EXPECT_GT(show(0).red, 0);
     ASSERT_TRUE(attemptEnded());
