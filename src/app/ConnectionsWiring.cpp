@@ -13,6 +13,7 @@
 #include "core/Alerts.h"
 #include "core/DebugLog.h"
 #include "services/webservices/KelsaHttp.h"
+#include "ui/BringToFront.h"
 #include "ui/ConnectionsWindow.h"
 
 namespace {
@@ -118,10 +119,7 @@ void ConnectionsWiring::menuitemConnections_Clicked() {
 
 void ConnectionsWiring::bringToFront() {
     window_->showState();
-    if (window_->isMinimized()) window_->showNormal();
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    BringToFront(*window_);
 }
 
 std::optional<std::string> ConnectionsWiring::sfbFullUserName() const {

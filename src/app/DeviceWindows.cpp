@@ -4,19 +4,9 @@
 #include "connections/ConnectionSet.h"
 #include "connections/ConnectionTable.h"
 #include "core/DebugLog.h"
+#include "ui/BringToFront.h"
 #include "ui/DevicesWindow.h"
 #include "ui/NameplateWindow.h"
-
-namespace {
-
-void BringToFront(QWidget& window) {
-    if (window.isMinimized()) window.showNormal();
-    window.show();
-    window.raise();
-    window.activateWindow();
-}
-
-}  // namespace
 
 DeviceWindows::DeviceWindows(World world)
     : controller_(world.controller),

@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QTabWidget>
 
+#include "ui/BringToFront.h"
+
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), mainTabView_(new QTabWidget(this)) {
     setObjectName(QStringLiteral("selfWindow"));
     setWindowTitle(QStringLiteral("Signalcast"));
@@ -21,12 +23,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), mainTabView_(new 
     resize(720, 560);
 }
 
-void MainWindow::bringToFront() {
-    if (isMinimized()) showNormal();
-    show();
-    raise();
-    activateWindow();
-}
+void MainWindow::bringToFront() { BringToFront(*this); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (closeHandler_) closeHandler_();

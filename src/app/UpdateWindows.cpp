@@ -1,18 +1,12 @@
 #include "app/UpdateWindows.h"
 
+#include "ui/BringToFront.h"
 #include "ui/UpdateDialog.h"
 #include "ui/UpdateOptions.h"
 
 namespace {
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
-
-// Above the other windows, without a modal run: the main window stays usable.
-void ShowAbove(QWidget& window) {
-    window.show();
-    window.raise();
-    window.activateWindow();
-}
 
 }  // namespace
 
@@ -41,12 +35,12 @@ void UpdateWindows::PromptUserToInsallUpdate(const UpdateOffer& offer) {
         if (updateDialog_.get() == dialog) (void)updateDialog_.release();
         dialog->deleteLater();
     });
-    ShowAbove(*updateDialog_);
+    BringToFront(*updateDialog_);
 }
 
 void UpdateWindows::OpenUpdateOptions(const std::optional<std::string>& enableUpdates,
                                       const std::optional<std::string>& frequencyDays) {
     updateOptionDialog_ = std::make_unique<UpdateOptions>(
         UpdateOptions::World{world_.settings, world_.alerts, world_.localize}, enableUpdates, frequencyDays);
-    ShowAbove(*updateOptionDialog_);
+    BringToFront(*updateOptionDialog_);
 }

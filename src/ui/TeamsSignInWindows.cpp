@@ -8,6 +8,7 @@
 
 #include "core/DebugLog.h"
 #include "core/XdgPaths.h"
+#include "ui/BringToFront.h"
 #include "ui/OCWebView.h"
 
 namespace {
@@ -59,9 +60,7 @@ std::future<std::optional<std::string>> TeamsSignInWindows::DisplayTeamsSignInWi
     auto* window = new OCWebView(profile(), request);
     window_ = window;
     auto outcome = window->outcome();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    BringToFront(*window);
     return outcome;
 }
 
