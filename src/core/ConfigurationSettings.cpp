@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "core/AtomicFile.h"
 #include "core/DebugLog.h"
 #include "core/Localizer.h"
 #include "core/MyStringUtils.h"
@@ -225,19 +226,6 @@ std::string utcStamp() {
     return buf;
 }
 
-bool writeAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // A temporary file of an interrupted write: the settings file's name, ".tmp-" and six characters.
 bool isOurTemporary(const std::string& name, const std::string& settingsName) {
     const std::string prefix = settingsName + ".tmp-";
@@ -259,31 +247,6 @@ void removeStaleTemporaries(const fs::path& file) {
         sharedDebugLog().WriteToLogFile("ConfigurationSettings: removed the temporary file " +
                                         it->path().string() + " of an interrupted write");
     }
-}
-
-// Replaces path with text atomically: a temporary file in the same folder, written, flushed to
-// disk and renamed over it, then the folder flushed. Owner-only. False with errno set.
-bool replaceFile(const fs::path& path, const std::string& text) {
-    std::string tmp = path.string() + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    errno = 0;
-    int error = 0;
-    if (::fchmod(fd, 0600) != 0 || !writeAll(fd, text) || ::fsync(fd) != 0) error = errno != 0 ? errno : EIO;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(tmp.c_str());
-        errno = error;
-        return false;
-    }
-    const fs::path dir = path.parent_path();
-    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
 }
 
 // Blanks the text value of every top-level-looking member named key in a settings text that may be
@@ -493,7 +456,7 @@ bool ConfigurationSettings::eraseEverywhere(Key key) {
             text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
         if (!blankMember(text, key.name())) continue;
-        if (!replaceFile(it->path(), text))
+        if (!writeFileAtomically(it->path(), text))
             sharedDebugLog().WriteToLogFile("ConfigurationSettings: cannot rewrite " + it->path().string() +
                                             " (" + std::strerror(errno) + ")");
     }
@@ -641,6 +604,6 @@ bool ConfigurationSettings::writeFile(const std::string& text, bool log) {
         fs::create_directories(dir.parent_path(), ec);
         if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail("cannot create " + dir.string());
     }
-    if (!replaceFile(target, text)) return fail("cannot write " + target.string());
+    if (!writeFileAtomically(target, text)) return fail("cannot write " + target.string());
     return true;
 }
