@@ -13,7 +13,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <regex>
+#include <sstream>
 #include <functional>
 #include <iterator>
 #include <mutex>
@@ -74,6 +78,60 @@ bool HasDefaultRoute() {
     return false;
 }
 
+std::string Hex(const std::vector<Bytes>& writes) {
+    std::ostringstream out;
+    for (const Bytes& w : writes) {
+        for (std::uint8_t b : w) out << std::hex << std::setw(2) << std::setfill('0') << int(b);
+        out << "\n";
+    }
+    return out.str();
+}
+
+// The main thread's pauses in an strace -f -ttt -T log of execve, nanosleep and clock_nanosleep:
+// the main thread is the one that ran execve; only pauses begun within window of it count.
+struct MainThreadSleeps {
+    bool traced = false;  // the log shows the program's start
+    int pid = 0;
+    double total = 0;
+    double longest = 0;
+    int count = 0;
+};
+
+MainThreadSleeps MainThreadSleepsIn(const std::filesystem::path& log, double window) {
+    MainThreadSleeps result;
+    std::ifstream in(log);
+    const std::regex line(R"(^(\d+)\s+(\d+\.\d+)\s+(.*)$)");
+    const std::regex duration(R"(<(\d+\.\d+)>\s*$)");
+    double started = 0;
+    std::string text;
+    std::smatch m;
+    while (std::getline(in, text)) {
+        if (!std::regex_match(text, m, line)) continue;
+        const int pid = std::stoi(m[1]);
+        const double at = std::stod(m[2]);
+        const std::string call = m[3];
+        if (!result.traced) {
+            if (call.rfind("execve(", 0) != 0) continue;
+            result.traced = true;
+            result.pid = pid;
+            started = at;
+            continue;
+        }
+        if (pid != result.pid || call.find("nanosleep") == std::string::npos) continue;
+        if (call.find("<unfinished") != std::string::npos) continue;
+        std::smatch d;
+        if (!std::regex_search(call, d, duration)) continue;
+        const double length = std::stod(d[1]);
+        // A resumed call is stamped at its resumption; it began length earlier.
+        const bool resumed = call.rfind("<...", 0) == 0;
+        if ((resumed ? at - length : at) - started > window) continue;
+        result.total += length;
+        result.longest = std::max(result.longest, length);
+        ++result.count;
+    }
+    return result;
+}
+
 class SignalcastUmockdev : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -116,7 +174,8 @@ protected:
         ASSERT_TRUE(settings.flush());
     }
 
-    void start() {
+    // Starts the program, under the given command when there is one (its arguments first).
+    void start(std::vector<std::string> wrapper = {}) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
@@ -131,9 +190,11 @@ protected:
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        char program[] = SIGNALCAST_BINARY;
-        char* argv[] = {program, nullptr};
-        ASSERT_EQ(::posix_spawn(&child_, program, nullptr, nullptr, argv, envp.data()), 0);
+        wrapper.push_back(SIGNALCAST_BINARY);
+        std::vector<char*> argv;
+        for (auto& a : wrapper) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ASSERT_EQ(::posix_spawn(&child_, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
     }
 
     // The child's exit status, or -1 when it did not end within the bound.
@@ -180,6 +241,28 @@ TEST_F(SignalcastUmockdev, ManualLookReachesTheLightAndQuitTurnsItOff) {
     ASSERT_EQ(::kill(child_, SIGTERM), 0);
     EXPECT_EQ(waitForExit(kQuitBound), 0);
     EXPECT_FALSE(Shown(node_.writes()).on) << "quit left the light on";
+}
+
+TEST_F(SignalcastUmockdev, FirstRunKeepsTheMainThreadAwakeAndTheLightGetsItsStartReports) {
+    // A first run (no settings file) with one light, traced for the pauses of every thread.
+    const std::filesystem::path trace = folder_ / "strace.txt";
+    start({STRACE_BINARY, "-f", "-qq", "-ttt", "-T", "-e", "trace=execve,nanosleep,clock_nanosleep", "-o",
+           trace.string()});
+    constexpr auto kWindow = std::chrono::seconds(12);
+    std::this_thread::sleep_for(kWindow);  // the window under test is real time by nature
+    const std::vector<Bytes> writes = node_.writes();
+    const MainThreadSleeps sleeps = MainThreadSleepsIn(trace, 1e9);
+    if (!sleeps.traced) GTEST_SKIP() << "strace cannot trace the program here (ptrace is not permitted)";
+    ASSERT_EQ(::kill(sleeps.pid, SIGTERM), 0);
+    EXPECT_EQ(waitForExit(kQuitBound), 0);
+
+    const MainThreadSleeps window = MainThreadSleepsIn(trace, static_cast<double>(kWindow.count()));
+    EXPECT_LT(window.total, 0.016) << window.count << " pauses on the main thread";
+    EXPECT_LT(window.longest, 0.002);
+
+    std::ifstream expected(SIGNALCAST_E2E_DATA "/first-run-writes.txt");
+    const std::string expectedText(std::istreambuf_iterator<char>(expected), {});
+    EXPECT_EQ(Hex(writes), expectedText) << "the reports of the first 12 s changed";
 }
 
 TEST_F(SignalcastUmockdev, TeamsBusyFromGraphReachesTheLight) {
