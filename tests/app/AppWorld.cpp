@@ -35,7 +35,7 @@ void AppWorld::storeReturningUser() {
 void AppWorld::installController(MainUiHooks hooks, std::optional<std::filesystem::path> resources) {
     ui = std::make_unique<OrventConnectMainUi>(
         OrventConnectMainUi::World{*settings, localizer, *manager, *loop, *lightClock, systemLog, resources,
-                                   updateFeed, wallClock},
+                                   updateFeed, wallClock, LightWorker::Handoff::WaitUntilDone},
         std::move(hooks));
     InstallOrventConnectMainUi(ui.get());
 }

@@ -38,7 +38,7 @@ Rgb rgbOf(const LightShow& s) { return {s.red, s.green, s.blue}; }
 
 TEST_F(LightModel, InitShowsRedAndASlotlessLightReachesNothing) {
     plugLights({4});
-    OrventDevices fresh(mainUi, sources, *lightClock, TestLocalize);
+    OrventDevices fresh(mainUi, sources, *lightClock, TestLocalize, handoff);
     fresh.Init();
     EXPECT_EQ(fresh.nDeviceIndex(), -1);
     EXPECT_EQ(fresh.lightColor(), "Red");
@@ -330,23 +330,15 @@ TEST_F(LightBlinkStepped, SecondStartJoinsTheRunningLoopFirst) {
     OrventDevices& l = blinkingLegacyLight("Medium", "TEAMS");
     ASSERT_FALSE(HasFailure());
 
-    // A caller that skips the stop-and-wait order. Each step ends one pause; the next one, of
-    // whichever loop, must begin alone.
-    std::atomic<bool> started{false};
-    spawn([&] {
-        l.StartBlinkingThread(false, "MANUAL");
-        started = true;
-    });
-    // The starter may take a while to be scheduled; the first loop keeps cycling meanwhile.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    std::size_t pauses = 1;
-    while (!started && std::chrono::steady_clock::now() < deadline) {
+    // A caller that skips the stop order: the start returns at once, and the new loop begins
+    // after the cycle in progress. Each step ends one pause; the next one, of whichever loop, must
+    // begin alone.
+    l.StartBlinkingThread(false, "MANUAL");
+    for (std::size_t pauses = 2; pauses <= 6; ++pauses) {
         lightClock->advance(milliseconds(590));
-        ASSERT_TRUE(waitForPauses(++pauses));
+        ASSERT_TRUE(waitForPauses(pauses));
         EXPECT_EQ(lightClock->sleepersNow(), 1u) << "pause " << pauses;
-        std::this_thread::yield();
     }
-    ASSERT_TRUE(started);
 
     // On and off strictly alternate: the first loop ended its cycle dark before the second lit
     // the light again.
