@@ -415,4 +415,68 @@ TEST_F(LightIdentification, ModeIsCountedPerLight) {
     EXPECT_FALSE(light.bIdentificationMode());
 }
 
+// ---- The light's worker, as the program uses it: a call hands its work over and returns, work
+// for one light keeps its order and its pauses, and two lights run side by side.
+
+class LightWorkers : public SteppedDevicesFixture {
+protected:
+    LightWorkers() { handoff = LightWorker::Handoff::Return; }
+};
+
+TEST_F(LightWorkers, CallersReturnWhileTheLightPausesAndTwoLightsRunSideBySide) {
+    plugLights({4, 4});
+    OrventDevices& toning = light(0);
+    OrventDevices& other = light(1);
+
+    // A tone played once: start, the light's pause, stop. The caller is back before the pause ends.
+    toning.StartMusicPlay();
+    toning.Pause(milliseconds(300));
+    toning.StopMusicPlay();
+    ASSERT_TRUE(lightClock->waitForSleepers(1));
+    EXPECT_TRUE(show(0).playing);
+    EXPECT_FALSE(toning.WaitForLightWork(milliseconds(20))) << "the pause is still running";
+
+    // The other light is not held up by it.
+    other.TurnOnRedLight();
+    ASSERT_TRUE(other.WaitForLightWork(std::chrono::seconds(5)));
+    EXPECT_TRUE(show(1).on);
+    EXPECT_TRUE(show(0).playing);
+
+    lightClock->advance(milliseconds(300));
+    ASSERT_TRUE(toning.WaitForLightWork(std::chrono::seconds(5)));
+    EXPECT_FALSE(show(0).playing);
+    const auto reports = outputs(0);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].time - reports[0].time, milliseconds(300));
+}
+
+// A stop followed at once by new work: nobody waits for the blink loop, and the new colour still
+// comes after the cycle in progress has ended dark.
+TEST_F(LightWorkers, WorkAfterAStopFollowsTheBlinkCycleInProgress) {
+    plugLights({1});
+    OrventDevices& l = light(0);
+    l.SetflashSpeed("High");
+    l.SetlightColor("Red");
+    l.SetbStopBlinking(false);
+    l.StartBlinkingThread(false, "TEAMS");
+    ASSERT_TRUE(waitForPauses(1));  // lit, in its first phase
+
+    l.SetbStopBlinking(true);
+    l.SetlightColor("Green");
+    l.UpdateDovovIdazaColor();
+    EXPECT_EQ(outputs().size(), 1u) << "the colour waits for the cycle";
+
+    lightClock->advance(milliseconds(330));
+    ASSERT_TRUE(waitForPauses(2));
+    lightClock->advance(milliseconds(330));
+    ASSERT_TRUE(l.WaitForLightWork(std::chrono::seconds(5)));
+    ASSERT_TRUE(l.WaitForBlinkingInProgressFor(std::chrono::seconds(5)));
+    const auto reports = outputs();
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(hid::sim::DecodeLightShow({reports[0]}).colourCode, kType1Red);
+    EXPECT_EQ(hid::sim::DecodeLightShow({reports[1]}).colourCode, kType1Off);
+    EXPECT_EQ(hid::sim::DecodeLightShow({reports[2]}).colourCode, kType1Green);
+    EXPECT_FALSE(l.bBlinkingInProgress());
+}
+
 }  // namespace
