@@ -54,7 +54,9 @@ void BM_StatusUpdate(benchmark::State& state) {
     BenchTables tables;
     std::vector<std::unique_ptr<OrventDevices>> devices;
     for (int i = 0; i < lights; ++i) {
-        auto d = std::make_unique<OrventDevices>(mainUi, tables, *clock);
+        // Each update is measured until its reports have reached the lights.
+        auto d = std::make_unique<OrventDevices>(mainUi, tables, *clock, KeyAsText,
+                                                 LightWorker::Handoff::WaitUntilDone);
         d->Init();
         d->SetDeviceIndex(i);
         d->SetDeviceType(4);
