@@ -17,6 +17,26 @@ int AlertPopup::display(std::string_view title, std::string_view message) {
     return response;
 }
 
+bool AlertPopup::ask(std::string_view title, std::string_view question) {
+    const std::string titleText(title);
+    const std::string questionText(question);
+    bool yes = false;
+    loop_.runSync([&] {
+        QMessageBox box;
+        box.setWindowTitle(QString::fromStdString(titleText));
+        box.setText(QString::fromStdString(titleText));
+        box.setInformativeText(QString::fromStdString(questionText));
+        box.setIcon(QMessageBox::Question);
+        QPushButton* yesButton = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
+        QPushButton* noButton = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+        box.setDefaultButton(noButton);
+        box.setEscapeButton(noButton);
+        box.exec();
+        yes = box.clickedButton() == yesButton;
+    });
+    return yes;
+}
+
 void AlertPopup::displayAlert(const std::string& title, const std::string& message) {
     QMessageBox box;
     box.setWindowTitle(QString::fromStdString(title));
