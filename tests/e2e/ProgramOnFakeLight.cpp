@@ -42,6 +42,11 @@ hid::sim::LightShow ShownByWrites(const std::vector<FakeHidrawNode::Bytes>& writ
     return hid::sim::DecodeLightShow(reports);
 }
 
+bool ShowsChannels(const std::vector<FakeHidrawNode::Bytes>& writes, bool red, bool green, bool blue) {
+    const auto shown = ShownByWrites(writes);
+    return shown.on && (shown.red > 0) == red && (shown.green > 0) == green && (shown.blue > 0) == blue;
+}
+
 void ProgramOnFakeLight::SetUp() {
     const std::string hid = "/devices/usb1/0003:" + Hex(kMakerVendorId) + ":" + Hex(kProduct) + ".0001";
     const std::string nodePath = hid + "/hidraw/hidraw0";

@@ -17,6 +17,8 @@ class ConfigurationSettings;
 
 // What a light shows after these writes to its hidraw node (report ID first, as written).
 hid::sim::LightShow ShownByWrites(const std::vector<FakeHidrawNode::Bytes>& writes);
+// Whether the light is on after these writes with exactly these colour channels lit.
+bool ShowsChannels(const std::vector<FakeHidrawNode::Bytes>& writes, bool red, bool green, bool blue);
 
 // The signalcast program against one fake hidraw light (a mini light of the maker's range in
 // slot 0), with private settings and data folders and offscreen. Needs umockdev-wrapper: the

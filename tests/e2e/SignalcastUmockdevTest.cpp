@@ -15,15 +15,9 @@ namespace {
 
 using Bytes = FakeHidrawNode::Bytes;
 
-bool ShowsManualGreen(const std::vector<Bytes>& writes) {
-    const auto shown = ShownByWrites(writes);
-    return shown.on && shown.green > 0 && shown.red == 0 && shown.blue == 0;
-}
+bool ShowsManualGreen(const std::vector<Bytes>& writes) { return ShowsChannels(writes, false, true, false); }
 
-bool ShowsBusyRed(const std::vector<Bytes>& writes) {
-    const auto shown = ShownByWrites(writes);
-    return shown.on && shown.red > 0 && shown.green == 0 && shown.blue == 0;
-}
+bool ShowsBusyRed(const std::vector<Bytes>& writes) { return ShowsChannels(writes, true, false, false); }
 
 // Whether the routing table has a default route, which the program takes for a reachable network.
 bool HasDefaultRoute() {

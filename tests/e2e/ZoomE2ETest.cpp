@@ -25,22 +25,15 @@ constexpr int kAvailable = 1;
 constexpr int kIncomingCall = 2;
 constexpr int kAway = 6;
 
-bool ShowsAvailable(const std::vector<Bytes>& writes) {
-    const auto shown = ShownByWrites(writes);
-    return shown.on && shown.green > 0 && shown.red == 0 && shown.blue == 0;
-}
+bool ShowsAvailable(const std::vector<Bytes>& writes) { return ShowsChannels(writes, false, true, false); }
 
 // Red, flashing and ringing: the first-run look of an incoming call.
 bool ShowsIncomingCall(const std::vector<Bytes>& writes) {
     const auto shown = ShownByWrites(writes);
-    return shown.on && shown.red > 0 && shown.green == 0 && shown.blue == 0 && shown.flashing &&
-           shown.playing;
+    return ShowsChannels(writes, true, false, false) && shown.flashing && shown.playing;
 }
 
-bool ShowsAway(const std::vector<Bytes>& writes) {
-    const auto shown = ShownByWrites(writes);
-    return shown.on && shown.red > 0 && shown.green > 0 && shown.blue == 0;
-}
+bool ShowsAway(const std::vector<Bytes>& writes) { return ShowsChannels(writes, true, true, false); }
 
 class ZoomE2E : public ProgramOnFakeLight {};
 
