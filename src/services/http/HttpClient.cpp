@@ -80,11 +80,20 @@ struct HttpClient::Transfer {
     std::string body;
     int sinkFd = -1;
     bool sinkFailed = false;
+    bool tooLarge = false;
+    std::uint64_t received = 0;
     HttpResponse* response = nullptr;
 
+    // curl hands over the body already decoded, so the limit holds for what a gzip or brotli
+    // answer inflates to; returning less than given aborts the transfer.
     static size_t onBody(char* data, size_t size, size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
         const size_t n = size * count;
+        if (n > t->request.bodyLimit() - t->received) {
+            t->tooLarge = true;
+            return 0;
+        }
+        t->received += n;
         if (t->sinkFd < 0) {
             t->response->body.append(data, n);
             return n;
@@ -193,6 +202,8 @@ void HttpClient::transferOnce(Transfer& t, HttpResponse& response) {
     response.body.clear();
     response.error.clear();
     response.effectiveUrl = t.url;
+    t.received = 0;
+    t.tooLarge = false;
 
     struct EasyDeleter {
         void operator()(CURL* e) const { curl_easy_cleanup(e); }
@@ -322,6 +333,10 @@ void HttpClient::transferOnce(Transfer& t, HttpResponse& response) {
     if (stopped || code == CURLE_ABORTED_BY_CALLBACK) {
         response.result = HttpResponse::kStopped;
         response.error = "stopped";
+    } else if (t.tooLarge) {
+        response.result = HttpResponse::kBodyTooLarge;
+        response.error = "the answer is longer than " + std::to_string(request.bodyLimit()) + " bytes";
+        std::string().swap(response.body);
     } else if (t.sinkFailed) {
         response.result = HttpResponse::kSinkFailed;
         response.error = "cannot write the download file";

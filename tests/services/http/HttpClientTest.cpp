@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <fstream>
@@ -9,10 +10,56 @@
 #include "services/http/FormEncoding.h"
 #include "services/http/HttpClient.h"
 #include "support/HttpsMockServer.h"
+#include "support/PeakMemory.h"
 #include "support/TempFolder.h"
 
 namespace {
 using namespace std::chrono_literals;
+
+// A body of `total` zero bytes made while it is sent, optionally gzip-compressed on the fly (a
+// gzip bomb: about 1 MB on the wire for each GiB it inflates to).
+MockResponse zeros(std::uint64_t total, bool gzip) {
+    MockResponse out;
+    out.contentType = "application/octet-stream";
+    if (gzip) out.headers = {{"Content-Encoding", "gzip"}};
+    struct State {
+        z_stream z{};
+        std::uint64_t left;
+        bool gzip;
+        ~State() {
+            if (gzip) deflateEnd(&z);
+        }
+    };
+    auto state = std::make_shared<State>();
+    state->left = total;
+    state->gzip = gzip;
+    if (gzip) deflateInit2(&state->z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    out.stream = [state](std::uint64_t, std::string& piece) {
+        static const std::string block(1 << 20, '\0');
+        // An empty piece would end the chunked body, so deflate until some output is ready.
+        while (piece.empty()) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), state->left));
+            state->left -= n;
+            if (!state->gzip) {
+                piece.assign(block, 0, n);
+                break;
+            }
+            char buffer[1 << 16];
+            state->z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
+            state->z.avail_in = static_cast<uInt>(n);
+            const int flush = state->left > 0 ? Z_NO_FLUSH : Z_FINISH;
+            do {
+                state->z.next_out = reinterpret_cast<Bytef*>(buffer);
+                state->z.avail_out = sizeof buffer;
+                deflate(&state->z, flush);
+                piece.append(buffer, sizeof buffer - state->z.avail_out);
+            } while (state->z.avail_out == 0);
+            if (state->left == 0) break;
+        }
+        return state->left > 0;
+    };
+    return out;
+}
 
 class HttpClientTest : public ::testing::Test {
 protected:
@@ -238,6 +285,53 @@ TEST_F(HttpClientTest, StreamsADownloadToAPrivateFile) {
     request.sinkFile = folder / "missing" / "x.bin";
     request.url = "https://pool.test/package";
     EXPECT_EQ(client.perform(request).result, HttpResponse::kSinkFailed);
+}
+
+TEST_F(HttpClientTest, BodiesPastTheirLimitAbortTheTransferWithBoundedMemory) {
+    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+    auto serve = [&](const char* path, std::uint64_t total, bool gzip) {
+        server.on("GET", path, [=](const MockRequest&, MockResponse& out) { out = zeros(total, gzip); });
+    };
+    serve("/bomb", kGiB, true);
+    serve("/endless", 3 * kGiB / 2, false);
+    serve("/exact", HttpRequest::kMaxReplyBytes, false);
+    serve("/package", 6 << 20, false);
+    HttpClient client(config());
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        const char* path;
+        std::optional<std::uint64_t> limit;
+        bool toFile;
+        int result;
+    } cases[] = {
+        {"gzip bomb", "/bomb", std::nullopt, false, HttpResponse::kBodyTooLarge},
+        {"1.5 GB plain body", "/endless", std::nullopt, false, HttpResponse::kBodyTooLarge},
+        {"body of exactly the limit", "/exact", std::nullopt, false, HttpResponse::kOk},
+        {"download past its own limit", "/package", 5 << 20, true, HttpResponse::kBodyTooLarge},
+        {"download within the default limit", "/package", std::nullopt, true, HttpResponse::kOk},
+        {"gzip bomb to a file", "/bomb", 64 << 20, true, HttpResponse::kBodyTooLarge},
+    };
+    for (const auto& c : cases) {
+        const PeakMemory memory;
+        HttpRequest request = get(std::string("https://pool.test") + c.path);
+        request.maxBodyBytes = c.limit;
+        if (c.toFile) request.sinkFile = folder / "download.bin";
+        const HttpResponse response = client.perform(request);
+        EXPECT_EQ(response.result, c.result) << c.name << ": " << response.error;
+        if (c.result == HttpResponse::kBodyTooLarge) {
+            EXPECT_EQ(response.error,
+                      "the answer is longer than " + std::to_string(request.bodyLimit()) + " bytes")
+                << c.name;
+            EXPECT_TRUE(response.body.empty()) << c.name;
+            if (c.toFile) {
+                EXPECT_LE(std::filesystem::file_size(*request.sinkFile), request.bodyLimit()) << c.name;
+            }
+        } else if (!c.toFile) {
+            EXPECT_EQ(response.body.size(), HttpRequest::kMaxReplyBytes) << c.name;
+        }
+        EXPECT_LT(memory.growthMiB(), 48) << c.name;
+    }
 }
 
 }  // namespace
