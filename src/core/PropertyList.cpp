@@ -81,7 +81,8 @@ std::optional<PropertyList> PropertyList::parse(std::string_view data, std::stri
 }
 
 std::optional<PropertyList> PropertyList::readFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
-                                                   std::string* why, DocumentLimits limits) {
+                                                   std::string* why, DocumentLimits limits,
+                                                   std::string* bytes) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return refuse(why, "no such file");
     std::ifstream in(file, std::ios::binary);
@@ -94,7 +95,9 @@ std::optional<PropertyList> PropertyList::readFile(const std::filesystem::path& 
         if (data.size() > maxBytes) return refuse(why, "file too large");
     }
     if (in.bad()) return refuse(why, "cannot read the file");
-    return parse(data, why, limits);
+    auto list = parse(data, why, limits);
+    if (bytes) *bytes = std::move(data);
+    return list;
 }
 
 std::optional<std::string> PropertyList::text(plist_t node) {

@@ -20,9 +20,10 @@ public:
     // The list, or nothing with the reason in *why.
     static std::optional<PropertyList> parse(std::string_view data, std::string* why = nullptr,
                                              DocumentLimits limits = {});
-    // The same for a regular file of at most maxBytes bytes.
+    // The same for a regular file of at most maxBytes bytes; its bytes go to *bytes when asked.
     static std::optional<PropertyList> readFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
-                                                std::string* why = nullptr, DocumentLimits limits = {});
+                                                std::string* why = nullptr, DocumentLimits limits = {},
+                                                std::string* bytes = nullptr);
 
     plist_t root() const { return root_.get(); }
     // Whether the data was a binary property list.
