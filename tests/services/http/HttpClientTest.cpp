@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <fstream>
@@ -11,55 +10,11 @@
 #include "services/http/HttpClient.h"
 #include "support/HttpsMockServer.h"
 #include "support/PeakMemory.h"
+#include "support/StreamedBody.h"
 #include "support/TempFolder.h"
 
 namespace {
 using namespace std::chrono_literals;
-
-// A body of `total` zero bytes made while it is sent, optionally gzip-compressed on the fly (a
-// gzip bomb: about 1 MB on the wire for each GiB it inflates to).
-MockResponse zeros(std::uint64_t total, bool gzip) {
-    MockResponse out;
-    out.contentType = "application/octet-stream";
-    if (gzip) out.headers = {{"Content-Encoding", "gzip"}};
-    struct State {
-        z_stream z{};
-        std::uint64_t left;
-        bool gzip;
-        ~State() {
-            if (gzip) deflateEnd(&z);
-        }
-    };
-    auto state = std::make_shared<State>();
-    state->left = total;
-    state->gzip = gzip;
-    if (gzip) deflateInit2(&state->z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-    out.stream = [state](std::uint64_t, std::string& piece) {
-        static const std::string block(1 << 20, '\0');
-        // An empty piece would end the chunked body, so deflate until some output is ready.
-        while (piece.empty()) {
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), state->left));
-            state->left -= n;
-            if (!state->gzip) {
-                piece.assign(block, 0, n);
-                break;
-            }
-            char buffer[1 << 16];
-            state->z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
-            state->z.avail_in = static_cast<uInt>(n);
-            const int flush = state->left > 0 ? Z_NO_FLUSH : Z_FINISH;
-            do {
-                state->z.next_out = reinterpret_cast<Bytef*>(buffer);
-                state->z.avail_out = sizeof buffer;
-                deflate(&state->z, flush);
-                piece.append(buffer, sizeof buffer - state->z.avail_out);
-            } while (state->z.avail_out == 0);
-            if (state->left == 0) break;
-        }
-        return state->left > 0;
-    };
-    return out;
-}
 
 class HttpClientTest : public ::testing::Test {
 protected:
@@ -290,7 +245,8 @@ TEST_F(HttpClientTest, StreamsADownloadToAPrivateFile) {
 TEST_F(HttpClientTest, BodiesPastTheirLimitAbortTheTransferWithBoundedMemory) {
     constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
     auto serve = [&](const char* path, std::uint64_t total, bool gzip) {
-        server.on("GET", path, [=](const MockRequest&, MockResponse& out) { out = zeros(total, gzip); });
+        server.on("GET", path,
+                  [=](const MockRequest&, MockResponse& out) { out = StreamedZeros(total, gzip); });
     };
     serve("/bomb", kGiB, true);
     serve("/endless", 3 * kGiB / 2, false);
