@@ -172,24 +172,14 @@ TEST_F(IVESRelay, AHostilePreferenceFileIsRefusedWithItsReasonAndNeverLoggedWhol
         const std::size_t key = b.ascii("IVESProtocolId");
         return b.build(b.dictionary({key}, {b.ascii(id)}));
     };
-    auto shared = [] {
-        BinaryPlistBuilder b;
-        std::size_t below = b.ascii("x");
-        for (int i = 0; i < 8; ++i) below = b.array(std::vector<std::size_t>(14, below));
-        return b.build(below);
-    };
-    std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
-    for (int i = 0; i < 38000; ++i) deep += "<array>";
-    for (int i = 0; i < 38000; ++i) deep += "</array>";
-    deep += "</plist>";
     struct Case {
         const char* name;
         std::string bytes;
         const char* refusal;
     } cases[] = {
         {"NUL in the identifier", binary(std::string("ives\0relay", 10)), "NUL in text"},
-        {"38k-deep list", deep, "nested too deep or too many nodes"},
-        {"shared references", shared(), "too many objects"},
+        {"38k-deep list", DeepXmlPlist(38000), "nested too deep or too many nodes"},
+        {"shared references", SharedReferencesPlist(14, 8), "too many objects"},
         {"larger than 1 MiB", std::string(2 << 20, ' '), "file too large"},
     };
     service->enableIVESAccess();

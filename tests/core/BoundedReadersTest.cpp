@@ -29,16 +29,6 @@ std::string xmlPlist(const std::string& body) {
            body + "</plist>";
 }
 
-// Arrays of `width` references to the next level, `levels` deep: a few hundred bytes that a
-// parser copying every reference would expand to width^levels nodes.
-std::string sharedReferences(std::size_t width, std::size_t levels) {
-    BinaryPlistBuilder b;
-    const std::size_t leaf = b.ascii("x");
-    std::size_t below = leaf;
-    for (std::size_t i = 0; i < levels; ++i) below = b.array(std::vector<std::size_t>(width, below));
-    return b.build(below);
-}
-
 std::string deepBinary(std::size_t depth) {
     BinaryPlistBuilder b;
     std::size_t below = b.ascii("x");
@@ -125,7 +115,7 @@ TEST(PropertyList, HostileFilesEndInARefusalWithBoundedMemory) {
         {"65 levels of XML", xmlPlist(nested(65, "<array>", "</array>")), kXmlTooBig},
         {"38k-deep XML", xmlPlist(nested(38000, "<array>", "</array>")), kXmlTooBig},
         {"38k-deep binary", deepBinary(38000), "nested too deep"},
-        {"shared references", sharedReferences(14, 8), "too many objects"},
+        {"shared references", SharedReferencesPlist(14, 8), "too many objects"},
         {"a cycle", cycle.build(self), "nested too deep"},
         {"ASCII text with NUL",
          dictionaryWith("IVESProtocolId", &BinaryPlistBuilder::ascii, std::string("a\0b", 3)), "NUL in text"},

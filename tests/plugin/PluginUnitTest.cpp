@@ -219,17 +219,6 @@ TEST_F(PluginParts, AHostileInfoPlistIsNotAPackage) {
                                               b.ascii("zoomclient")};
         return b.build(b.dictionary(keys, values));
     };
-    auto sharedReferences = [] {
-        BinaryPlistBuilder b;
-        std::size_t below = b.ascii("x");
-        for (int i = 0; i < 8; ++i) below = b.array(std::vector<std::size_t>(14, below));
-        const std::size_t key = b.ascii("CFBundleVersion");
-        return b.build(b.dictionary({key}, {below}));
-    };
-    std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleVersion</key>";
-    for (int i = 0; i < 38000; ++i) deep += "<array>";
-    for (int i = 0; i < 38000; ++i) deep += "</array>";
-    deep += "</dict></plist>";
     const struct {
         const char* what;
         std::string bytes;
@@ -237,8 +226,8 @@ TEST_F(PluginParts, AHostileInfoPlistIsNotAPackage) {
     } cases[] = {
         {"binary Info.plist", withVersion(u"5.1"), true},
         {"NUL in the version", withVersion(std::u16string(u"5.1\0x", 5)), false},
-        {"38k-deep list", deep, false},
-        {"shared references", sharedReferences(), false},
+        {"38k-deep list", DeepXmlPlist(38000, "CFBundleVersion"), false},
+        {"shared references", SharedReferencesPlist(14, 8, "CFBundleVersion"), false},
     };
     for (const auto& c : cases) {
         std::ofstream(PackageInfo::infoPlist(package), std::ios::binary | std::ios::trunc) << c.bytes;

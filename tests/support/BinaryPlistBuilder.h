@@ -62,3 +62,24 @@ private:
 
     std::vector<std::string> objects_;
 };
+
+// Arrays of `width` references to the next level, `levels` deep: a few hundred bytes that a parser
+// copying every reference expands to width^levels nodes. Under `key` of a dictionary when given.
+inline std::string SharedReferencesPlist(std::size_t width, std::size_t levels, const std::string& key = "") {
+    BinaryPlistBuilder b;
+    std::size_t below = b.ascii("x");
+    for (std::size_t i = 0; i < levels; ++i) below = b.array(std::vector<std::size_t>(width, below));
+    if (key.empty()) return b.build(below);
+    const std::size_t k = b.ascii(key);
+    return b.build(b.dictionary({k}, {below}));
+}
+
+// An XML property list of `depth` nested arrays, under `key` of a dictionary when given.
+inline std::string DeepXmlPlist(std::size_t depth, const std::string& key = "") {
+    std::string out = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    if (!key.empty()) out += "<dict><key>" + key + "</key>";
+    for (std::size_t i = 0; i < depth; ++i) out += "<array>";
+    for (std::size_t i = 0; i < depth; ++i) out += "</array>";
+    if (!key.empty()) out += "</dict>";
+    return out + "</plist>";
+}
