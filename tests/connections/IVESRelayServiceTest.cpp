@@ -192,7 +192,7 @@ TEST_F(IVESRelay, AHostilePreferenceFileIsRefusedWithItsReasonAndNeverLoggedWhol
         EXPECT_EQ(service->iVESProtocolIdentifier(), "ivesrelay") << c.name << ": the last good one stays";
         EXPECT_THAT(log.lines(), Contains(std::string("The relay preference file is not used: ") + c.refusal))
             << c.name;
-        EXPECT_LT(memory.growthMiB(), 64) << c.name;
+        EXPECT_LT(memory.growthMiB(), PeakMemory::budgetMiB(64)) << c.name;
     }
 
     // A good file is read in either format; the log shows its length and first bytes only.

@@ -70,7 +70,7 @@ TEST(BoundedJson, RefusesDeepOrHugeDocumentsBeforeBuildingThem) {
         const PeakMemory memory;
         const auto parsed = ParseBoundedJson(c.text);
         EXPECT_EQ(!parsed.is_discarded(), c.accepted) << c.name;
-        EXPECT_LT(memory.growthMiB(), 64) << c.name;
+        EXPECT_LT(memory.growthMiB(), PeakMemory::budgetMiB(64)) << c.name;
     }
 }
 
@@ -139,7 +139,7 @@ TEST(PropertyList, HostileFilesEndInARefusalWithBoundedMemory) {
         } else {
             EXPECT_TRUE(list) << c.name << ": " << why;
         }
-        EXPECT_LT(memory.growthMiB(), 64) << c.name;
+        EXPECT_LT(memory.growthMiB(), PeakMemory::budgetMiB(64)) << c.name;
     }
 }
 

@@ -237,7 +237,7 @@ TEST_F(PluginParts, AHostileInfoPlistIsNotAPackage) {
         EXPECT_EQ(PropertyListString(PackageInfo::infoPlist(package), "CFBundleVersion").has_value(),
                   c.package)
             << c.what;
-        EXPECT_LT(memory.growthMiB(), 64) << c.what;
+        EXPECT_LT(memory.growthMiB(), PeakMemory::budgetMiB(64)) << c.what;
     }
 }
 

@@ -11,6 +11,17 @@
 // then only when an earlier test already went higher.
 class PeakMemory {
 public:
+    // A budget in MiB for growthMiB(). AddressSanitizer keeps freed blocks in quarantine and pads
+    // every block, so its builds get four times the room; what the budgets guard against is
+    // growth by gigabytes either way.
+    static constexpr std::int64_t budgetMiB(std::int64_t mib) {
+#if defined(__SANITIZE_ADDRESS__)
+        return mib * 4;
+#else
+        return mib;
+#endif
+    }
+
     PeakMemory() {
         std::ofstream("/proc/self/clear_refs") << "5";
         start_ = statusKb("VmRSS:");

@@ -286,7 +286,7 @@ TEST_F(HttpClientTest, BodiesPastTheirLimitAbortTheTransferWithBoundedMemory) {
         } else if (!c.toFile) {
             EXPECT_EQ(response.body.size(), HttpRequest::kMaxReplyBytes) << c.name;
         }
-        EXPECT_LT(memory.growthMiB(), 48) << c.name;
+        EXPECT_LT(memory.growthMiB(), PeakMemory::budgetMiB(48)) << c.name;
     }
 }
 

@@ -333,7 +333,7 @@ TEST_F(KelsaHttpTest, HostileRepliesEndInACleanErrorWithBoundedMemory) {
         EXPECT_EQ(std::vector<std::string>(calls.begin() + before, calls.end()),
                   (std::vector<std::string>{"busy:0", "user:Offline", "map", "connected:0"}))
             << r.what << ": only the lost channel is reported";
-        EXPECT_LT(memory.growthMiB(), 64) << r.what;
+        EXPECT_LT(memory.growthMiB(), PeakMemory::budgetMiB(64)) << r.what;
     }
     server.https.reply("GET", "/", {200, {}, deepXml, "application/xml"});
     EXPECT_FALSE(http->httpGet_StartAutomaticDiscovery("corp.test", 1, 1).bAutodiscoverySuccess);
