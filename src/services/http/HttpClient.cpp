@@ -178,8 +178,9 @@ HttpResponse HttpClient::perform(const HttpRequest& request) {
             response.error = "more than " + std::to_string(policy_.maxRedirects) + " redirects";
             return response;
         }
-        if (std::string why = policy_.redirectRefusal(transfer.url, next, request.carriesSecret);
-            !why.empty()) {
+        std::string why = policy_.redirectRefusal(transfer.url, next, request.carriesSecret);
+        if (why.empty() && request.redirectRefusal) why = request.redirectRefusal(transfer.url, next);
+        if (!why.empty()) {
             response.result = HttpResponse::kRefusedByPolicy;
             response.error = "refused redirect: " + why;
             return response;
@@ -268,6 +269,8 @@ void HttpClient::transferOnce(Transfer& t, HttpResponse& response) {
         const auto timeout = request.timeout.value_or(config_.defaultTimeout);
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
     }
+    // An announced length over the cap ends the transfer before the body comes.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.bodyLimit()));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
@@ -333,9 +336,9 @@ void HttpClient::transferOnce(Transfer& t, HttpResponse& response) {
     if (stopped || code == CURLE_ABORTED_BY_CALLBACK) {
         response.result = HttpResponse::kStopped;
         response.error = "stopped";
-    } else if (t.tooLarge) {
+    } else if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         response.result = HttpResponse::kBodyTooLarge;
-        response.error = "the answer is longer than " + std::to_string(request.bodyLimit()) + " bytes";
+        response.error = "the body is larger than " + std::to_string(request.bodyLimit()) + " bytes";
         std::string().swap(response.body);
     } else if (t.sinkFailed) {
         response.result = HttpResponse::kSinkFailed;

@@ -277,7 +277,7 @@ TEST_F(HttpClientTest, BodiesPastTheirLimitAbortTheTransferWithBoundedMemory) {
         EXPECT_EQ(response.result, c.result) << c.name << ": " << response.error;
         if (c.result == HttpResponse::kBodyTooLarge) {
             EXPECT_EQ(response.error,
-                      "the answer is longer than " + std::to_string(request.bodyLimit()) + " bytes")
+                      "the body is larger than " + std::to_string(request.bodyLimit()) + " bytes")
                 << c.name;
             EXPECT_TRUE(response.body.empty()) << c.name;
             if (c.toFile) {
