@@ -1,6 +1,7 @@
 // The OAuth challenge and the bearer (CWT) tokens of the password grant.
 #include <nlohmann/json.hpp>
 
+#include "core/BoundedJson.h"
 #include "core/DebugLog.h"
 #include "core/SystemLog.h"
 #include "services/http/FormEncoding.h"
@@ -97,7 +98,7 @@ std::optional<std::string> KelsaHttp::requestBearerToken(const std::string& toke
     debug(name + " - Datalength and ResultDataString as follows:");
     debug("data size: " + std::to_string(response.body.size()) + " bytes");
     debug("Result Data: " + SecretNote("token reply", response.body));
-    const auto json = nlohmann::json::parse(response.body, nullptr, false);
+    const auto json = ParseBoundedJson(response.body);
     debug(std::string(operation == "httpPost_GetBearerCwtTokenForServiceUrl"
                           ? "KelsaHttp BearerCwtToken Result JSON: "
                           : "KelsaHttp oAuthToken Result JSON: ") +
