@@ -64,6 +64,16 @@ protected:
         return last;
     }
 
+    // A relay link client that finds its service through the daemon, with short pauses.
+    std::unique_ptr<RelayLinkClient> linkClient(RelayLinkRecorder& recorder) {
+        auto client = std::make_unique<RelayLinkClient>(
+            "ivesrelay", std::make_shared<AvahiRelayDiscovery>(log), log,
+            RelayLinkClient::Options{std::chrono::milliseconds(100), std::chrono::milliseconds(800),
+                                     std::chrono::seconds(5)});
+        client->setDelegate(&recorder);
+        return client;
+    }
+
     RecordingSystemLog log;
 };
 
@@ -176,11 +186,8 @@ TEST_F(IVESRelayEndToEnd, TheServiceGoingFromAnotherInterfaceKeepsTheLink) {
                                 static_cast<int>(::if_nametoindex("relay0"))))
         << problem;
     RelayLinkRecorder recorder;
-    RelayLinkClient client("ivesrelay", std::make_shared<AvahiRelayDiscovery>(log), log,
-                           RelayLinkClient::Options{std::chrono::milliseconds(100),
-                                                    std::chrono::milliseconds(800), std::chrono::seconds(5)});
-    client.setDelegate(&recorder);
-    ASSERT_TRUE(client.start());
+    auto client = linkClient(recorder);
+    ASSERT_TRUE(client->start());
     ASSERT_TRUE(server.accept(kDiscoveryLimit));
     ASSERT_TRUE(recorder.waitFor(1));
 
@@ -206,7 +213,7 @@ TEST_F(IVESRelayEndToEnd, TheServiceGoingFromAnotherInterfaceKeepsTheLink) {
     ASSERT_TRUE(recorder.waitFor(3));
     EXPECT_EQ(recorder.lines()[2], "disconnected Relay Test: the service was removed");
     observer.stop();
-    client.stop();
+    client->stop();
 }
 
 TEST_F(IVESRelayEndToEnd, AServiceThatCannotBeResolvedIsTriedAgain) {
@@ -218,11 +225,8 @@ TEST_F(IVESRelayEndToEnd, AServiceThatCannotBeResolvedIsTriedAgain) {
     ASSERT_TRUE(ghost.publishUnresolvable("Relay Test", kServiceType, problem)) << problem;
 
     RelayLinkRecorder recorder;
-    RelayLinkClient client("ivesrelay", std::make_shared<AvahiRelayDiscovery>(log), log,
-                           RelayLinkClient::Options{std::chrono::milliseconds(100),
-                                                    std::chrono::milliseconds(800), std::chrono::seconds(5)});
-    client.setDelegate(&recorder);
-    ASSERT_TRUE(client.start());
+    auto client = linkClient(recorder);
+    ASSERT_TRUE(client->start());
     const auto failedResolves = [&] {
         std::size_t n = 0;
         for (const std::string& line : log.lines())
@@ -239,7 +243,7 @@ TEST_F(IVESRelayEndToEnd, AServiceThatCannotBeResolvedIsTriedAgain) {
     ASSERT_TRUE(server.accept(std::chrono::seconds(40)));
     ASSERT_TRUE(recorder.waitFor(1));
     EXPECT_EQ(recorder.lines()[0], "connected Relay Test");
-    client.stop();
+    client->stop();
 }
 
 }  // namespace
