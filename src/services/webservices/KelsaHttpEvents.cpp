@@ -68,12 +68,19 @@ void KelsaHttp::httpGet_EventChannels(const std::string& eventChannelUrl, const 
             lostChannel();
             break;
         }
+        const auto json = ParseBoundedJson(response.body);
+        // The application being gone ends the loop without touching the status, whatever the status
+        // code that carried it.
+        if (const auto subcode = UcwaText(json, {"subcode"});
+            subcode && asciiLower(*subcode) == "applicationnotfound") {
+            debug(name + " ApplicationNotFound");
+            break;
+        }
         if (channelGone(response.status)) {
             debug(name + " the server answered " + std::to_string(response.status) + "; the channel is lost");
             lostChannel();
             break;
         }
-        const auto json = ParseBoundedJson(response.body);
         if (json.is_discarded() || json.is_null()) {
             debug(json.is_discarded() ? "Error in json parsing: not JSON" : name + " returnedJSON nil");
             if (unusableAnswer()) {
@@ -81,11 +88,6 @@ void KelsaHttp::httpGet_EventChannels(const std::string& eventChannelUrl, const 
                 break;
             }
             continue;
-        }
-        if (const auto subcode = UcwaText(json, {"subcode"});
-            subcode && asciiLower(*subcode) == "applicationnotfound") {
-            debug(name + " ApplicationNotFound");
-            break;
         }
         debug("KelsaHttp Result Data JSON: " + LogExcerpt(response.body));
         const auto next = UcwaText(json, {"_links", "next", "href"});

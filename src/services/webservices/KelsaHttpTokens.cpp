@@ -58,14 +58,8 @@ AuthenticationInfo KelsaHttp::httpGet_GetAuthenticationInformation(const std::st
         sharedSystemLog().write("bearer_cwt_token_url: " + info.BearerCwtTokenUrl);
         sharedSystemLog().write("webticket_token_url: " + info.WebTicketTokenUrl);
         sharedSystemLog().write("grantType: " + info.GrantType);
-    } else if (!stopped()) {
-        // No challenge: still look for the web-ticket service of the user URL.
-        const auto userHeaders = probeHeaders(userUrl);
-        if (userHeaders) {
-            const auto it = userHeaders->find("x-ms-webticketurl");
-            if (it != userHeaders->end()) info.WebTicketTokenUrl = it->second;
-        }
     }
+    // No challenge: the three fields stay empty and the user URL is not asked.
     debug("KelsaHttp httpGet_GetAuthenticationInformation Exit\n");
     return info;
 }

@@ -224,6 +224,27 @@ TEST_F(KelsaHttpTest, NeverSendsTheSecretsWhereTheyMustNotGo) {
     EXPECT_EQ(listener->calls(), std::vector<std::string>{"alert:sfb-invalid-login"});
 }
 
+TEST_F(KelsaHttpTest, AnAnswerWithoutAChallengeGivesEmptyFieldsAndNoFurtherRequest) {
+    const struct {
+        std::string what;
+        std::vector<std::pair<std::string, std::string>> headers;
+    } cases[] = {{"no challenge header", {}}, {"an empty challenge header", {{"WWW-Authenticate", ""}}}};
+    for (const auto& c : cases) {
+        server.https.reply("GET", SfbMockServer::kOAuthPath, {401, c.headers, "no challenge"});
+        const auto userAsked = server.https.requestsTo(SfbMockServer::kUserPath).size();
+        const auto logged = systemLog->lines().size();
+        const auto info =
+            http->httpGet_GetAuthenticationInformation(SfbMockServer::kUserUrl, SfbMockServer::kOAuthUrl);
+        EXPECT_EQ(info.GrantType, "") << c.what;
+        EXPECT_EQ(info.BearerCwtTokenUrl, "") << c.what;
+        EXPECT_EQ(info.WebTicketTokenUrl, "") << c.what;
+        EXPECT_EQ(server.https.requestsTo(SfbMockServer::kUserPath).size(), userAsked) << c.what;
+        const auto lines = systemLog->lines();
+        for (auto line = lines.begin() + static_cast<std::ptrdiff_t>(logged); line != lines.end(); ++line)
+            EXPECT_EQ(line->find("grantType:"), std::string::npos) << c.what << ": " << *line;
+    }
+}
+
 TEST_F(KelsaHttpTest, EventChannelEndsOnlyWhenTheChannelIsGone) {
     const std::string token = signIn();
     ASSERT_FALSE(token.empty());
@@ -240,6 +261,12 @@ TEST_F(KelsaHttpTest, EventChannelEndsOnlyWhenTheChannelIsGone) {
         {"404", {404, {}, "{\"code\":\"NotFound\"}"}, lost},
         {"410", {410, {}, "{}"}, lost},
         {"ApplicationNotFound keeps the status", {200, {}, "{\"subcode\":\"ApplicationNotFound\"}"}, {}},
+        {"404 with ApplicationNotFound keeps the status",
+         {404, {}, "{\"code\":\"NotFound\",\"subcode\":\"ApplicationNotFound\"}"},
+         {}},
+        {"410 with applicationnotfound keeps the status",
+         {410, {}, "{\"subcode\":\"applicationnotfound\"}"},
+         {}},
         {"unusable answers in a row", {200, {}, "not json"}, lost},
         {"batches without senders", {200, {}, "{\"_links\":{\"next\":{\"href\":\"/n\"}}}"}, lost},
     };
