@@ -238,7 +238,8 @@ TEST_F(TeamsFlow, SignInKeepsTheTokenInTheSecretStoreRefreshesItAndTheLightFollo
 
     ASSERT_TRUE(pumpUntil([this] { return presence.waitingNow(); }));
     ASSERT_TRUE(pumpUntil([this] { return set->teams().teamsCurrentStatus() == "Busy"; }));
-    EXPECT_GT(show(0).red, 0);
+    // The light follows the status word on the monitor thread: await it, not a moment after the word.
+    ASSERT_TRUE(pumpUntil([this] { return show(0).red > 0; }));
     EXPECT_EQ(show(0).green, 0);
     EXPECT_TRUE(set->teams().bTeamsStatusBusy());
     EXPECT_TRUE(manager->bTeamsConnectedNow());
@@ -268,7 +269,7 @@ TEST_F(TeamsFlow, SignInKeepsTheTokenInTheSecretStoreRefreshesItAndTheLightFollo
     EXPECT_EQ(service->nRefreshTokenTimerInterval(), 1800);
     presence.push(Json(200, Presence("Available")));
     ASSERT_TRUE(pumpUntil([this] { return set->teams().teamsCurrentStatus() == "Online"; }));
-    EXPECT_GT(show(0).green, 0);
+    ASSERT_TRUE(pumpUntil([this] { return show(0).green > 0; }));
     ASSERT_TRUE(pumpUntil([this] { return presence.waitingNow(); }));
     EXPECT_EQ(mock.requestsTo(kPresencePath).back().header("Authorization"), "Bearer access-secret-2");
 
