@@ -2,6 +2,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,11 +45,15 @@ class ConnectRequests {
 public:
     // The Skype for Business disconnect checks this often whether the event loop has ended.
     static constexpr std::chrono::milliseconds kEventLoopCheckInterval{300};
+    // How long the end waits for the headset hub thread, its stop included; past it the quit goes on
+    // and leaves the thread (and the SDK it is in) alone.
+    static constexpr std::chrono::seconds kHubThreadBound{5};
 
     // The text of the alert for an empty sign-in field.
     static constexpr std::string_view kValidationKey = "manageconnections-validation";
 
     ConnectRequests(ManageConnections& manager, MainLoop& loop, Alerts& alerts, Localize localize);
+    // Stops the headset hub thread and waits for it at most kHubThreadBound.
     ~ConnectRequests();
     ConnectRequests(const ConnectRequests&) = delete;
     ConnectRequests& operator=(const ConnectRequests&) = delete;
@@ -149,4 +154,5 @@ private:
     std::mutex dexaMutex_;
     std::atomic<bool> dexaStarted_{false};
     std::jthread dexaThread_;
+    std::future<void> dexaEnded_;  // ready once the hub thread has nothing left to do
 };
