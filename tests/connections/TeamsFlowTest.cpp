@@ -292,7 +292,7 @@ TEST_F(TeamsFlow, SignInKeepsTheTokenInTheSecretStoreRefreshesItAndTheLightFollo
 }
 
 TEST_F(TeamsFlow, ARefusedRefreshTokenIsForgottenAndTheNextTickAsksForASignInAServerErrorKeepsIt) {
-    // A token left in the settings file is moved to the secret store on start; a copy of the file
+    // A token left in the settings file is taken into the secret store on start; a copy of the file
     // moved aside as damaged loses it too.
     settings->store(PlainKey::RefreshToken_Teams, "refresh-old");
     const std::filesystem::path damaged = settings->file().string() + ".corrupt-1";
@@ -304,6 +304,11 @@ TEST_F(TeamsFlow, ARefusedRefreshTokenIsForgottenAndTheNextTickAsksForASignInASe
     std::stringstream damagedText;
     damagedText << std::ifstream(damaged).rdbuf();
     EXPECT_EQ(damagedText.str().find("refresh-old"), std::string::npos) << damagedText.str();
+    // The store keeps it in memory only, and the log says so.
+    std::stringstream log;
+    log << std::ifstream(sharedDebugLog().logFile()).rdbuf();
+    EXPECT_NE(log.str().find("TeamsApp the stored refresh token is kept in memory for this run only"),
+              std::string::npos);
 
     tokens.push(MockResponse{503, {}, "<html>busy</html>", "text/html"});
     userConnect();
