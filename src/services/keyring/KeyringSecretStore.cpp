@@ -156,7 +156,7 @@ struct KeyringSecretStore::Worker {
     std::thread thread;
     // Cancelled once: when a caller gives up on the keyring, or the store ends.
     GCancellable* const cancellable;
-    SecretService* service = nullptr;  // used on the thread only
+    SecretService* service = nullptr;  // made by the opening job, then used on the thread only
 };
 
 std::shared_ptr<KeyringSecretStore> KeyringSecretStore::open(std::string* problem, Options options) {
