@@ -31,7 +31,12 @@ ConnectRequests::ConnectRequests(ManageConnections& manager, MainLoop& loop, Ale
 ConnectRequests::~ConnectRequests() {
     if (sfbCheckTimer_ != 0) loop_.stopTimer(sfbCheckTimer_);
     if (dexaThread_.joinable()) {
-        const auto deadline = std::chrono::steady_clock::now() + kHubThreadBound;
+        // The bound counts from the quit's first stop of the hub, whose own wait it includes.
+        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kHubThreadBound;
+        {
+            std::lock_guard lock(dexaMutex_);
+            if (dexaStopDeadline_) deadline = *dexaStopDeadline_;
+        }
         dexaThread_.request_stop();
         if (auto ops = operations()) ops->disconnectToDexa();
         if (dexaEnded_.wait_until(deadline) == std::future_status::ready) {
@@ -294,5 +299,9 @@ void ConnectRequests::ConnectToDexaServerAndListen() {
 }
 
 void ConnectRequests::DisconnectDexaServer() {
+    {
+        std::lock_guard lock(dexaMutex_);
+        if (!dexaStopDeadline_) dexaStopDeadline_ = std::chrono::steady_clock::now() + kHubThreadBound;
+    }
     if (auto ops = operations()) ops->disconnectToDexa();
 }

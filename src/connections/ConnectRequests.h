@@ -45,8 +45,8 @@ class ConnectRequests {
 public:
     // The Skype for Business disconnect checks this often whether the event loop has ended.
     static constexpr std::chrono::milliseconds kEventLoopCheckInterval{300};
-    // How long the end waits for the headset hub thread, its stop included; past it the quit goes on
-    // and leaves the thread (and the SDK it is in) alone.
+    // How long the quit waits for the headset hub thread, from its first stop (DisconnectDexaServer or
+    // the end); past it the quit goes on and leaves the thread (and the SDK it is in) alone.
     static constexpr std::chrono::seconds kHubThreadBound{5};
 
     // The text of the alert for an empty sign-in field.
@@ -153,6 +153,8 @@ private:
 
     std::mutex dexaMutex_;
     std::atomic<bool> dexaStarted_{false};
+    // Set by the first DisconnectDexaServer: when the wait for the hub thread ends at the latest.
+    std::optional<std::chrono::steady_clock::time_point> dexaStopDeadline_;
     std::jthread dexaThread_;
     std::future<void> dexaEnded_;  // ready once the hub thread has nothing left to do
 };

@@ -183,10 +183,13 @@ TEST_F(DexaHub, AnSdkThatHangsInItsShutdownDoesNotHoldTheQuit) {
     requests->ConnectToDexaServerAndListen();
     ASSERT_TRUE(Eventually([&] { return service->client() && service->client()->listening(); }));
 
+    // The quit as the application makes it: the hub's stop, then the end of the requests.
     const auto start = std::chrono::steady_clock::now();
+    requests->DisconnectDexaServer();
     requests.reset();
-    // It ends: neither the hub's stop nor the wait for its thread lasts longer than its bound.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * ConnectRequests::kHubThreadBound);
+    // It ends, and both waits together stay within the one bound (with room for a loaded machine).
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              ConnectRequests::kHubThreadBound + std::chrono::seconds(3));
     EXPECT_THAT(log.lines(), Contains("Headset hub: the SDK client did not end in time"));
     std::stringstream debugLog;
     debugLog << std::ifstream(sharedDebugLog().logFile()).rdbuf();
