@@ -1,12 +1,11 @@
 #include "core/LogExcerpt.h"
 
-#include <cstdio>
-
-std::string logExcerpt(std::string_view text, std::size_t prefix) {
-    std::string out = std::to_string(text.size()) + " bytes";
-    if (text.empty()) return out;
-    out += ": \"";
-    for (const char c : text.substr(0, prefix)) {
+std::string LogExcerpt(std::string_view data, std::size_t prefixBytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const std::string_view shown = data.substr(0, prefixBytes);
+    std::string out = std::to_string(data.size()) + " bytes: \"";
+    for (const char c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -24,16 +23,16 @@ std::string logExcerpt(std::string_view text, std::size_t prefix) {
                 out += "\\t";
                 break;
             default:
-                if (c >= 0x20 && c < 0x7F) {
-                    out += c;
+                if (byte < 0x20 || byte > 0x7E) {
+                    out += "\\x";
+                    out += kHex[byte >> 4];
+                    out += kHex[byte & 0xF];
                 } else {
-                    char hex[5];
-                    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-                    out += hex;
+                    out += c;
                 }
         }
     }
     out += '"';
-    if (text.size() > prefix) out += "...";
+    if (data.size() > shown.size()) out += "...";
     return out;
 }
