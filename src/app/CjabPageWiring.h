@@ -18,8 +18,8 @@ class SystemLog;
 
 // The Cisco Jabber page of the running application: made and loaded only while Cisco Jabber is on
 // (at start when it is enabled, else when it is switched on) or once a sign-in needs it, joined to
-// the connection's sign-in, its reports and the automatic connect after the page has loaded. Main
-// thread.
+// the connection's sign-in, its reports and the automatic connect after the page has loaded (never
+// after the first load of a page made later: switching on does not sign in). Main thread.
 class CjabPageWiring final {
 public:
     using PageFactory =
@@ -46,21 +46,27 @@ public:
     static void addHooks(MainUiHooks& hooks, const std::unique_ptr<CjabPageWiring>& at);
 
     // The page's file at start: loaded now when Cisco Jabber is enabled, else when it is switched on.
+    // Only this start-up load connects automatically once the page has loaded.
     void loadJabberPage(const std::string& path);
     // Cisco Jabber was switched on: the page loads if it has not yet.
     void onCjabEnabled();
-    // A sign-in's wait for the page: made and loaded if it is not yet; loaded(true) once it has
-    // loaded, loaded(false) at once when it cannot be made.
+    // A sign-in's wait for the page: made and loaded (or, once lost, loaded again) if it is not
+    // yet; loaded(true) once it has loaded, loaded(false) at once when it cannot be made or when it
+    // is lost before it has loaded.
     void whenPageLoaded(std::function<void(bool loaded)> loaded);
     CjabPageHost* page() const { return page_; }
 
 private:
-    void ensurePageLoaded();
+    // atStartUp: the start-up load, the only first load that may connect automatically.
+    void ensurePageLoaded(bool atStartUp);
     void onPageLoaded();
+    void onPageLost();
 
     World world_;
     std::optional<std::string> path_;
     CjabPageHost* page_ = nullptr;  // owned by world_.owner's object tree, deleted here first
     bool pageLoaded_ = false;
+    bool loadedAtStartUp_ = false;
+    bool pageLost_ = false;  // its renderer ended: loaded again at the next need
     std::vector<std::function<void(bool)>> loadWaiters_;
 };

@@ -2,9 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QString>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "app/AppMenus.h"
 #include "app/AppPlatform.h"
@@ -45,6 +49,7 @@
 #include "devices/ConfigureNameplateWindow.h"
 #include "devices/Manage_Devices.h"
 #include "services/keyring/SecretStoreChoice.h"
+#include "services/update/PackageVerifier.h"
 #include "services/update/UpdateFeedClient.h"
 
 KelsaAppHooks ControllerHooks(OrventConnectMainUi& ui) {
@@ -95,6 +100,18 @@ void InstallSecretsAndSettingsAlerts(ConfigurationSettings& settings, MainLoop& 
     SettingsProblemAlerts::install(settings, loop, sharedAlerts(), localize);
 }
 
+// Tells the user once, after start-up, which older sign-in records stay in the settings file
+// without a keyring, and how to remove them.
+ManageConnections::OldRecordNotice OldRecordAlert(MainLoop& loop, const Localizer& table) {
+    return [&loop, &table](const std::vector<std::string>& keys, const std::filesystem::path& file) {
+        std::string names;
+        for (const std::string& key : keys) names += (names.empty() ? "" : ", ") + key;
+        const QString text = QString::fromStdString(table.localizedString("secrets-oldRecord"))
+                                 .arg(QString::fromStdString(names), QString::fromStdString(file.string()));
+        loop.post([text = text.toStdString()] { (void)sharedAlerts().display("Signalcast", text); });
+    };
+}
+
 }  // namespace
 
 int RunSignalcast() {
@@ -123,6 +140,7 @@ int RunSignalcast() {
     ProcessWide<Localizer>::install(localizer);
     InstallSecretsAndSettingsAlerts(*settings, platform.mainLoop(), *localizer);
     auto manager = std::make_shared<ManageConnections>(*settings);
+    manager->setOldRecordNotice(OldRecordAlert(platform.mainLoop(), *localizer));
     ProcessWide<ManageConnections>::install(manager);
     RealClock lightClock;
     ProcessWide<UrlOpener>::install(std::make_shared<DesktopUrlOpener>());
@@ -132,6 +150,8 @@ int RunSignalcast() {
     UpdateFeedClient::Config feedConfig;
     feedConfig.baseUrl = BuildInfo::kUpdateFeedBaseUrl;
     feedConfig.runningVersion = BuildInfo::kVersion;
+    feedConfig.package.keyring = BuildInfo::kUpdateKeyring;
+    const PackageVerifier packageVerifier(feedConfig.package);
     UpdateFeedClient updateFeed(feedConfig, sharedDebugLog(), sharedSystemLog());
 
     int status = 0;
@@ -204,7 +224,10 @@ int RunSignalcast() {
             [&ui] { ui.CheckForUpdates(UpdateCheckSender::MenuItem); }, [&ui] { ui.OpenUpdateOptions(); },
             [] { QCoreApplication::quit(); }});
         updateWindows = std::make_unique<UpdateWindows>(
-            UpdateWindows::World{*settings, sharedAlerts(), localize, [] { QCoreApplication::quit(); }});
+            UpdateWindows::World{*settings, sharedAlerts(), localize, [] { QCoreApplication::quit(); },
+                                 [&packageVerifier](const std::filesystem::path& package) {
+                                     return packageVerifier.refusal(package);
+                                 }});
         window.setCloseHandler([&ui] { (void)ui.windowShouldClose(); });
 
         LogindPowerMonitor power;

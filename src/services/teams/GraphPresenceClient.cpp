@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/BoundedJson.h"
 #include "core/DebugLog.h"
 #include "services/http/HttpClient.h"
 #include "services/http/UrlParts.h"
@@ -36,7 +37,7 @@ PresenceReply GraphPresenceClient::GetPresenceFromMicrosoftGraph(std::string_vie
     HttpRequest request;
     request.url = config_.presenceUrl();
     request.header("Authorization", std::string(accessToken));
-    request.carriesSecret = TeamsRequestCarriesSecret(request.url);
+    request.carriesSecret = true;
     request.timeout = timeout_;
     request.stop = std::move(stop);
     Log("Sending http GET request to server for getting presence");
@@ -47,7 +48,7 @@ PresenceReply GraphPresenceClient::GetPresenceFromMicrosoftGraph(std::string_vie
     }
     Log("TeamsApp data size: " + std::to_string(response.body.size()) + " bytes, HTTP status " +
         std::to_string(response.status));
-    const nlohmann::json reply = nlohmann::json::parse(response.body, nullptr, false);
+    const nlohmann::json reply = ParseBoundedJson(response.body);
     if (!reply.is_object()) {
         Log("TeamsApp GetPresenceFromMicrosoftGraph Exit5");
         return None();
@@ -56,8 +57,6 @@ PresenceReply GraphPresenceClient::GetPresenceFromMicrosoftGraph(std::string_vie
     const std::string activity = asciiLower(TextMember(reply, "activity").value_or(""));
     Log("TeamsApp availability: " + availability.value_or("(none)"));
     Log("TeamsApp activity: " + activity);
-    if (!availability) return None();
-
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kWords{{
         {"available", "Online"},
         {"busy", "Busy"},
@@ -66,11 +65,16 @@ PresenceReply GraphPresenceClient::GetPresenceFromMicrosoftGraph(std::string_vie
         {"away", "Away"},
         {"offline", "Offline"},
     }};
-    PresenceReply result{PresenceReply::Kind::Unknown, {}};
-    const std::string lower = asciiLower(*availability);
-    for (const auto& [name, word] : kWords)
-        if (name == lower) result = {PresenceReply::Kind::Word, std::string(word)};
-    if (activity == "inacall") result = {PresenceReply::Kind::Word, "OnCall"};
+    PresenceReply result;
+    if (activity == "inacall") {
+        // A call outweighs the availability, even a missing one.
+        result = {PresenceReply::Kind::Word, "OnCall"};
+    } else if (availability) {
+        result.kind = PresenceReply::Kind::Unknown;
+        const std::string lower = asciiLower(*availability);
+        for (const auto& [name, word] : kWords)
+            if (name == lower) result = {PresenceReply::Kind::Word, std::string(word)};
+    }
     Log("TeamsApp GetPresenceFromMicrosoftGraph Exit");
     return result;
 }

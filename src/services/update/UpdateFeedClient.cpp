@@ -3,9 +3,11 @@
 #include <atomic>
 #include <nlohmann/json.hpp>
 
+#include "core/BoundedJson.h"
 #include "core/CompareToVersion.h"
 #include "core/DebugLog.h"
 #include "core/SystemLog.h"
+#include "services/http/UrlParts.h"
 #include "services/update/PackageFile.h"
 #include "services/update/UpdatesFolder.h"
 
@@ -21,6 +23,9 @@ constexpr std::string_view kAlreadyCurrent =
 constexpr std::string_view kPackageNotReceived = "Error retrieving package from server";
 constexpr std::string_view kFolderNotMade = "Error: Create UPDATE folder failed";
 constexpr std::string_view kPackageNotWritten = "Error: Could not write the downloaded file";
+constexpr std::string_view kRefusedDomain = "package check";
+constexpr std::string_view kHttpStatusDomain = "HTTP status";
+constexpr std::string_view kPackageRefused = "The downloaded package was refused: ";
 
 UpdateError Error(std::string domain, long code, std::string_view message) {
     return UpdateError{std::move(domain), code, std::string(message)};
@@ -66,6 +71,7 @@ struct UpdateFeedClient::Worker {
 UpdateFeedClient::UpdateFeedClient(Config config, DebugLog& debugLog, SystemLog& systemLog)
     : config_(std::move(config)),
       updatesFolder_(config_.updatesFolder.empty() ? UpdatesFolder::defaultFolder() : config_.updatesFolder),
+      verifier_(config_.package),
       debugLog_(debugLog),
       systemLog_(systemLog),
       http_(config_.http) {}
@@ -130,7 +136,7 @@ void UpdateFeedClient::getAppVersionData(VersionCompletion completion) {
 
 UpdateFeed::VersionData UpdateFeedClient::readVersionDocument(const HttpResponse& response) const {
     // The status is not looked at: an error page fails here as text that is not JSON.
-    const json document = json::parse(response.body, nullptr, false);
+    const json document = ParseBoundedJson(response.body);
     if (document.is_discarded()) {
         ParseErrorReader reader;
         json::sax_parse(response.body, &reader);
@@ -169,14 +175,22 @@ void UpdateFeedClient::downloadNewVersionPackage(std::string packageName, Downlo
     if (!started) (*shared)(false, Error("stopped", HttpResponse::kStopped, kPackageNotReceived));
 }
 
+std::optional<UpdateError> UpdateFeedClient::notWritten() const {
+    systemLog_.write("Error: Could not write the downloaded file");
+    log("*** AUTO UPDATE PROCESS: Could not write the downloaded file. ***");
+    return Error("", 0, kPackageNotWritten);
+}
+
+std::optional<UpdateError> UpdateFeedClient::refused(const std::string& why) const {
+    systemLog_.write("Update package refused: " + why);
+    log("*** AUTO UPDATE PROCESS: Package refused: " + why + ". ***");
+    return Error(std::string(kRefusedDomain), 0, std::string(kPackageRefused) + why);
+}
+
 std::optional<UpdateError> UpdateFeedClient::fetchPackage(const std::string& packageName,
                                                           std::stop_token stop) {
-    const auto notWritten = [this] {
-        systemLog_.write("Error: Could not write the downloaded file");
-        log("*** AUTO UPDATE PROCESS: Could not write the downloaded file. ***");
-        return Error("", 0, kPackageNotWritten);
-    };
     if (!UpdatesFolder::isSafePackageName(packageName)) return notWritten();
+    if (auto why = PackageVerifier::nameRefusal(packageName)) return refused(*why);
     // The package streams into the folder, so the folder is made before the transfer.
     if (!UpdatesFolder::create(updatesFolder_)) {
         systemLog_.write("Error: Create folder failed " + updatesFolder_.string());
@@ -186,22 +200,53 @@ std::optional<UpdateError> UpdateFeedClient::fetchPackage(const std::string& pac
     std::optional<PackageFile> file = PackageFile::createIn(updatesFolder_);
     if (!file) return notWritten();
 
-    HttpRequest request;
-    request.url = config_.baseUrl + std::string(kPackageFolderPath) + "/" + packageName;
-    request.stop = stop;
-    request.sinkFile = file->path();
-    request.lowSpeedTime = config_.lowSpeedTime;
-    const HttpResponse response = http_.perform(request);
-    if (response.result == HttpResponse::kSinkFailed) return notWritten();
-    if (!response.ok() || response.status != 200 || file->size() == 0) {
-        log("*** AUTO UPDATE PROCESS: Error retrieving package from server. ***");
-        // An answer without the package (an error page, an empty body) is no package either.
-        if (response.ok()) return Error("HTTP status", response.status, kPackageNotReceived);
-        return Error(response.error, response.result, kPackageNotReceived);
+    const std::string url = config_.baseUrl + std::string(kPackageFolderPath) + "/" + packageName;
+    if (auto error = fetchInto(url, file->path(), verifier_.config().maxPackageBytes, stop)) return error;
+    if (auto why = verifier_.contentRefusal(file->path())) return refused(*why);
+    std::optional<PackageFile> signature = PackageFile::createIn(updatesFolder_);
+    if (!signature) return notWritten();
+    if (auto error = fetchInto(url + ".sig", signature->path(), PackageVerifier::kMaxSignatureBytes, stop)) {
+        // An answer without one means there is none; a failed transfer stays what it was.
+        if (error->domain != kHttpStatusDomain) return error;
+        return refused("the package has no signature beside it (HTTP status " + std::to_string(error->code) +
+                       ")");
     }
+    if (auto why = verifier_.signatureRefusal(file->path(), signature->path(), stop)) return refused(*why);
     log("*** AUTO UPDATE PROCESS: All is good.  We get the package from server... ***");
-    if (!file->moveTo(packageFile(packageName))) return notWritten();
+    // The signature stays beside the package: Install checks the package again with it.
+    const fs::path target = packageFile(packageName);
+    if (!signature->moveTo(PackageVerifier::signatureFile(target)) || !file->moveTo(target))
+        return notWritten();
     systemLog_.write("Package Created in the path...");
     log("*** AUTO UPDATE PROCESS: Package Created in the path. ***");
+    return std::nullopt;
+}
+
+std::optional<UpdateError> UpdateFeedClient::fetchInto(const std::string& url, const fs::path& file,
+                                                       std::uintmax_t maxBytes, std::stop_token stop) {
+    HttpRequest request;
+    request.url = url;
+    request.stop = stop;
+    request.sinkFile = file;
+    request.lowSpeedTime = config_.lowSpeedTime;
+    request.maxBodyBytes = maxBytes;
+    // Only the feed's own host may answer: a redirect elsewhere is not followed.
+    request.redirectRefusal = [](std::string_view from, std::string_view to) -> std::string {
+        const auto a = UrlParts::parse(from);
+        const auto b = UrlParts::parse(to);
+        if (a && b && a->scheme == b->scheme && a->host == b->host && a->port == b->port) return {};
+        return "an update comes only from the feed's host";
+    };
+    const HttpResponse response = http_.perform(request);
+    if (response.result == HttpResponse::kSinkFailed) return notWritten();
+    if (response.result == HttpResponse::kBodyTooLarge)
+        return refused("the download is larger than " + std::to_string(maxBytes) + " bytes");
+    std::error_code ec;
+    if (!response.ok() || response.status != 200 || fs::file_size(file, ec) == 0 || ec) {
+        log("*** AUTO UPDATE PROCESS: Error retrieving package from server. ***");
+        // An answer without the package (an error page, an empty body) is no package either.
+        if (response.ok()) return Error(std::string(kHttpStatusDomain), response.status, kPackageNotReceived);
+        return Error(response.error, response.result, kPackageNotReceived);
+    }
     return std::nullopt;
 }
