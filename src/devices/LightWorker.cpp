@@ -6,7 +6,11 @@ LightWorker::LightWorker(Handoff handoff)
     : handoff_(handoff), thread_([this](std::stop_token stop) { run(stop); }) {}
 
 LightWorker::~LightWorker() {
-    thread_.request_stop();
+    {
+        // Under the lock, so the request cannot fall between the worker's test and its wait.
+        std::lock_guard lock(mutex_);
+        thread_.request_stop();
+    }
     changed_.notify_all();
     thread_.join();
 }
