@@ -479,4 +479,16 @@ TEST_F(LightWorkers, WorkAfterAStopFollowsTheBlinkCycleInProgress) {
     EXPECT_FALSE(l.bBlinkingInProgress());
 }
 
+// The worker's end: what is queued still runs (a final reset must reach the light), and a worker
+// that ends as soon as it starts does not miss its stop.
+TEST(LightWorker, EndsAfterRunningOutItsQueueEvenRightAfterItsStart) {
+    int ran = 0;
+    {
+        LightWorker worker;
+        for (int i = 0; i < 100; ++i) worker.post([&ran] { ++ran; });
+    }
+    EXPECT_EQ(ran, 100);
+    for (int i = 0; i < 2000; ++i) LightWorker{};
+}
+
 }  // namespace
