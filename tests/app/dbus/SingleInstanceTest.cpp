@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "QtTestApplication.h"
+#include "app/InstanceLock.h"
 #include "app/SingleInstance.h"
 
 namespace {
@@ -79,6 +80,40 @@ TEST(SingleInstanceTest, RealProgramHandsOverAndQuitsCleanlyOnSignal) {
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(first.readAllStandardOutput().endsWith("Kelsa: App quits\n"));
+}
+
+// Without a session bus the lock finds the first instance: the second start says so and ends
+// with status 0 while the first keeps running.
+TEST(SingleInstanceTest, RealProgramWithoutASessionBusFindsTheFirstByItsLock) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // Private to this test program (see the tests' main), so no other run holds it.
+    const QString runtime = env.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    ASSERT_FALSE(runtime.isEmpty());
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(SIGNALCAST_BINARY), {});
+    ASSERT_TRUE(first.waitForStarted(5000));
+    // Asks without keeping the lock.
+    const auto held = [file = runtime.toStdString() + "/signalcast.lock"] {
+        return InstanceLock(file).acquire() == InstanceLock::Result::HeldElsewhere;
+    };
+    ASSERT_TRUE(PumpUntil(held, std::chrono::seconds(20)));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(SIGNALCAST_BINARY), {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardError().contains("signalcast: Signalcast is already running\n"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_FALSE(held()) << "the lock went with the first";
 }
 
 }  // namespace
