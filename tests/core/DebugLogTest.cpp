@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/DebugLog.h"
+#include "support/DebugLogText.h"
 #include "support/RecordingSystemLog.h"
 #include "support/ScopedProcessWide.h"
 #include "support/TempFolder.h"
@@ -34,15 +35,7 @@ std::string contents(const fs::path& p) {
 
 const std::regex kStamp(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} )");
 
-// The file's text without the time stamp that starts each line.
-std::string messages(const fs::path& p) {
-    std::istringstream in(contents(p));
-    std::string out;
-    std::string line;
-    while (std::getline(in, line))
-        out += std::regex_replace(line, kStamp, "", std::regex_constants::format_first_only) + '\n';
-    return out;
-}
+std::string messages(const fs::path& p) { return DebugLogMessages(p); }
 
 // Sets an environment variable for one scope and puts the old value back.
 class ScopedEnv {

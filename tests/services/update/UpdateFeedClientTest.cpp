@@ -19,6 +19,7 @@
 #include "core/DebugLog.h"
 #include "services/http/HttpResponse.h"
 #include "services/update/UpdateFeedClient.h"
+#include "support/DebugLogText.h"
 #include "support/HttpsMockServer.h"
 #include "support/RecordingSystemLog.h"
 #include "support/TempFolder.h"
@@ -99,7 +100,7 @@ protected:
         return future.get();
     }
 
-    std::string logText() const { return Read(logFolder / "OcDebugLog.txt"); }
+    std::string logText() const { return DebugLogMessages(logFolder / "OcDebugLog.txt"); }
     std::vector<fs::path> filesIn(const fs::path& folder) const {
         std::vector<fs::path> out;
         std::error_code ec;
