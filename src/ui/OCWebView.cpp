@@ -20,6 +20,27 @@ std::string Where(const QUrl& url) {
 
 void Log(const std::string& line) { sharedSystemLog().write("OCWebView " + line); }
 
+// Why a page did not come, in words first and the engine's own code after.
+std::string Reason(const QWebEngineLoadingInfo& info) {
+    const std::string code = info.errorString().toStdString();
+    const char* words = nullptr;
+    switch (info.errorDomain()) {
+        case QWebEngineLoadingInfo::DnsErrorDomain:
+            words = "the server's name could not be found";
+            break;
+        case QWebEngineLoadingInfo::CertificateErrorDomain:
+            words = "the server's certificate was not accepted";
+            break;
+        case QWebEngineLoadingInfo::ConnectionErrorDomain:
+            words = "no connection could be made to the server";
+            break;
+        default:
+            break;
+    }
+    if (!words) return code.empty() ? "the page could not be loaded" : code;
+    return code.empty() ? words : std::string(words) + " (" + code + ")";
+}
+
 }  // namespace
 
 OCWebView::OCWebView(QWebEngineProfile* profile, SignInRequest request)
@@ -65,7 +86,7 @@ void OCWebView::loadingChanged(const QWebEngineLoadingInfo& info) {
         return;
     }
     // Nothing came at all (no network, an unknown host, a TLS failure): the sign-in cannot go on.
-    pageFailure_ = info.errorString().toStdString();
+    pageFailure_ = Reason(info);
     Log("the page could not be loaded (" + pageFailure_ + "): " + Where(info.url()));
     Q_EMIT pageFailed(QString::fromStdString(pageFailure_));
     finish(std::nullopt);

@@ -50,6 +50,20 @@ TEST(SingleInstanceTest, WithoutASessionBusTheApplicationRunsAlone) {
     EXPECT_EQ(alone.problem(), "no session bus");
 }
 
+// Starts the program again and expects it to end by itself with status 0; answers its standard error.
+QByteArray SecondStartEndsWithZero(const QProcessEnvironment& env) {
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(SIGNALCAST_BINARY), {});
+    if (!second.waitForFinished(20000)) {
+        ADD_FAILURE() << "the second start did not end";
+        return {};
+    }
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    return second.readAllStandardError();
+}
+
 // The real program: a second launch ends at once with status 0 while the first keeps running,
 // and a termination signal ends the first through its quit sequence.
 TEST(SingleInstanceTest, RealProgramHandsOverAndQuitsCleanlyOnSignal) {
@@ -67,12 +81,7 @@ TEST(SingleInstanceTest, RealProgramHandsOverAndQuitsCleanlyOnSignal) {
         },
         std::chrono::seconds(20)));
 
-    QProcess second;
-    second.setProcessEnvironment(env);
-    second.start(QStringLiteral(SIGNALCAST_BINARY), {});
-    ASSERT_TRUE(second.waitForFinished(20000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
+    SecondStartEndsWithZero(env);
     EXPECT_EQ(first.state(), QProcess::Running);
 
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
@@ -101,13 +110,7 @@ TEST(SingleInstanceTest, RealProgramWithoutASessionBusFindsTheFirstByItsLock) {
     };
     ASSERT_TRUE(PumpUntil(held, std::chrono::seconds(20)));
 
-    QProcess second;
-    second.setProcessEnvironment(env);
-    second.start(QStringLiteral(SIGNALCAST_BINARY), {});
-    ASSERT_TRUE(second.waitForFinished(20000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(second.readAllStandardError().contains("signalcast: Signalcast is already running\n"));
+    EXPECT_TRUE(SecondStartEndsWithZero(env).contains("signalcast: Signalcast is already running\n"));
     EXPECT_EQ(first.state(), QProcess::Running);
 
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
