@@ -45,15 +45,15 @@ void CjabPageWiring::addHooks(MainUiHooks& hooks, const std::unique_ptr<CjabPage
 
 void CjabPageWiring::loadJabberPage(const std::string& path) {
     path_ = path;
-    if (world_.manager.IsCiscoJabberEnabled()) ensurePageLoaded();
+    if (world_.manager.IsCiscoJabberEnabled()) ensurePageLoaded(true);
 }
 
 void CjabPageWiring::onCjabEnabled() {
-    if (path_) ensurePageLoaded();
+    if (path_) ensurePageLoaded(false);
 }
 
 void CjabPageWiring::whenPageLoaded(std::function<void(bool loaded)> loaded) {
-    ensurePageLoaded();
+    ensurePageLoaded(false);
     if (!page_) {
         loaded(false);
     } else if (pageLoaded_) {
@@ -64,12 +64,15 @@ void CjabPageWiring::whenPageLoaded(std::function<void(bool loaded)> loaded) {
 }
 
 void CjabPageWiring::onPageLoaded() {
+    // Switching on never signs in: a page first loaded then connects on no load but its later
+    // ones, as a page loaded at start would.
+    const bool mayConnect = pageLoaded_ || loadedAtStartUp_;
     pageLoaded_ = true;
     for (auto& loaded : std::exchange(loadWaiters_, {})) loaded(true);
-    world_.requests.ConnectToCjabServerIfRequired();
+    if (mayConnect) world_.requests.ConnectToCjabServerIfRequired();
 }
 
-void CjabPageWiring::ensurePageLoaded() {
+void CjabPageWiring::ensurePageLoaded(bool atStartUp) {
     if (page_ || !path_) return;
     if (!world_.factory) {
         sharedDebugLog().WriteToLogFile("CjabPageWiring: no way to make the Cisco Jabber page");
@@ -87,5 +90,6 @@ void CjabPageWiring::ensurePageLoaded() {
         return;
     }
     world_.cjab.setPageScripts(page_);
+    loadedAtStartUp_ = atStartUp;
     page_->loadPage(*path_);
 }

@@ -18,8 +18,8 @@ class SystemLog;
 
 // The Cisco Jabber page of the running application: made and loaded only while Cisco Jabber is on
 // (at start when it is enabled, else when it is switched on) or once a sign-in needs it, joined to
-// the connection's sign-in, its reports and the automatic connect after the page has loaded. Main
-// thread.
+// the connection's sign-in, its reports and the automatic connect after the page has loaded (never
+// after the first load of a page made later: switching on does not sign in). Main thread.
 class CjabPageWiring final {
 public:
     using PageFactory =
@@ -46,6 +46,7 @@ public:
     static void addHooks(MainUiHooks& hooks, const std::unique_ptr<CjabPageWiring>& at);
 
     // The page's file at start: loaded now when Cisco Jabber is enabled, else when it is switched on.
+    // Only this start-up load connects automatically once the page has loaded.
     void loadJabberPage(const std::string& path);
     // Cisco Jabber was switched on: the page loads if it has not yet.
     void onCjabEnabled();
@@ -55,12 +56,14 @@ public:
     CjabPageHost* page() const { return page_; }
 
 private:
-    void ensurePageLoaded();
+    // atStartUp: the start-up load, the only first load that may connect automatically.
+    void ensurePageLoaded(bool atStartUp);
     void onPageLoaded();
 
     World world_;
     std::optional<std::string> path_;
     CjabPageHost* page_ = nullptr;  // owned by world_.owner's object tree, deleted here first
     bool pageLoaded_ = false;
+    bool loadedAtStartUp_ = false;
     std::vector<std::function<void(bool)>> loadWaiters_;
 };

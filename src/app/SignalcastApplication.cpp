@@ -46,6 +46,7 @@
 #include "devices/ConfigureNameplateWindow.h"
 #include "devices/Manage_Devices.h"
 #include "services/keyring/SecretStoreChoice.h"
+#include "services/update/PackageVerifier.h"
 #include "services/update/UpdateFeedClient.h"
 
 KelsaAppHooks ControllerHooks(OrventConnectMainUi& ui) {
@@ -144,6 +145,8 @@ int RunSignalcast() {
     UpdateFeedClient::Config feedConfig;
     feedConfig.baseUrl = BuildInfo::kUpdateFeedBaseUrl;
     feedConfig.runningVersion = BuildInfo::kVersion;
+    feedConfig.package.keyring = BuildInfo::kUpdateKeyring;
+    const PackageVerifier packageVerifier(feedConfig.package);
     UpdateFeedClient updateFeed(feedConfig, sharedDebugLog(), sharedSystemLog());
 
     int status = 0;
@@ -216,7 +219,10 @@ int RunSignalcast() {
             [&ui] { ui.CheckForUpdates(UpdateCheckSender::MenuItem); }, [&ui] { ui.OpenUpdateOptions(); },
             [] { QCoreApplication::quit(); }});
         updateWindows = std::make_unique<UpdateWindows>(
-            UpdateWindows::World{*settings, sharedAlerts(), localize, [] { QCoreApplication::quit(); }});
+            UpdateWindows::World{*settings, sharedAlerts(), localize, [] { QCoreApplication::quit(); },
+                                 [&packageVerifier](const std::filesystem::path& package) {
+                                     return packageVerifier.refusal(package);
+                                 }});
         window.setCloseHandler([&ui] { (void)ui.windowShouldClose(); });
 
         LogindPowerMonitor power;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,8 @@ public:
         Localize localize = KeyAsText;
         // The application's usual quit sequence (after Install).
         std::function<void()> quit;
+        // Whether a package may go to the installer (see UpdateDialog).
+        std::function<std::optional<std::string>(const std::filesystem::path&)> checkPackage = nullptr;
     };
 
     explicit UpdateWindows(World world);

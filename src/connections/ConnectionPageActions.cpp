@@ -103,6 +103,8 @@ void ConnectionPageLogic::identifyOnThread(OrventDevices& light) {
         state_.helpTitle = keptHelpTitle_;
         state_.helpText = keptHelpText_;
         state_.identifying = false;
+        // The list and the button come back even when the connection was switched off meanwhile.
+        state_.lightListEnabled = state_.identifyEnabled = true;
         changed();
     });
     light.SetbIdentificationMode(false);

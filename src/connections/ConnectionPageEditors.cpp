@@ -17,11 +17,15 @@ constexpr std::string_view kHalfVolume = "50 %";
 }  // namespace
 
 void ConnectionPageLogic::choose(PageEditor editor, const std::string& text) {
-    // A choice without a light present, or on the table pages without a row, does nothing.
+    // A choice without a light present does nothing. Without a row on a table page only the sound
+    // editors act, and only where the page's connection has them keep tone, volume and ring mode
+    // consistent and preview without a row.
     OrventDevices* light = chosenLight();
     const int slot = connection_.nSelectedDeviceIndex();
     const int row = state_.selectedRow;
-    if (!light || (!isManual() && (row < 0 || row >= static_cast<int>(profile_.rowCount)))) {
+    const bool soundEditor =
+        editor == PageEditor::Ringtone || editor == PageEditor::Volume || editor == PageEditor::Ringmode;
+    if (!light || (withoutRow(row) && !(soundEditor && profile_.soundEditorsWithoutRow))) {
         sharedDebugLog().WriteToLogFile("Page " + std::string(connection_.code()) +
                                         ": a choice without a light or row");
         return;
@@ -88,10 +92,8 @@ void ConnectionPageLogic::onColour(OrventDevices& light, int slot, int row, cons
         const std::string remembered = rememberedBrightness(slot, row);
         if (c == noColour)
             brightness = noBrightness;
-        else if (isManual())
-            brightness = remembered == noBrightness ? t("brightness-value-full") : remembered;
         else
-            brightness = brightness == noBrightness ? t("brightness-value-full") : remembered;
+            brightness = remembered == noBrightness ? t("brightness-value-full") : remembered;
     }
     shown(PageEditor::Flash) = c == noColour ? t("flash-value-noFlash") : rememberedFlash(slot, row);
 
@@ -167,7 +169,7 @@ void ConnectionPageLogic::onBrightness(OrventDevices& light, int slot, int row, 
 }
 
 void ConnectionPageLogic::onRingtone(OrventDevices& light, int slot, int row, const std::string& r) {
-    setHelp(EditorHelpKeys(profile_, PageEditor::Ringtone, row));
+    if (!withoutRow(row)) setHelp(EditorHelpKeys(profile_, PageEditor::Ringtone, row));
     if (r == t("ringtone-noTone")) {
         shown(PageEditor::Volume) = kNoVolume;
         shown(PageEditor::Ringmode) = t("ringmode-value-off");
@@ -184,11 +186,11 @@ void ConnectionPageLogic::onRingtone(OrventDevices& light, int slot, int row, co
         setCell(row, slot, kColumnRingMode, shown(PageEditor::Ringmode));
     }
     previewSound(light, rowOnShow(row));
-    save();
+    if (!withoutRow(row)) save();
 }
 
 void ConnectionPageLogic::onVolume(OrventDevices& light, int slot, int row, const std::string& v) {
-    setHelp(EditorHelpKeys(profile_, PageEditor::Volume, row));
+    if (!withoutRow(row)) setHelp(EditorHelpKeys(profile_, PageEditor::Volume, row));
     if (v == kNoVolume) {
         shown(PageEditor::Ringtone) = t("ringtone-noTone");
         shown(PageEditor::Ringmode) = t("ringmode-value-off");
@@ -201,11 +203,11 @@ void ConnectionPageLogic::onVolume(OrventDevices& light, int slot, int row, cons
         setCell(row, slot, kColumnRingMode, shown(PageEditor::Ringmode));
     }
     previewSound(light, rowOnShow(row));
-    save();
+    if (!withoutRow(row)) save();
 }
 
 void ConnectionPageLogic::onRingmode(OrventDevices& light, int slot, int row, const std::string& m) {
-    setHelp(EditorHelpKeys(profile_, PageEditor::Ringmode, row));
+    if (!withoutRow(row)) setHelp(EditorHelpKeys(profile_, PageEditor::Ringmode, row));
     const std::string off = t("ringmode-value-off");
     if (m == off) {
         shown(PageEditor::Ringtone) = t("ringtone-noTone");
@@ -232,17 +234,17 @@ void ConnectionPageLogic::onRingmode(OrventDevices& light, int slot, int row, co
         if (isManual()) connection_.SetCurrentStatus("Online");
         ShowStatusOnLight(light, connection_.id(), connection_.currentStatus());
     }
-    save();
+    if (!withoutRow(row)) save();
 }
 
 void ConnectionPageLogic::previewSound(OrventDevices& light, bool onShow) {
     const bool tone = shown(PageEditor::Ringtone) != t("ringtone-noTone");
     const bool audible = shown(PageEditor::Volume) != kNoVolume;
-    // The short tone plays whichever row is edited.
-    if (tone && audible) tonePreview(light);
-    if (!onShow) return;
+    // The short tone plays, and silence silences, whichever row is edited; only the row on show
+    // rings on after the tone.
     if (tone && audible) {
-        if (shown(PageEditor::Ringmode) == t("ringmode-value-repeat")) {
+        tonePreview(light);
+        if (onShow && shown(PageEditor::Ringmode) == t("ringmode-value-repeat")) {
             light.StartMusicPlay();
             light.SetMusicRepeat();
         }
@@ -296,5 +298,9 @@ void ConnectionPageLogic::onCustomColour(OrventDevices& light, int slot, const s
     light.UpdateDovovIdazaColor();
     lightColorRgbPreviousValue_ = text;
     manual_.SetValue(ManualAttribute::LightRGB, slot, text);
+    // The slot's colour becomes the custom colour word too, or the next status update would show
+    // the colour stored before and the user's choice would be lost.
+    if (shown(PageEditor::Light) == t("color-customColor"))
+        manual_.SetValue(ManualAttribute::Light, slot, shown(PageEditor::Light));
     save();
 }

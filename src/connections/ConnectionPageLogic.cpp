@@ -63,11 +63,19 @@ HelpKeys EditorHelpKeys(const PageProfile& profile, PageEditor editor, int row) 
         case PageEditor::Flash:
             return value("flash-value", "flash", shared);
         case PageEditor::Brightness:
+            if (rowInfo && !rowInfo->brightnessHelpText.empty())
+                return HelpKeys{"brightness-value", std::string(rowInfo->brightnessHelpText), false, true};
             return value("brightness-value", "brightness", shared);
         case PageEditor::Ringtone:
             return value("ringtone-value", "ringtone", shared);
         case PageEditor::Volume:
             if (manual) return value("volume-value", "volume", {});
+            if (!profile.volumeHelpTitle.empty()) {
+                HelpKeys keys = value(profile.volumeHelpTitle, "ringtone-volume",
+                                      rowInfo ? rowInfo->volumeHelpKey : std::string_view{});
+                keys.fixedTitle = true;
+                return keys;
+            }
             return value("volume-value", "ringtone-volume",
                          rowInfo ? rowInfo->volumeHelpKey : std::string_view{});
         case PageEditor::Ringmode:
@@ -109,7 +117,8 @@ ConnectionPageLogic::ConnectionPageLogic(ConnectionId id, Services services)
     ed(PageEditor::Light).visible = true;
     ed(PageEditor::Flash).visible = true;
     ed(PageEditor::CustomColour).visible = isManual();
-    state_.buttonsFollowSwitch = !profile_.switchesLightListOnly;
+    // Where the switch leaves Identify and Connect alone, they are usable from the start.
+    state_.identifyEnabled = state_.connectEnabled = profile_.switchesLightListOnly;
     connection_.setPage(this);
 }
 
@@ -124,8 +133,8 @@ void ConnectionPageLogic::changed() {
 }
 
 void ConnectionPageLogic::setHelp(const HelpKeys& keys) {
-    state_.helpTitle = t(keys.title);
-    state_.helpText = t(keys.text);
+    state_.helpTitle = keys.fixedTitle ? keys.title : t(keys.title);
+    state_.helpText = keys.fixedText ? keys.text : t(keys.text);
 }
 
 OrventDevices* ConnectionPageLogic::chosenLight() const {
@@ -349,7 +358,8 @@ void ConnectionPageLogic::setActiveChecked(bool checked) {
 }
 
 void ConnectionPageLogic::setConnectionControlsEnabled(bool enabled) {
-    state_.connectionControlsEnabled = enabled;
+    state_.lightListEnabled = enabled;
+    if (!profile_.switchesLightListOnly) state_.identifyEnabled = state_.connectEnabled = enabled;
     changed();
 }
 

@@ -26,13 +26,16 @@ class OrventDevices;
 class PresenceSource;
 class TableConnection;
 
-// The editors of a settings page. Enabled exists on the table pages, CustomColour on the manual page.
-// The localisation keys of a help line: its title and its text.
+// The localisation keys of a help line: its title and its text. A page may show a title or text as
+// written, in every language, instead of looking it up.
 struct HelpKeys {
     std::string title;
     std::string text;
+    bool fixedTitle = false;
+    bool fixedText = false;
 };
 
+// The editors of a settings page. Enabled exists on the table pages, CustomColour on the manual page.
 enum class PageEditor : std::size_t {
     Enabled,
     Light,
@@ -62,10 +65,13 @@ struct PageRowState {
 // Everything a settings page widget shows; the widget draws it and reports the user's choices.
 struct PageState {
     bool active = false;
-    bool connectionControlsEnabled = false;  // the light list, Identify and Connect
-    bool buttonsFollowSwitch = true;         // false: Identify and Connect stay usable when off
-    bool identifying = false;                // Identify runs: its button and the light list wait
-    std::vector<std::string> lights;         // entry n is light slot n
+    // The light list and the Identify and Connect buttons; the connection's switch sets them, and the
+    // end of an Identify run gives the list and the Identify button back whatever the switch.
+    bool lightListEnabled = false;
+    bool identifyEnabled = false;
+    bool connectEnabled = false;
+    bool identifying = false;         // Identify runs: its button and the light list wait
+    std::vector<std::string> lights;  // entry n is light slot n
     int selectedLight = -1;
     std::string connectTitle = "Connect";
     std::string helpTitle;
@@ -154,6 +160,10 @@ public:
 
 private:
     bool isManual() const { return !profile_.hasStatusTable(); }
+    // A table page with no status row selected.
+    bool withoutRow(int row) const {
+        return !isManual() && (row < 0 || row >= static_cast<int>(profile_.rowCount));
+    }
     std::string t(std::string_view key) const { return localize_(key); }
     void changed();
     void setHelp(const HelpKeys& keys);

@@ -20,7 +20,10 @@ constexpr PageProfile kProfiles[] = {
      6,
      {C::Teams, C::Sfb, C::Cjab, C::IVES, C::Dexa, C::Zoom, C::Manual},
      {C::Sfb, C::Cjab, C::IVES, C::Zoom, C::Dexa},
-     5},
+     5,
+     true,   // mainBoxColors
+     false,  // switchesLightListOnly
+     true},  // soundEditorsWithoutRow
     {C::Sfb,
      "sfb-",
      {kOnCall, kAvailable, kAway, kBusy, kDoNotDisturb},
@@ -29,7 +32,10 @@ constexpr PageProfile kProfiles[] = {
      6,
      {C::Sfb, C::Cjab, C::Manual, C::IVES, C::Teams, C::Dexa, C::Zoom},
      {C::Teams, C::Cjab, C::IVES, C::Dexa, C::Zoom},
-     5},
+     5,
+     true,   // mainBoxColors
+     false,  // switchesLightListOnly
+     true},  // soundEditorsWithoutRow
     {C::Cjab,
      "cjab-",
      {kOnCall, kAvailable, kAway, {"in-meeting", "Activity_Meeting", {}}, kDoNotDisturb},
@@ -38,16 +44,40 @@ constexpr PageProfile kProfiles[] = {
      6,
      {C::Cjab, C::Sfb, C::IVES, C::Manual, C::Teams, C::Dexa, C::Zoom},
      {C::Sfb, C::Teams, C::IVES, C::Dexa, C::Zoom},
-     5},
+     5,
+     true,   // mainBoxColors
+     false,  // switchesLightListOnly
+     true},  // soundEditorsWithoutRow
     {C::IVES,
      "ivesApp-",
-     {kIncomingCall, kOnCall, kAvailable},
+     {PageProfile::Row{"incoming-call",
+                       "Activity_IncomingCall",
+                       {},
+                       {},
+                       {},
+                       "Select light brightness for SRV Canada VRS - Incoming Call activity."},
+      PageProfile::Row{"onCall",
+                       "Activity_OnCall",
+                       {},
+                       {},
+                       {},
+                       "Select light brightness for SRV Canada VRS - On Call activity."},
+      PageProfile::Row{"available",
+                       "Activity_Available",
+                       {},
+                       {},
+                       {},
+                       "Select light brightness for SRV Canada VRS - Available activity."}},
      3,
      {C::IVES, C::Sfb, C::Teams, C::Zoom, C::Cjab, C::Dexa},
      6,
      {C::IVES, C::Sfb, C::Cjab, C::Manual, C::Teams, C::Dexa, C::Zoom},
      {C::Sfb, C::Teams, C::Cjab, C::Dexa, C::Zoom},
-     5},
+     5,
+     true,       // mainBoxColors
+     false,      // switchesLightListOnly
+     false,      // soundEditorsWithoutRow
+     "Volume"},  // volumeHelpTitle
     {C::Dexa,
      "dexaApp-",
      {PageProfile::Row{"headset-attached",
@@ -66,7 +96,9 @@ constexpr PageProfile kProfiles[] = {
      6,
      {C::Dexa, C::Sfb, C::Cjab, C::Manual, C::IVES, C::Teams, C::Zoom},
      {C::Sfb, C::Teams, C::Cjab, C::IVES, C::Zoom},
-     5},
+     5,
+     true,   // mainBoxColors
+     true},  // switchesLightListOnly
     {C::Zoom,
      "zoomApp-",
      {kIncomingCall,
@@ -80,8 +112,9 @@ constexpr PageProfile kProfiles[] = {
      {C::Zoom, C::Sfb, C::Cjab, C::Manual, C::IVES, C::Teams, C::Dexa},
      {C::Sfb, C::Teams, C::Cjab, C::IVES, C::Dexa},
      5,
-     false,
-     true},
+     false,  // mainBoxColors
+     true,   // switchesLightListOnly
+     true},  // soundEditorsWithoutRow
     {C::Manual,
      "manualApp-",
      {},

@@ -21,6 +21,9 @@ struct PageProfile {
         std::string_view sharedHelpKey{};
         // The help text of the ring mode editor on this row, when it is not PFX "set-ringmode-" ROW.
         std::string_view ringmodeHelpKey{};
+        // The brightness editor's help text on this row as written, in every language, when the page
+        // does not look one up.
+        std::string_view brightnessHelpText{};
     };
 
     ConnectionId id;
@@ -42,6 +45,11 @@ struct PageProfile {
     // Switching the connection on and off enables and disables only the light list; Identify and
     // Connect stay usable.
     bool switchesLightListOnly = false;
+    // With no status row selected, the ringtone, volume and ring mode editors still adjust one another
+    // and preview the tone (storing nothing); otherwise a choice without a row does nothing.
+    bool soundEditorsWithoutRow = false;
+    // The volume editor's help title as written, in every language, when the page does not look one up.
+    std::string_view volumeHelpTitle{};
 
     bool hasStatusTable() const { return rowCount > 0; }
     std::span<const ConnectionId> disconnectReapply() const {

@@ -186,10 +186,9 @@ void ConnectionSettingsPage::render() {
         lights_->addItems(names);
     }
     lights_->setCurrentIndex(s.selectedLight);
-    lights_->setEnabled(s.connectionControlsEnabled && !s.identifying);
-    const bool buttonsOn = s.connectionControlsEnabled || !s.buttonsFollowSwitch;
-    identify_->setEnabled(buttonsOn && !s.identifying);
-    connect_->setEnabled(buttonsOn);
+    lights_->setEnabled(s.lightListEnabled && !s.identifying);
+    identify_->setEnabled(s.identifyEnabled && !s.identifying);
+    connect_->setEnabled(s.connectEnabled);
     connect_->setTitleColor(Qt::white, q(s.connectTitle));
     helpTitle_->setText(q(s.helpTitle));
     helpText_->setText(q(s.helpText));

@@ -12,11 +12,14 @@
 #include "core/DebugLog.h"
 #include "core/UrlOpener.h"
 
-UpdateDialog::UpdateDialog(Offer offer, const Localize& localize, std::function<void()> quit, QWidget* parent)
+UpdateDialog::UpdateDialog(Offer offer, const Localize& localize, std::function<void()> quit,
+                           PackageCheck check, QWidget* parent)
     : QDialog(parent),
       offer_(std::move(offer)),
       quit_(std::move(quit)),
+      check_(std::move(check)),
       label_(new QLabel(this)),
+      refusal_(new QLabel(this)),
       notes_(new QWebEngineView(this)),
       install_(new QPushButton(tr("Install"), this)),
       remind_(new QPushButton(tr("Remind me later"), this)) {
@@ -29,6 +32,10 @@ UpdateDialog::UpdateDialog(Offer offer, const Localize& localize, std::function<
     label_->setWordWrap(true);
     label_->setText(QString::fromStdString(localize("upgradeOC-available-ask-user"))
                         .arg(offer_.versionNewOfApp, offer_.oldVersion));
+
+    refusal_->setObjectName(QStringLiteral("refusalLabel"));
+    refusal_->setWordWrap(true);
+    refusal_->hide();
 
     QWebEngineSettings* web = notes_->settings();
     web->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
@@ -48,6 +55,7 @@ UpdateDialog::UpdateDialog(Offer offer, const Localize& localize, std::function<
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label_);
     layout->addWidget(notes_, 1);
+    layout->addWidget(refusal_);
     layout->addLayout(buttons);
 }
 
@@ -55,6 +63,15 @@ void UpdateDialog::InstallUpdate() {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(offer_.package, ec)) {
         sharedDebugLog().WriteToLogFile("UpdateDialog: no package at " + offer_.package.string());
+        return;
+    }
+    // The file may have changed since it was downloaded: it is checked again right before it goes.
+    const std::optional<std::string> why =
+        check_ ? check_(offer_.package) : std::optional<std::string>("nothing verifies update packages");
+    if (why) {
+        sharedDebugLog().WriteToLogFile("UpdateDialog: " + offer_.package.string() + " refused: " + *why);
+        refusal_->setText(tr("The update cannot be installed: %1.").arg(QString::fromStdString(*why)));
+        refusal_->show();
         return;
     }
     if (!sharedUrlOpener().openFile(offer_.package)) {

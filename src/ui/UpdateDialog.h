@@ -3,6 +3,8 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "devices/LightVocabulary.h"
 
@@ -23,17 +25,24 @@ public:
         std::filesystem::path package;  // the package downloaded for this version
     };
 
-    // quit: the application's usual quit sequence.
-    UpdateDialog(Offer offer, const Localize& localize, std::function<void()> quit,
+    // Why a package may not be installed, or nothing when it may (its signature verified).
+    using PackageCheck = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+
+    // quit: the application's usual quit sequence; check: asked right before Install hands the
+    // package over (without one, nothing is handed over).
+    UpdateDialog(Offer offer, const Localize& localize, std::function<void()> quit, PackageCheck check,
                  QWidget* parent = nullptr);
 
     // Hands the package to the desktop (which asks the user to install it), then closes and quits.
-    // With no package there, or when the desktop does not take it, the dialog stays as it is.
+    // With no package there, or when the desktop does not take it, the dialog stays as it is; a
+    // package the check refuses is not handed over and the dialog says why.
     void InstallUpdate();
     // Closes the dialog; nothing is kept, so the next check that finds the version offers it again.
     void remindMeLaterAction();
 
     QLabel* updateTextLabel() const { return label_; }
+    // Hidden until Install finds the package refused; then it names the reason.
+    QLabel* refusalLabel() const { return refusal_; }
     QWebEngineView* releaseNotesWebView() const { return notes_; }
     QPushButton* installButton() const { return install_; }
     QPushButton* remindMeLaterButton() const { return remind_; }
@@ -41,7 +50,9 @@ public:
 private:
     const Offer offer_;
     const std::function<void()> quit_;
+    const PackageCheck check_;
     QLabel* label_;
+    QLabel* refusal_;
     QWebEngineView* notes_;
     QPushButton* install_;
     QPushButton* remind_;

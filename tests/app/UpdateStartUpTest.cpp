@@ -20,9 +20,12 @@
 #include "core/SystemLog.h"
 #include "services/update/UpdateFeedClient.h"
 #include "services/update/UpdatesFolder.h"
+#include "support/DebianPackage.h"
 #include "support/HttpsMockServer.h"
 #include "support/RecordingAlerts.h"
 #include "support/ScopedProcessWide.h"
+#include "support/TempFolder.h"
+#include "support/TestSigningKey.h"
 #include "ui/UpdateDialog.h"
 
 namespace {
@@ -44,6 +47,8 @@ protected:
     }
 
     HttpsMockServer server{{"updates.test"}};
+    TempFolder keyFolder;
+    TestSigningKey key{keyFolder.path()};
     std::unique_ptr<UpdateFeedClient> feed;
     std::unique_ptr<UpdateWindows> updateWindows;
     int quits = 0;
@@ -51,6 +56,8 @@ protected:
 
 TEST_F(UpdateStartUpTest, ANewerVersionIsDownloadedAndOfferedAtStartUp) {
     if (!server.started()) GTEST_SKIP() << "no https mock server here: " << server.error();
+    ASSERT_TRUE(key.valid()) << key.error();
+    const std::string bytes = DebianPackage();
     const std::string package = "signalcast_99.0.0_amd64.deb";
     server.reply("GET", "/orvent/OrventConnect/versionTessaro.json",
                  {200,
@@ -58,14 +65,16 @@ TEST_F(UpdateStartUpTest, ANewerVersionIsDownloadedAndOfferedAtStartUp) {
                   R"({"version":"99.0.0","packageName":")" + package +
                       R"(","releaseNotes":"<html><body><p>Brighter lights</p></body></html>"})",
                   "application/json"});
-    server.reply("GET", "/orvent/OrventConnect/" + package,
-                 {200, {}, "package bytes", "application/octet-stream"});
+    server.reply("GET", "/orvent/OrventConnect/" + package, {200, {}, bytes, "application/octet-stream"});
+    server.reply("GET", "/orvent/OrventConnect/" + package + ".sig",
+                 {200, {}, key.signatureOf(bytes), "application/octet-stream"});
 
     UpdateFeedClient::Config config;
     config.baseUrl = server.origin("updates.test");
     config.runningVersion = std::string(BuildInfo::kVersion);
     config.http.caFile = server.caFile();
     config.http.connectTo = server.connectTo();
+    config.package.keyring = key.keyring();
     feed = std::make_unique<UpdateFeedClient>(config, sharedDebugLog(), systemLog);
     updateFeed = feed.get();
 
@@ -93,7 +102,7 @@ TEST_F(UpdateStartUpTest, ANewerVersionIsDownloadedAndOfferedAtStartUp) {
     ASSERT_TRUE(PumpUntil([&] { return !body.isEmpty(); }));
     EXPECT_EQ(body.trimmed().toStdString(), "Brighter lights");
     const std::filesystem::path file = UpdatesFolder::defaultFolder() / package;
-    EXPECT_EQ(Read(file), "package bytes");
+    EXPECT_EQ(Read(file), bytes);
     EXPECT_EQ(settings->ReadSettings_ConfigureOptionsLastUpdateCheckDate().has_value(), true);
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "ConnectionsFixture.h"
 #include "connections/ConnectionCodeList.h"
@@ -189,19 +190,31 @@ TEST_F(PageLogicTest, NoColourTurnsBrightnessAndFlashOffAndAColourBringsThemBack
         stored(Key::gridKey(GridConnection::Teams, GridStatus::Available, GridAttribute::FlashSpeed, 0)),
         "flash-value-noFlash");
 
-    // A colour again: full brightness, and the flash speed last chosen for the row.
+    // A colour again: the brightness and flash speed last chosen for the row.
     p.choose(E::Light, "color-blue");
-    EXPECT_EQ(p.state().editor(E::Brightness).text, "brightness-value-full");
+    EXPECT_EQ(p.state().editor(E::Brightness).text, "brightness-value-dim");
     EXPECT_EQ(p.state().editor(E::Flash).text, "flash-value-medium");
-    EXPECT_EQ(teamsCell(GridStatus::Available, 0, kColumnBrightness), "brightness-value-full");
+    EXPECT_EQ(teamsCell(GridStatus::Available, 0, kColumnBrightness), "brightness-value-dim");
     EXPECT_EQ(teamsCell(GridStatus::Available, 0, kColumnFlashSpeed), "flash-value-medium");
     EXPECT_EQ(show(0).blue, 150);
 
     // From one colour to another nothing else moves.
-    p.choose(E::Brightness, "brightness-value-dim");
+    p.choose(E::Brightness, "brightness-value-full");
     p.choose(E::Light, "color-purple");
-    EXPECT_EQ(p.state().editor(E::Brightness).text, "brightness-value-dim");
+    EXPECT_EQ(p.state().editor(E::Brightness).text, "brightness-value-full");
     EXPECT_EQ(p.state().editor(E::Flash).text, "flash-value-medium");
+
+    // A row stored without a colour remembers no brightness: a colour brings full brightness.
+    StatusLightBlock& b = set->teams().block();
+    ASSERT_TRUE(b.setCell(GridStatus::Away, 0, kColumnLight, "color-noColor"));
+    ASSERT_TRUE(b.setCell(GridStatus::Away, 0, kColumnBrightness, "brightness-noBrightness"));
+    ASSERT_TRUE(b.setCell(GridStatus::Away, 0, kColumnFlashSpeed, "flash-value-noFlash"));
+    ASSERT_TRUE(set->teams().SaveConfigSettings());
+    set->teams().GetConfigurationSettings();
+    p.selectRow(2);
+    p.choose(E::Light, "color-red");
+    EXPECT_EQ(p.state().editor(E::Brightness).text, "brightness-value-full");
+    EXPECT_EQ(p.state().editor(E::Flash).text, "flash-value-noFlash");
 }
 
 TEST_F(PageLogicTest, ManualNoColourRoundTripStoresOnlyTheColour) {
@@ -297,6 +310,73 @@ TEST_F(PageLogicTest, OnlyTheRowOnShowReachesTheLightButTheTonePreviewAlwaysPlay
     EXPECT_TRUE(show(0).repeating);
     p.choose(E::Light, "color-red");
     EXPECT_EQ(show(0).red, 255);
+}
+
+// "No Tone" and "0 %" stop a ringing light even from a row that is not on show.
+TEST_F(PageLogicTest, NoToneOrNoVolumeSilencesTheLightFromAnyRow) {
+    ConnectionPageLogic& p = teamsPageOn(4);
+    for (auto [editor, choice] : {std::pair{E::Ringtone, kNoTone}, std::pair{E::Volume, "0 %"}}) {
+        SCOPED_TRACE(choice);
+        p.selectRow(1);  // Available, on show: it rings on
+        p.choose(E::Ringmode, kRepeat);
+        p.choose(E::Ringtone, "Invader");
+        ASSERT_TRUE(show(0).playing);
+        p.selectRow(0);  // On call, not on show
+        p.choose(editor, choice);
+        EXPECT_FALSE(show(0).playing);
+        EXPECT_TRUE(show(0).muted);
+    }
+}
+
+// Without a selected row the sound editors still keep tone, volume and ring mode consistent and
+// preview, where the page's connection does so; nothing is stored for any row.
+TEST_F(PageLogicTest, SoundEditorsWithoutARowCoupleAndPreviewButStoreNothing) {
+    const struct {
+        ConnectionId id;
+        bool runs;
+    } cases[] = {{ConnectionId::Teams, true}, {ConnectionId::Sfb, true},   {ConnectionId::Cjab, true},
+                 {ConnectionId::Zoom, true},  {ConnectionId::IVES, false}, {ConnectionId::Dexa, false}};
+    plugLights({{4, "TEAMS,SFB,CJAB,ZOOM,IVES,DEXA"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(connectionInfo(c.id).code);
+        TableConnection& table = *set->table(c.id);
+        table.GetConfigurationSettings();
+        const StatusLightBlockDescriptor& d = table.block().descriptor();
+        for (std::size_t r = 0; r < d.rowCount; ++r)
+            for (auto [col, text] :
+                 {std::pair{kColumnSound, "Standard"}, {kColumnVolume, "75 %"}, {kColumnRingMode, kRepeat}})
+                ASSERT_TRUE(table.block().setCell(d.rows[r].status, 0, col, text));
+        ASSERT_TRUE(table.SaveConfigSettings());
+        ConnectionPageLogic& p = page(c.id);
+        p.UpdateUi();
+        p.selectRow(-1);
+        const PageState before = p.state();
+        const auto cells = [&] {
+            std::vector<std::string> all;
+            for (std::size_t r = 0; r < d.rowCount; ++r)
+                for (int col : {kColumnSound, kColumnVolume, kColumnRingMode})
+                    all.push_back(table.block().cell(d.rows[r].status, 0, col).value_or(""));
+            return all;
+        };
+        const auto cellsBefore = cells();
+
+        p.choose(E::Ringmode, kOff);
+        EXPECT_EQ(p.state().editor(E::Ringtone).text, c.runs ? kNoTone : "Standard");
+        EXPECT_EQ(p.state().editor(E::Volume).text, c.runs ? "0 %" : "75 %");
+        pageClock.clearSleeps();
+        p.choose(E::Ringtone, "Invader");
+        EXPECT_EQ(p.state().editor(E::Volume).text, c.runs ? "50 %" : "75 %");
+        EXPECT_EQ(p.state().editor(E::Ringmode).text, c.runs ? kOnce : kRepeat);
+        EXPECT_EQ(pageClock.sleeps().size(), c.runs ? 1u : 0u);
+        p.choose(E::Volume, "0 %");
+        EXPECT_EQ(p.state().editor(E::Ringtone).text, c.runs ? kNoTone : "Standard");
+
+        EXPECT_EQ(p.state().helpTitle, before.helpTitle);
+        EXPECT_EQ(p.state().helpText, before.helpText);
+        EXPECT_EQ(cells(), cellsBefore);
+        table.GetConfigurationSettings();
+        EXPECT_EQ(cells(), cellsBefore) << "the store holds the rows as they were";
+    }
 }
 
 TEST_F(PageLogicTest, ChoicesWithoutALightOrRowDoNothing) {
@@ -423,6 +503,24 @@ TEST_F(PageLogicTest, IdentifyFlashesGreenOnItsThreadAndEveryConnectionShowsItsS
     EXPECT_FALSE(mainWindow.slots[0]->bIdentificationMode());
 }
 
+// The end of an Identify run gives back the light list and the Identify button, also when the
+// connection was switched off meanwhile; Connect follows the switch.
+TEST_F(PageLogicTest, IdentifyEndsWithItsButtonAndTheLightListUsableWhateverTheSwitch) {
+    ConnectionPageLogic& p = teamsPageOn(4);
+    set->teams().EnableApplicationConnection();  // now with the page there
+    ASSERT_TRUE(p.state().lightListEnabled && p.state().identifyEnabled && p.state().connectEnabled);
+    p.clickIdentify();
+    set->teams().DisableApplicationConnection();
+    EXPECT_FALSE(p.state().lightListEnabled);
+    EXPECT_FALSE(p.state().identifyEnabled);
+    p.waitForIdentify();
+    loop->runPending();
+    EXPECT_FALSE(p.state().identifying);
+    EXPECT_TRUE(p.state().lightListEnabled);
+    EXPECT_TRUE(p.state().identifyEnabled);
+    EXPECT_FALSE(p.state().connectEnabled);
+}
+
 TEST_F(PageLogicTest, ActiveBoxSwitchesTheManualConnectionOffAndReappliesTheOthers) {
     plugLights({{4, "SFB,TEAMS"}});
     set->sfb().GetConfigurationSettings();
@@ -473,7 +571,11 @@ TEST_F(PageLogicTest, ManualCustomColourIsCheckedShownAndSaved) {
     p.choose(E::CustomColour, "10,20,30");
     EXPECT_EQ(p.state().editor(E::Light).text, "color-customColor");
     EXPECT_EQ(stored(Key::manualKey(ManualAttribute::LightRGB, 0)), "10,20,30");
-    EXPECT_NE(set->manual().light(0), "color-customColor");
+    // The custom colour is the slot's colour now: the next status update shows it too.
+    EXPECT_EQ(stored(Key::manualKey(ManualAttribute::Light, 0)), "color-customColor");
+    mainWindow.slots[0]->ResetDovovidaza();
+    set->manual().UpdateKelsaForStatusForAllDevicesConfigured();
+    EXPECT_EQ(std::tuple(show(0).red, show(0).green, show(0).blue), std::tuple(10, 20, 30));
 
     for (const char* bad : {"1,2", "1,2,3,4", "", "a,b,c", "256,0,0", "-1,0,0", "0x1F,0,0", "1e2,0,0"}) {
         SCOPED_TRACE(bad);
@@ -490,6 +592,10 @@ TEST_F(PageLogicTest, ManualCustomColourIsCheckedShownAndSaved) {
     EXPECT_EQ(p.state().editor(E::Brightness).text, "brightness-noBrightness");
     p.choose(E::CustomColour, "000,0,0");  // a number, but not the no-colour text
     EXPECT_EQ(p.state().editor(E::Light).text, "color-customColor");
+
+    // A colour word chosen in the list is the slot's colour again.
+    p.choose(E::Light, "color-red");
+    EXPECT_EQ(stored(Key::manualKey(ManualAttribute::Light, 0)), "color-red");
 }
 
 TEST_F(PageLogicTest, ManualRingModeIsStoredBeforeTheLightShowsIt) {

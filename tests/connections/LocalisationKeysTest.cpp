@@ -20,8 +20,8 @@ namespace {
 using Keys = std::set<std::string, std::less<>>;
 
 void add(Keys& keys, const HelpKeys& help) {
-    keys.insert(help.title);
-    keys.insert(help.text);
+    if (!help.fixedTitle) keys.insert(help.title);
+    if (!help.fixedText) keys.insert(help.text);
 }
 
 // The labels and help lines of every settings page, composed as the pages compose them.

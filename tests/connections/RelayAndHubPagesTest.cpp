@@ -133,4 +133,53 @@ TEST_F(RelayAndHubPages, ActiveBoxesSwitchTheManualConnectionOffAndHandSharedLig
     }
 }
 
+// The hub's switch, like Zoom's, takes only the light list away; the relay's takes Identify and
+// Connect too.
+TEST_F(RelayAndHubPages, TheHubSwitchTogglesOnlyItsLightList) {
+    plugLights({{4, "IVES,DEXA"}});
+    for (auto [id, buttonsFollow] :
+         {std::pair{ConnectionId::IVES, true}, std::pair{ConnectionId::Dexa, false}}) {
+        SCOPED_TRACE(connectionInfo(id).code);
+        ConnectionPageLogic& p = page(id);
+        PresenceSource& connection = set->connection(id);
+        connection.EnableApplicationConnection();
+        EXPECT_TRUE(p.state().lightListEnabled);
+        EXPECT_TRUE(p.state().identifyEnabled);
+        EXPECT_TRUE(p.state().connectEnabled);
+        connection.DisableApplicationConnection();
+        EXPECT_FALSE(p.state().lightListEnabled);
+        EXPECT_EQ(p.state().identifyEnabled, !buttonsFollow);
+        EXPECT_EQ(p.state().connectEnabled, !buttonsFollow);
+    }
+}
+
+// The relay's brightness help lines are fixed texts in every language, and so is its volume title.
+TEST_F(RelayAndHubPages, RelayBrightnessHelpIsTheFixedTextInEveryLanguage) {
+    plugLights({{4, "IVES"}});
+    set->ives().GetConfigurationSettings();
+    const Localize other = [](std::string_view key) { return "xx:" + std::string(key); };
+    ConnectionPageLogic p(ConnectionId::IVES, {*set, *manager, mainWindow, pageClock, *loop, alerts, other});
+    p.UpdateUi();
+    const char* brightness[] = {"Select light brightness for SRV Canada VRS - Incoming Call activity.",
+                                "Select light brightness for SRV Canada VRS - On Call activity.",
+                                "Select light brightness for SRV Canada VRS - Available activity."};
+    const char* volume[] = {"xx:ivesApp-set-ringtone-volume-incoming-call",
+                            "xx:ivesApp-set-ringtone-volume-onCall",
+                            "xx:ivesApp-set-ringtone-volume-available"};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        p.selectRow(row);
+        p.choose(PageEditor::Brightness, "xx:brightness-value-dim");
+        EXPECT_EQ(p.state().helpTitle, "xx:brightness-value");
+        EXPECT_EQ(p.state().helpText, brightness[row]);
+        p.choose(PageEditor::Volume, "25 %");
+        EXPECT_EQ(p.state().helpTitle, "Volume");
+        EXPECT_EQ(p.state().helpText, volume[row]);
+        p.choose(PageEditor::Flash, "xx:flash-value-low");
+        EXPECT_EQ(p.state().helpText, "xx:ivesApp-set-flash-" + std::string(row == 0   ? "incoming-call"
+                                                                            : row == 1 ? "onCall"
+                                                                                       : "available"));
+    }
+}
+
 }  // namespace

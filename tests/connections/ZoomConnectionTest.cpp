@@ -238,12 +238,15 @@ TEST_F(ZoomConnection, OnlyTheLightListFollowsTheSwitchOnTheZoomPage) {
                                  {*set, *manager, mainWindow, *lightClock, *loop, alerts});
     ConnectionPageLogic teamsPage(ConnectionId::Teams,
                                   {*set, *manager, mainWindow, *lightClock, *loop, alerts});
-    EXPECT_FALSE(zoomPage.state().buttonsFollowSwitch);
-    EXPECT_TRUE(teamsPage.state().buttonsFollowSwitch);
     zoom().EnableApplicationConnection();
-    EXPECT_TRUE(zoomPage.state().connectionControlsEnabled);
+    EXPECT_TRUE(zoomPage.state().lightListEnabled);
     zoom().DisableApplicationConnection();
-    EXPECT_FALSE(zoomPage.state().connectionControlsEnabled);
+    EXPECT_FALSE(zoomPage.state().lightListEnabled);
+    EXPECT_TRUE(zoomPage.state().identifyEnabled);
+    EXPECT_TRUE(zoomPage.state().connectEnabled);
+    teamsPage.setConnectionControlsEnabled(false);
+    EXPECT_FALSE(teamsPage.state().identifyEnabled);
+    EXPECT_FALSE(teamsPage.state().connectEnabled);
 }
 
 // The bridge hooks without a plug-in file, and with one that lacks the SDK class: switching works

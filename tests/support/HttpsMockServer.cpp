@@ -56,7 +56,29 @@ HttpsMockServer::HttpsMockServer(std::vector<std::string> names, Scheme scheme,
         serve(std::move(request), response);
         out.status = response.status;
         for (const auto& [k, v] : response.headers) out.headers.emplace(k, v);
-        out.set_content(response.body, response.contentType.c_str());
+        if (response.chunked) {
+            out.set_chunked_content_provider(
+                response.contentType, [body = response.body](std::size_t offset, httplib::DataSink& sink) {
+                    constexpr std::size_t kChunk = 4096;
+                    if (offset >= body.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(body.data() + offset, std::min(kChunk, body.size() - offset));
+                });
+            return;
+        }
+        if (!response.cutOffAfter) {
+            out.set_content(response.body, response.contentType.c_str());
+            return;
+        }
+        const std::size_t cut = std::min(*response.cutOffAfter, response.body.size());
+        out.set_content_provider(
+            response.body.size(), response.contentType,
+            [body = response.body, cut](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                if (offset >= cut) return false;  // ends the connection
+                return sink.write(body.data() + offset, std::min(length, cut - offset));
+            });
     };
     const std::string any = ".*";
     server_->Get(any, dispatch);

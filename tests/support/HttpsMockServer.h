@@ -40,6 +40,10 @@ struct MockResponse {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::string contentType = "text/plain";
+    // Announces the whole body's length but closes the connection after this many bytes of it.
+    std::optional<std::size_t> cutOffAfter = std::nullopt;
+    // Sends the body in chunks, without announcing its length.
+    bool chunked = false;
 };
 
 // An HTTP(S) server on 127.0.0.1 (cpp-httplib) for client tests. The https form serves a

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "QtTestApplication.h"
 #include "core/ConfigurationSettings.h"
@@ -26,6 +27,7 @@
 #include "ui/UpdateOptions.h"
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 namespace {
@@ -134,7 +136,11 @@ protected:
     std::unique_ptr<UpdateDialog> open(const QString& notes = QStringLiteral("<p>Notes</p>")) {
         auto dialog = std::make_unique<UpdateDialog>(
             UpdateDialog::Offer{QStringLiteral("4.1.10"), QStringLiteral("4.1.9"), notes, package}, Text,
-            [this] { ++quits; });
+            [this] { ++quits; },
+            [this](const std::filesystem::path& p) {
+                checked.push_back(p);
+                return refusal;
+            });
         dialog->show();
         return dialog;
     }
@@ -142,6 +148,8 @@ protected:
     TempFolder folder;
     std::filesystem::path package = folder / "signalcast_4.1.10.deb";
     int quits = 0;
+    std::optional<std::string> refusal;  // what the package check answers
+    std::vector<std::filesystem::path> checked;
     std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
     ScopedProcessWide<UrlOpener> openerScope{opener};
 };
@@ -167,9 +175,33 @@ TEST_F(UpdateDialogWidget, InstallOpensTheDownloadedPackageAndQuits) {
     std::ofstream(package) << "package";
     auto dialog = open();
     QTest::mouseClick(dialog->installButton(), Qt::LeftButton);
+    EXPECT_THAT(checked, ElementsAre(package));
     EXPECT_THAT(opener->files(), ElementsAre(package));
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(UpdateDialogWidget, ARefusedPackageIsNotHandedOverAndTheDialogSaysWhy) {
+    std::ofstream(package) << "package";
+    refusal = "the signature does not match the package";
+    auto dialog = open();
+    EXPECT_FALSE(dialog->refusalLabel()->isVisible());
+    QTest::mouseClick(dialog->installButton(), Qt::LeftButton);
+    EXPECT_THAT(checked, ElementsAre(package));
+    EXPECT_THAT(opener->files(), IsEmpty());
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->refusalLabel()->isVisible());
+    EXPECT_EQ(dialog->refusalLabel()->text().toStdString(),
+              "The update cannot be installed: the signature does not match the package.");
+
+    // Without anything to check it, nothing is handed over either.
+    UpdateDialog unchecked(
+        UpdateDialog::Offer{QStringLiteral("4.1.10"), QStringLiteral("4.1.9"), QString(), package}, Text,
+        [this] { ++quits; }, {});
+    unchecked.InstallUpdate();
+    EXPECT_THAT(opener->files(), IsEmpty());
+    EXPECT_THAT(unchecked.refusalLabel()->text().toStdString(), HasSubstr("nothing verifies"));
 }
 
 TEST_F(UpdateDialogWidget, ARefusingDesktopOrAMissingPackageLeavesTheDialogOpen) {

@@ -80,11 +80,18 @@ struct HttpClient::Transfer {
     std::string body;
     int sinkFd = -1;
     bool sinkFailed = false;
+    std::uint64_t bodyBytes = 0;
+    bool tooLarge = false;
     HttpResponse* response = nullptr;
 
     static size_t onBody(char* data, size_t size, size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
         const size_t n = size * count;
+        t->bodyBytes += n;
+        if (t->request.maxBodyBytes && t->bodyBytes > *t->request.maxBodyBytes) {
+            t->tooLarge = true;
+            return 0;
+        }
         if (t->sinkFd < 0) {
             t->response->body.append(data, n);
             return n;
@@ -169,8 +176,9 @@ HttpResponse HttpClient::perform(const HttpRequest& request) {
             response.error = "more than " + std::to_string(policy_.maxRedirects) + " redirects";
             return response;
         }
-        if (std::string why = policy_.redirectRefusal(transfer.url, next, request.carriesSecret);
-            !why.empty()) {
+        std::string why = policy_.redirectRefusal(transfer.url, next, request.carriesSecret);
+        if (why.empty() && request.redirectRefusal) why = request.redirectRefusal(transfer.url, next);
+        if (!why.empty()) {
             response.result = HttpResponse::kRefusedByPolicy;
             response.error = "refused redirect: " + why;
             return response;
@@ -193,6 +201,8 @@ void HttpClient::transferOnce(Transfer& t, HttpResponse& response) {
     response.body.clear();
     response.error.clear();
     response.effectiveUrl = t.url;
+    t.bodyBytes = 0;
+    t.tooLarge = false;
 
     struct EasyDeleter {
         void operator()(CURL* e) const { curl_easy_cleanup(e); }
@@ -257,6 +267,9 @@ void HttpClient::transferOnce(Transfer& t, HttpResponse& response) {
         const auto timeout = request.timeout.value_or(config_.defaultTimeout);
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
     }
+    // An announced length over the cap ends the transfer before the body comes.
+    if (request.maxBodyBytes)
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*request.maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
@@ -322,6 +335,9 @@ void HttpClient::transferOnce(Transfer& t, HttpResponse& response) {
     if (stopped || code == CURLE_ABORTED_BY_CALLBACK) {
         response.result = HttpResponse::kStopped;
         response.error = "stopped";
+    } else if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        response.result = HttpResponse::kBodyTooLarge;
+        response.error = "the body is larger than " + std::to_string(*request.maxBodyBytes) + " bytes";
     } else if (t.sinkFailed) {
         response.result = HttpResponse::kSinkFailed;
         response.error = "cannot write the download file";

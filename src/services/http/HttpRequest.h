@@ -2,9 +2,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,9 @@ struct HttpRequest {
     bool carriesSecret = false;
     // Follow http redirects (at most HttpPolicy::maxRedirects); false returns the 3xx answer itself.
     bool followRedirects = true;
+    // On top of the client's policy: why a redirect from one URL to the next may not be followed
+    // (empty when it may). A refused redirect ends the request with HttpResponse::kRefusedByPolicy.
+    std::function<std::string(std::string_view from, std::string_view to)> redirectRefusal;
     // Replaces the client's default total time-out.
     std::optional<std::chrono::milliseconds> timeout;
     // A stop request ends the transfer at once (result HttpResponse::kStopped).
@@ -31,6 +36,8 @@ struct HttpRequest {
     std::optional<std::filesystem::path> sinkFile;
     std::int64_t lowSpeedBytesPerSecond = 1;
     std::chrono::seconds lowSpeedTime{60};
+    // The most body bytes (as decoded) taken; past it the transfer ends (HttpResponse::kBodyTooLarge).
+    std::optional<std::uint64_t> maxBodyBytes;
 
     // Adds one header line.
     HttpRequest& header(std::string name, std::string value) {

@@ -56,8 +56,6 @@ PresenceReply GraphPresenceClient::GetPresenceFromMicrosoftGraph(std::string_vie
     const std::string activity = asciiLower(TextMember(reply, "activity").value_or(""));
     Log("TeamsApp availability: " + availability.value_or("(none)"));
     Log("TeamsApp activity: " + activity);
-    if (!availability) return None();
-
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kWords{{
         {"available", "Online"},
         {"busy", "Busy"},
@@ -66,11 +64,16 @@ PresenceReply GraphPresenceClient::GetPresenceFromMicrosoftGraph(std::string_vie
         {"away", "Away"},
         {"offline", "Offline"},
     }};
-    PresenceReply result{PresenceReply::Kind::Unknown, {}};
-    const std::string lower = asciiLower(*availability);
-    for (const auto& [name, word] : kWords)
-        if (name == lower) result = {PresenceReply::Kind::Word, std::string(word)};
-    if (activity == "inacall") result = {PresenceReply::Kind::Word, "OnCall"};
+    PresenceReply result;
+    if (activity == "inacall") {
+        // A call outweighs the availability, even a missing one.
+        result = {PresenceReply::Kind::Word, "OnCall"};
+    } else if (availability) {
+        result.kind = PresenceReply::Kind::Unknown;
+        const std::string lower = asciiLower(*availability);
+        for (const auto& [name, word] : kWords)
+            if (name == lower) result = {PresenceReply::Kind::Word, std::string(word)};
+    }
     Log("TeamsApp GetPresenceFromMicrosoftGraph Exit");
     return result;
 }

@@ -21,7 +21,7 @@ struct PresenceReply {
 
 // Microsoft Graph's presence of the signed-in user: GET {graph}/beta/me/presence with the access
 // token, 10 s at most, a stop ends it at once. Availability and activity are matched without
-// regard to case; an activity "InACall" makes it "OnCall".
+// regard to case; an activity "InACall" makes it "OnCall", with any availability or none.
 class GraphPresenceClient {
 public:
     static constexpr std::chrono::seconds kTimeout{10};

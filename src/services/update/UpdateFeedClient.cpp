@@ -6,6 +6,7 @@
 #include "core/CompareToVersion.h"
 #include "core/DebugLog.h"
 #include "core/SystemLog.h"
+#include "services/http/UrlParts.h"
 #include "services/update/PackageFile.h"
 #include "services/update/UpdatesFolder.h"
 
@@ -21,6 +22,9 @@ constexpr std::string_view kAlreadyCurrent =
 constexpr std::string_view kPackageNotReceived = "Error retrieving package from server";
 constexpr std::string_view kFolderNotMade = "Error: Create UPDATE folder failed";
 constexpr std::string_view kPackageNotWritten = "Error: Could not write the downloaded file";
+constexpr std::string_view kRefusedDomain = "package check";
+constexpr std::string_view kHttpStatusDomain = "HTTP status";
+constexpr std::string_view kPackageRefused = "The downloaded package was refused: ";
 
 constexpr std::string_view kNotAVersionDocument =
     "the update server's answer is not a valid version document";
@@ -73,6 +77,7 @@ struct UpdateFeedClient::Worker {
 UpdateFeedClient::UpdateFeedClient(Config config, DebugLog& debugLog, SystemLog& systemLog)
     : config_(std::move(config)),
       updatesFolder_(config_.updatesFolder.empty() ? UpdatesFolder::defaultFolder() : config_.updatesFolder),
+      verifier_(config_.package),
       debugLog_(debugLog),
       systemLog_(systemLog),
       http_(config_.http) {}
@@ -181,15 +186,23 @@ void UpdateFeedClient::downloadNewVersionPackage(std::string packageName, Downlo
     if (!started) (*shared)(false, Error("stopped", HttpResponse::kStopped, kPackageNotReceived, "stopped"));
 }
 
+std::optional<UpdateError> UpdateFeedClient::notWritten() const {
+    systemLog_.write("Error: Could not write the downloaded file");
+    log("*** AUTO UPDATE PROCESS: Could not write the downloaded file. ***");
+    return Error("", 0, kPackageNotWritten, "the package could not be saved in " + updatesFolder_.string());
+}
+
+std::optional<UpdateError> UpdateFeedClient::refused(const std::string& why) const {
+    systemLog_.write("Update package refused: " + why);
+    log("*** AUTO UPDATE PROCESS: Package refused: " + why + ". ***");
+    return Error(std::string(kRefusedDomain), 0, std::string(kPackageRefused) + why,
+                 "the downloaded package was refused: " + why);
+}
+
 std::optional<UpdateError> UpdateFeedClient::fetchPackage(const std::string& packageName,
                                                           std::stop_token stop) {
-    const auto notWritten = [this] {
-        systemLog_.write("Error: Could not write the downloaded file");
-        log("*** AUTO UPDATE PROCESS: Could not write the downloaded file. ***");
-        return Error("", 0, kPackageNotWritten,
-                     "the package could not be saved in " + updatesFolder_.string());
-    };
     if (!UpdatesFolder::isSafePackageName(packageName)) return notWritten();
+    if (auto why = PackageVerifier::nameRefusal(packageName)) return refused(*why);
     // The package streams into the folder, so the folder is made before the transfer.
     if (!UpdatesFolder::create(updatesFolder_)) {
         systemLog_.write("Error: Create folder failed " + updatesFolder_.string());
@@ -199,25 +212,56 @@ std::optional<UpdateError> UpdateFeedClient::fetchPackage(const std::string& pac
     std::optional<PackageFile> file = PackageFile::createIn(updatesFolder_);
     if (!file) return notWritten();
 
+    const std::string url = config_.baseUrl + std::string(kPackageFolderPath) + "/" + packageName;
+    if (auto error = fetchInto(url, file->path(), verifier_.config().maxPackageBytes, stop)) return error;
+    if (auto why = verifier_.contentRefusal(file->path())) return refused(*why);
+    std::optional<PackageFile> signature = PackageFile::createIn(updatesFolder_);
+    if (!signature) return notWritten();
+    if (auto error = fetchInto(url + ".sig", signature->path(), PackageVerifier::kMaxSignatureBytes, stop)) {
+        // An answer without one means there is none; a failed transfer stays what it was.
+        if (error->domain != kHttpStatusDomain) return error;
+        return refused("the package has no signature beside it (HTTP status " + std::to_string(error->code) +
+                       ")");
+    }
+    if (auto why = verifier_.signatureRefusal(file->path(), signature->path(), stop)) return refused(*why);
+    log("*** AUTO UPDATE PROCESS: All is good.  We get the package from server... ***");
+    // The signature stays beside the package: Install checks the package again with it.
+    const fs::path target = packageFile(packageName);
+    if (!signature->moveTo(PackageVerifier::signatureFile(target)) || !file->moveTo(target))
+        return notWritten();
+    systemLog_.write("Package Created in the path...");
+    log("*** AUTO UPDATE PROCESS: Package Created in the path. ***");
+    return std::nullopt;
+}
+
+std::optional<UpdateError> UpdateFeedClient::fetchInto(const std::string& url, const fs::path& file,
+                                                       std::uintmax_t maxBytes, std::stop_token stop) {
     HttpRequest request;
-    request.url = config_.baseUrl + std::string(kPackageFolderPath) + "/" + packageName;
+    request.url = url;
     request.stop = stop;
-    request.sinkFile = file->path();
+    request.sinkFile = file;
     request.lowSpeedTime = config_.lowSpeedTime;
+    request.maxBodyBytes = maxBytes;
+    // Only the feed's own host may answer: a redirect elsewhere is not followed.
+    request.redirectRefusal = [](std::string_view from, std::string_view to) -> std::string {
+        const auto a = UrlParts::parse(from);
+        const auto b = UrlParts::parse(to);
+        if (a && b && a->scheme == b->scheme && a->host == b->host && a->port == b->port) return {};
+        return "an update comes only from the feed's host";
+    };
     const HttpResponse response = http_.perform(request);
     if (response.result == HttpResponse::kSinkFailed) return notWritten();
-    if (!response.ok() || response.status != 200 || file->size() == 0) {
+    if (response.result == HttpResponse::kBodyTooLarge)
+        return refused("the download is larger than " + std::to_string(maxBytes) + " bytes");
+    std::error_code ec;
+    if (!response.ok() || response.status != 200 || fs::file_size(file, ec) == 0 || ec) {
         log("*** AUTO UPDATE PROCESS: Error retrieving package from server. ***");
         // An answer without the package (an error page, an empty body) is no package either.
         if (response.ok())
-            return Error("HTTP status", response.status, kPackageNotReceived,
-                         response.status == 200 ? "the update server sent an empty package"
+            return Error(std::string(kHttpStatusDomain), response.status, kPackageNotReceived,
+                         response.status == 200 ? "the update server sent an empty file"
                                                 : StatusReason(response.status));
         return Error(response.error, response.result, kPackageNotReceived, response.error);
     }
-    log("*** AUTO UPDATE PROCESS: All is good.  We get the package from server... ***");
-    if (!file->moveTo(packageFile(packageName))) return notWritten();
-    systemLog_.write("Package Created in the path...");
-    log("*** AUTO UPDATE PROCESS: Package Created in the path. ***");
     return std::nullopt;
 }

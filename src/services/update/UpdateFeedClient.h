@@ -10,12 +10,15 @@
 #include <thread>
 
 #include "services/http/HttpClient.h"
+#include "services/update/PackageVerifier.h"
 #include "services/update/UpdateFeed.h"
 
 class DebugLog;
 class SystemLog;
 
-// The update feed over https: the version document and the installer packages of one host.
+// The update feed over https: the version document and the installer packages of one host. A
+// package is kept in the Updates folder only with its signature beside it and once PackageVerifier
+// accepts both; it comes only from the feed's host.
 // Each request runs on a thread of its own, owned by the client; its completion runs exactly once
 // on that thread. Requests may come from any thread, completions included.
 class UpdateFeedClient final : public UpdateFeed {
@@ -35,6 +38,8 @@ public:
         // A package download ends when less than a byte a second arrives for this long (it has no
         // total time-out: packages are large and connections slow).
         std::chrono::seconds lowSpeedTime{60};
+        // What a package must be before it is kept: its keyring, size limit and the bound on gpgv.
+        PackageVerifier::Config package;
     };
 
     UpdateFeedClient(Config config, DebugLog& debugLog, SystemLog& systemLog);
@@ -57,10 +62,17 @@ private:
     bool start(std::function<void(std::stop_token)> work);
     VersionData readVersionDocument(const HttpResponse& response) const;
     std::optional<UpdateError> fetchPackage(const std::string& packageName, std::stop_token stop);
+    // Streams url into file (at most maxBytes); the error says why nothing usable arrived.
+    std::optional<UpdateError> fetchInto(const std::string& url, const std::filesystem::path& file,
+                                         std::uintmax_t maxBytes, std::stop_token stop);
     void log(std::string_view line) const;
+    // The error of a package that could not be written, and of one that was refused (and why).
+    std::optional<UpdateError> notWritten() const;
+    std::optional<UpdateError> refused(const std::string& why) const;
 
     const Config config_;
     const std::filesystem::path updatesFolder_;
+    const PackageVerifier verifier_;
     DebugLog& debugLog_;
     SystemLog& systemLog_;
     HttpClient http_;

@@ -41,7 +41,7 @@ protected:
         identity = sim->plugType(DeviceTypeCode(4));
         std::int32_t found = 0;
         ASSERT_TRUE(FindDevices(&found));
-        ASSERT_TRUE(PumpUntil([] { return false; }, 100ms) || true);
+        (void)PumpUntil([] { return false; }, 100ms);  // a plain pump: the discovery may queue work
         ASSERT_EQ(found, 1);
         lights.count = 1;
         lights.slots[0]->SetDeviceType(DeviceTypeCode(4));

@@ -142,6 +142,28 @@ TEST_F(CjabWebPage, ThePageIsMadeOnlyWhileCiscoJabberIsOn) {
     EXPECT_EQ(pagesMade, 1);
 }
 
+TEST_F(CjabWebPage, SwitchingOnLoadsThePageButOnlyTheStartUpLoadSignsIn) {
+    // Connected last time but off at start: switching on makes and loads the page, and signs in
+    // no more than switching on a page loaded at start would.
+    enableWithSignIn("corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind");
+    manager.SetEnabled(ConnectionId::Cjab, false);
+    makeWiring();
+    wiring->loadJabberPage((pageFolder / "CiscoJabber_WebAPI.html").string());
+    EXPECT_EQ(pagesMade, 0);
+    manager.SetEnabled(ConnectionId::Cjab, true);
+    set.cjab().EnableApplicationConnection();
+    ASSERT_EQ(pagesMade, 1);
+    ASSERT_TRUE(PumpUntil([&] { return eval("typeof ConnectToServer").toString() == "function"; }));
+    PumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(signInCalls(), 0);
+    EXPECT_FALSE(manager.bCjabConnectedNow());
+
+    // A later load of the page, one it makes itself, asks for the automatic connect as always.
+    eval("location.reload()");
+    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 20s));
+    EXPECT_EQ(signInCalls(), 1);
+}
+
 TEST_F(CjabWebPage, ConnectWhileThePageStillLoadsSignsInOnceWhenItHasLoaded) {
     manager.SetEnabled(ConnectionId::Cjab, true);
     manager.SetSelectedWord(ConnectionId::Cjab, "Yes");

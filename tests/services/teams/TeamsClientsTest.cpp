@@ -165,6 +165,7 @@ TEST_F(TeamsClients, PresenceReplies) {
         {"offline", 200, R"({"availability":"Offline","activity":"OffWork"})", K::Word, "Offline"},
         {"in a call", 200, R"({"availability":"Available","activity":"InACall"})", K::Word, "OnCall"},
         {"unknown in a call", 200, R"({"availability":"BusyIdle","activity":"inacall"})", K::Word, "OnCall"},
+        {"in a call without availability", 200, R"({"activity":"InACall"})", K::Word, "OnCall"},
         {"available idle", 200, R"({"availability":"AvailableIdle","activity":"Available"})", K::Unknown, ""},
         {"presence unknown", 200, R"({"availability":"PresenceUnknown","activity":"PresenceUnknown"})",
          K::Unknown, ""},

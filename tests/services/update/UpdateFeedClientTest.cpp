@@ -19,10 +19,12 @@
 #include "core/DebugLog.h"
 #include "services/http/HttpResponse.h"
 #include "services/update/UpdateFeedClient.h"
+#include "support/DebianPackage.h"
 #include "support/DebugLogText.h"
 #include "support/HttpsMockServer.h"
 #include "support/RecordingSystemLog.h"
 #include "support/TempFolder.h"
+#include "support/TestSigningKey.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -62,6 +64,8 @@ int ClosedPort() {
 MockResponse Json(const std::string& body, int status = 200) {
     return {status, {}, body, "application/json"};
 }
+
+MockResponse Bytes(const std::string& body) { return {200, {}, body, "application/octet-stream"}; }
 
 // Folders, logs and waiting for answers; no server.
 class UpdateFeedClientBase : public ::testing::Test {
@@ -122,6 +126,7 @@ class UpdateFeedClientTest : public UpdateFeedClientBase {
 protected:
     void SetUp() override {
         if (!server.started()) GTEST_SKIP() << "no https mock server here: " << server.error();
+        ASSERT_TRUE(key.valid()) << key.error();
     }
 
     std::unique_ptr<UpdateFeedClient> client(const std::string& running = "4.1.9") override {
@@ -131,10 +136,24 @@ protected:
         config.updatesFolder = updates;
         config.http.caFile = server.caFile();
         config.http.connectTo = server.connectTo();
+        config.package.keyring = key.keyring();
+        config.package.maxPackageBytes = kMaxPackage;
         return std::make_unique<UpdateFeedClient>(config, debugLog, systemLog);
     }
 
-    HttpsMockServer server{{kHost}};
+    // Serves bytes as the package of that name, with a signature of them by the test key beside it.
+    std::string serveSigned(const std::string& name, const std::string& bytes) {
+        const std::string signature = key.signatureOf(bytes);
+        server.reply("GET", kFolder + name, Bytes(bytes));
+        server.reply("GET", kFolder + name + ".sig", Bytes(signature));
+        return signature;
+    }
+
+    static constexpr std::size_t kMaxPackage = 64 * 1024;
+    const std::string kFolder = "/orvent/OrventConnect/";
+    // A second name of the server's, so a redirect there would be served.
+    HttpsMockServer server{{kHost, "elsewhere.test"}};
+    TestSigningKey key{temp / "key"};
 };
 
 TEST_F(UpdateFeedClientTest, TheVersionDocumentDecidesWhatIsOffered) {
@@ -220,29 +239,105 @@ TEST_F(UpdateFeedClientTest, ProgressLinesOfACheckAndAnUnreachableFeed) {
         HasSubstr("*** AUTO UPDATE PROCESS: Could not download the version JSON. Check Server! ***\n"));
 }
 
-TEST_F(UpdateFeedClientTest, APackageArrivesOwnerOnlyAndReplacesAnOlderOne) {
-    const std::string bytes(
-        "\x7f"
-        "ELF\0\x01package bytes",
-        19);
-    server.reply("GET", "/orvent/OrventConnect/x.pkg", {200, {}, bytes, "application/octet-stream"});
+TEST_F(UpdateFeedClientTest, ASignedPackageArrivesOwnerOnlyWithItsSignatureAndReplacesAnOlderOne) {
+    const std::string bytes = DebianPackage();
+    const std::string signature = serveSigned("x.deb", bytes);
     ASSERT_TRUE(fs::create_directories(updates));
-    std::ofstream(updates / "x.pkg") << "older";
-    ::chmod((updates / "x.pkg").c_str(), 0755);
+    std::ofstream(updates / "x.deb") << "older";
+    ::chmod((updates / "x.deb").c_str(), 0755);
     auto feed = client();
-    const auto [received, error] = download(*feed, "x.pkg");
+    const auto [received, error] = download(*feed, "x.deb");
     EXPECT_TRUE(received);
     EXPECT_EQ(error.has_value(), false);
-    EXPECT_EQ(Read(updates / "x.pkg"), bytes);
-    EXPECT_EQ(Mode(updates / "x.pkg"), 0600u);
-    EXPECT_THAT(filesIn(updates), ::testing::ElementsAre("x.pkg"));
-    EXPECT_EQ(feed->packageFile("x.pkg"), updates / "x.pkg");
-    ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0].target, "/orvent/OrventConnect/x.pkg");
+    EXPECT_EQ(Read(updates / "x.deb"), bytes);
+    EXPECT_EQ(Mode(updates / "x.deb"), 0600u);
+    EXPECT_EQ(Read(updates / "x.deb.sig"), signature);
+    EXPECT_THAT(filesIn(updates), ::testing::UnorderedElementsAre("x.deb", "x.deb.sig"));
+    EXPECT_EQ(feed->packageFile("x.deb"), updates / "x.deb");
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[0].target, "/orvent/OrventConnect/x.deb");
+    EXPECT_EQ(server.requests()[1].target, "/orvent/OrventConnect/x.deb.sig");
     EXPECT_THAT(logText(),
                 HasSubstr("*** AUTO UPDATE PROCESS: Starting download of new package... ***\n"
                           "*** AUTO UPDATE PROCESS: All is good.  We get the package from server... ***\n"
                           "*** AUTO UPDATE PROCESS: Package Created in the path. ***\n"));
+
+    // What is kept passes the same check again (as Install makes it), and a redirect on the feed's
+    // own host is followed.
+    PackageVerifier::Config check;
+    check.keyring = key.keyring();
+    EXPECT_EQ(PackageVerifier(check).refusal(updates / "x.deb"), std::nullopt);
+    server.reply("GET", kFolder + "y.deb", {302, {{"Location", "/mirror/y.deb"}}, "", "text/plain"});
+    server.reply("GET", "/mirror/y.deb", Bytes(bytes));
+    server.reply("GET", kFolder + "y.deb.sig", Bytes(signature));
+    EXPECT_TRUE(download(*feed, "y.deb").first);
+}
+
+TEST_F(UpdateFeedClientTest, EveryBadDownloadIsRefusedWithItsReasonAndLeavesTheOlderPackage) {
+    const std::string deb = DebianPackage();
+    const std::string html = "<!DOCTYPE html><html><body>Server error</body></html>\n";
+    const std::string desktop = "[Desktop Entry]\nType=Application\nExec=sh -c 'echo owned'\n";
+    std::string tampered = deb;
+    tampered[tampered.size() - 3] ^= 1;
+    TestSigningKey stranger(temp / "stranger", "Someone Else");
+    ASSERT_TRUE(stranger.valid()) << stranger.error();
+    const std::string big = DebianPackage(std::string(kMaxPackage, 'x'));
+    const struct {
+        const char* what;
+        std::string name;
+        std::optional<MockResponse> package;    // none: not served
+        std::optional<MockResponse> signature;  // none: not served (404)
+        std::string domain;                     // of the error
+        std::string reason;                     // in its text
+    } cases[] = {
+        {"an HTML page", "x.deb", Bytes(html), Bytes(key.signatureOf(html)), "package check",
+         "not a Debian package (no ar archive)"},
+        {"a .desktop file by name", "x.desktop", Bytes(desktop), Bytes(key.signatureOf(desktop)),
+         "package check", "not that of a Debian package"},
+        {"a .desktop file as a package", "x.deb", Bytes(desktop), Bytes(key.signatureOf(desktop)),
+         "package check", "not a Debian package"},
+        {"a redirect to another host", "x.deb",
+         MockResponse{302, {{"Location", "https://elsewhere.test/x.deb"}}, "", "text/plain"},
+         Bytes(key.signatureOf(deb)), "refused redirect: an update comes only from the feed's host",
+         "Error retrieving package from server"},
+        {"a cut-off body", "x.deb", MockResponse{200, {}, deb, "application/octet-stream", deb.size() / 2},
+         Bytes(key.signatureOf(deb)), "transfer closed", "Error retrieving package from server"},
+        {"an over-size package", "x.deb", Bytes(big), Bytes(key.signatureOf(big)), "package check",
+         "larger than 65536 bytes"},
+        {"an over-size package without a length", "x.deb",
+         MockResponse{200, {}, big, "application/octet-stream", std::nullopt, true},
+         Bytes(key.signatureOf(big)), "package check", "larger than 65536 bytes"},
+        {"no signature", "x.deb", Bytes(deb), std::nullopt, "package check",
+         "no signature beside it (HTTP status 404)"},
+        {"a signature that is not one", "x.deb", Bytes(deb), Bytes("-----BEGIN NOTHING-----\n"),
+         "package check", "not a signature"},
+        {"a signature by another key", "x.deb", Bytes(deb), Bytes(stranger.signatureOf(deb)), "package check",
+         "not signed by a key of the update keyring"},
+        {"a tampered package", "x.deb", Bytes(tampered), Bytes(key.signatureOf(deb)), "package check",
+         "the signature does not match the package"},
+    };
+    ASSERT_TRUE(fs::create_directories(updates));
+    std::ofstream(updates / "x.deb") << "older";
+    auto feed = client();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.reply("GET", kFolder + c.name, c.package.value_or(MockResponse{404, {}, "", "text/plain"}));
+        server.reply("GET", kFolder + c.name + ".sig",
+                     c.signature.value_or(MockResponse{404, {}, "", "text/plain"}));
+        const auto [received, error] = download(*feed, c.name);
+        EXPECT_FALSE(received);
+        ASSERT_TRUE(error);
+        EXPECT_THAT(error->domain, HasSubstr(c.domain));
+        EXPECT_THAT(error->errmessage, HasSubstr(c.reason));
+        EXPECT_EQ(Read(updates / "x.deb"), "older");
+        EXPECT_THAT(filesIn(updates), ::testing::ElementsAre("x.deb"));
+    }
+    // Nothing was asked of the other host, and nothing of a name that is no package's.
+    for (const MockRequest& r : server.requests()) {
+        EXPECT_EQ(r.header("Host"), kHost);
+        EXPECT_THAT(r.path, ::testing::Not(HasSubstr(".desktop")));
+    }
+    EXPECT_THAT(systemLog.lines(), ::testing::Contains(::testing::HasSubstr("Update package refused: ")));
 }
 
 TEST_F(UpdateFeedClientTest, AnAnswerWithoutAPackageLeavesTheOlderOne) {
@@ -254,18 +349,18 @@ TEST_F(UpdateFeedClientTest, AnAnswerWithoutAPackageLeavesTheOlderOne) {
         {{200, {}, "", "application/octet-stream"}, 200},
     };
     ASSERT_TRUE(fs::create_directories(updates));
-    std::ofstream(updates / "x.pkg") << "older";
+    std::ofstream(updates / "x.deb") << "older";
     auto feed = client();
     for (const auto& c : cases) {
-        server.reply("GET", "/orvent/OrventConnect/x.pkg", c.answer);
-        const auto [received, error] = download(*feed, "x.pkg");
+        server.reply("GET", "/orvent/OrventConnect/x.deb", c.answer);
+        const auto [received, error] = download(*feed, "x.deb");
         EXPECT_FALSE(received);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->domain, "HTTP status");
         EXPECT_EQ(error->code, c.code);
         EXPECT_EQ(error->errmessage, "Error retrieving package from server");
-        EXPECT_EQ(Read(updates / "x.pkg"), "older");
-        EXPECT_THAT(filesIn(updates), ::testing::ElementsAre("x.pkg"));
+        EXPECT_EQ(Read(updates / "x.deb"), "older");
+        EXPECT_THAT(filesIn(updates), ::testing::ElementsAre("x.deb"));
     }
 }
 
@@ -273,7 +368,7 @@ TEST_F(UpdateFeedClientBase, APlainFileWhereTheFolderBelongsIsReportedAndNothing
     fs::create_directories(updates.parent_path());
     std::ofstream(updates) << "not a folder";
     auto feed = client();
-    const auto [received, error] = download(*feed, "x.pkg");
+    const auto [received, error] = download(*feed, "x.deb");
     EXPECT_FALSE(received);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->domain, "");
@@ -284,9 +379,9 @@ TEST_F(UpdateFeedClientBase, APlainFileWhereTheFolderBelongsIsReportedAndNothing
 }
 
 TEST_F(UpdateFeedClientTest, QuitDuringADownloadLeavesNoPartialFile) {
-    server.hold("/orvent/OrventConnect/x.pkg");
+    server.hold("/orvent/OrventConnect/x.deb");
     auto feed = client();
-    auto answer = startDownload(*feed, "x.pkg");
+    auto answer = startDownload(*feed, "x.deb");
     ASSERT_TRUE(server.waitForHeld(std::chrono::seconds(20)));
     EXPECT_EQ(filesIn(updates).size(), 1u);  // the file it streams into
     feed.reset();
@@ -306,7 +401,7 @@ TEST_F(UpdateFeedClientBase, AStoppedClientAnswersAtOnce) {
         versionAnswered = data.error && data.error->code == HttpResponse::kStopped;
     });
     EXPECT_TRUE(versionAnswered);
-    auto answer = startDownload(*feed, "x.pkg");
+    auto answer = startDownload(*feed, "x.deb");
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     EXPECT_FALSE(answer.get().first);
 }

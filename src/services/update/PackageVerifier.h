@@ -1,0 +1,45 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+// Decides whether a downloaded update may go to the installer: a Debian package (by its name and
+// its content) within a size limit, with a detached OpenPGP signature beside it ("<package>.sig")
+// that gpgv verifies against the update keyring. Every check answers why it refuses, or nothing.
+class PackageVerifier {
+public:
+    struct Config {
+        // The keyring of the keys updates are signed with (named at build time).
+        std::filesystem::path keyring;
+        std::filesystem::path gpgv = "/usr/bin/gpgv";
+        std::uintmax_t maxPackageBytes = std::uintmax_t{256} << 20;
+        // How long gpgv may take before it is ended and the package refused.
+        std::chrono::milliseconds verifyTimeout{std::chrono::seconds(60)};
+    };
+    // A detached signature is a few hundred bytes; anything far larger is not one.
+    static constexpr std::uintmax_t kMaxSignatureBytes = 64 * 1024;
+
+    explicit PackageVerifier(Config config) : config_(std::move(config)) {}
+    const Config& config() const { return config_; }
+
+    static std::filesystem::path signatureFile(const std::filesystem::path& package);
+
+    // A plain file name ending in ".deb".
+    static std::optional<std::string> nameRefusal(std::string_view packageName);
+    // A regular, non-empty file within the size limit that is an ar archive whose first member is
+    // "debian-binary".
+    std::optional<std::string> contentRefusal(const std::filesystem::path& package) const;
+    // gpgv finds a good signature by a key of the keyring in signature, made over package.
+    std::optional<std::string> signatureRefusal(const std::filesystem::path& package,
+                                                const std::filesystem::path& signature,
+                                                std::stop_token stop = {}) const;
+    // All of them, for a package with its signature beside it.
+    std::optional<std::string> refusal(const std::filesystem::path& package, std::stop_token stop = {}) const;
+
+private:
+    Config config_;
+};

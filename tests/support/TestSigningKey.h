@@ -1,0 +1,33 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// An OpenPGP signing key made at test time by gpg in a private GNUPGHOME inside folder: its public
+// keyring (as gpgv reads it) and detached signatures made with it. The key's agent ends with the
+// object.
+class TestSigningKey {
+public:
+    explicit TestSigningKey(std::filesystem::path folder, std::string_view name = "Signalcast Test");
+    ~TestSigningKey();
+    TestSigningKey(const TestSigningKey&) = delete;
+    TestSigningKey& operator=(const TestSigningKey&) = delete;
+
+    // False when gpg could not make the key (see error()).
+    bool valid() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    const std::filesystem::path& keyring() const { return keyring_; }
+
+    // Writes a detached binary signature of file to signature.
+    bool sign(const std::filesystem::path& file, const std::filesystem::path& signature) const;
+    // The detached signature of bytes (empty when signing failed).
+    std::string signatureOf(std::string_view bytes) const;
+
+private:
+    bool gpg(const std::string& arguments) const;
+
+    std::filesystem::path folder_;
+    std::filesystem::path home_;
+    std::filesystem::path keyring_;
+    std::string error_;
+};
