@@ -20,4 +20,7 @@ public:
     virtual void SetbSfbConnectedNow(bool on) = 0;
     // Shows the alert of a localisation key and waits until it is dismissed.
     virtual void showAlert(std::string_view key) = 0;
+    // The server refused the user name or password (why: what it answered). Sent after the
+    // request's own alert, if any; the connection stops signing in on its own with these values.
+    virtual void credentialsRefused(std::string_view why) = 0;
 };
