@@ -526,7 +526,10 @@ TEST_F(KelsaHttpTest, AWebTicketTellsWhenTheTokenServiceRefusedThePassword) {
          true},
         {"managed, another fault", false, "/RST2.srf", {500, {}, "<S:Fault>busy</S:Fault>"}, false},
         // The identity platform saw the domain's token, not the password.
-        {"federated, the identity platform refuses the domain's token", true, "/RST2.srf", {500, {}, refusal},
+        {"federated, the identity platform refuses the domain's token",
+         true,
+         "/RST2.srf",
+         {500, {}, refusal},
          false},
         {"managed, server error", false, "/RST2.srf", {503, {}, "FailedAuthentication"}, false},
     };
@@ -546,7 +549,8 @@ TEST_F(KelsaHttpTest, AWebTicketTellsWhenTheTokenServiceRefusedThePassword) {
                                                     SfbMockServer::kPassword),
                   "")
             << c.what;
-        EXPECT_EQ(recorder->calls(), c.refused ? std::vector<std::string>{"refused"} : std::vector<std::string>{})
+        EXPECT_EQ(recorder->calls(),
+                  c.refused ? std::vector<std::string>{"refused"} : std::vector<std::string>{})
             << c.what;
     }
 }
