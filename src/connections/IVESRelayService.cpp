@@ -36,9 +36,15 @@ IVESRelayService::~IVESRelayService() {
 }
 
 void IVESRelayService::enableIVESAccess() {
-    const std::optional<IvesPreference> preference = ReadIvesPreference(preferenceFile_);
-    if (!preference) return;
-    log_.write(preference->wholeList);
+    std::string why;
+    const std::optional<IvesPreference> preference = ReadIvesPreference(preferenceFile_, &why);
+    if (!preference) {
+        std::error_code ec;
+        if (std::filesystem::exists(preferenceFile_, ec))
+            log_.write("The relay preference file is not used: " + why);
+        return;
+    }
+    log_.write(preference->logExcerpt);
     log_.write("Got the Protocol Id " + preference->protocolId.value_or("") + " - ");
     std::lock_guard lock(mutex_);
     identifier_ = preference->protocolId;

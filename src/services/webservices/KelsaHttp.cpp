@@ -6,6 +6,7 @@
 
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
+#include "core/LogExcerpt.h"
 #include "core/ProcessWide.h"
 #include "core/SystemLog.h"
 #include "services/http/UrlParts.h"
@@ -179,7 +180,7 @@ AutodiscoveryResult KelsaHttp::discover(const std::string& url, std::string_view
     if (!response.ok() || response.body.empty()) return earlyEnd(4);
     const auto links = ReadAutodiscoveryLinks(response.body, "root");
     if (!links) return earlyEnd(5);
-    sharedSystemLog().write("xmldoc:" + response.body);
+    sharedSystemLog().write("xmldoc:" + LogExcerpt(response.body));
     for (const auto& [token, href] : *links) {
         const std::string word = asciiLower(token);
         if (word == "redirect") result.AutodiscoveryRedirectUrl = href;

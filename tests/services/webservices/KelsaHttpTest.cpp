@@ -10,8 +10,10 @@
 #include "core/VirtualClock.h"
 #include "services/webservices/KelsaHttp.h"
 #include "services/webservices/SfbMockServer.h"
+#include "support/PeakMemory.h"
 #include "support/RecordingSystemLog.h"
 #include "support/ScopedProcessWide.h"
+#include "support/StreamedBody.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -223,6 +225,27 @@ TEST_F(KelsaHttpTest, NeverSendsTheSecretsWhereTheyMustNotGo) {
     EXPECT_EQ(listener->calls(), (std::vector<std::string>{"alert:sfb-invalid-login", "refused", "refused"}));
 }
 
+TEST_F(KelsaHttpTest, AnAnswerWithoutAChallengeGivesEmptyFieldsAndNoFurtherRequest) {
+    const struct {
+        std::string what;
+        std::vector<std::pair<std::string, std::string>> headers;
+    } cases[] = {{"no challenge header", {}}, {"an empty challenge header", {{"WWW-Authenticate", ""}}}};
+    for (const auto& c : cases) {
+        server.https.reply("GET", SfbMockServer::kOAuthPath, {401, c.headers, "no challenge"});
+        const auto userAsked = server.https.requestsTo(SfbMockServer::kUserPath).size();
+        const auto logged = systemLog->lines().size();
+        const auto info =
+            http->httpGet_GetAuthenticationInformation(SfbMockServer::kUserUrl, SfbMockServer::kOAuthUrl);
+        EXPECT_EQ(info.GrantType, "") << c.what;
+        EXPECT_EQ(info.BearerCwtTokenUrl, "") << c.what;
+        EXPECT_EQ(info.WebTicketTokenUrl, "") << c.what;
+        EXPECT_EQ(server.https.requestsTo(SfbMockServer::kUserPath).size(), userAsked) << c.what;
+        const auto lines = systemLog->lines();
+        for (auto line = lines.begin() + static_cast<std::ptrdiff_t>(logged); line != lines.end(); ++line)
+            EXPECT_EQ(line->find("grantType:"), std::string::npos) << c.what << ": " << *line;
+    }
+}
+
 TEST_F(KelsaHttpTest, EventChannelEndsOnlyWhenTheChannelIsGone) {
     const std::string token = signIn();
     ASSERT_FALSE(token.empty());
@@ -239,6 +262,12 @@ TEST_F(KelsaHttpTest, EventChannelEndsOnlyWhenTheChannelIsGone) {
         {"404", {404, {}, "{\"code\":\"NotFound\"}"}, lost},
         {"410", {410, {}, "{}"}, lost},
         {"ApplicationNotFound keeps the status", {200, {}, "{\"subcode\":\"ApplicationNotFound\"}"}, {}},
+        {"404 with ApplicationNotFound keeps the status",
+         {404, {}, "{\"code\":\"NotFound\",\"subcode\":\"ApplicationNotFound\"}"},
+         {}},
+        {"410 with applicationnotfound keeps the status",
+         {410, {}, "{\"subcode\":\"applicationnotfound\"}"},
+         {}},
         {"unusable answers in a row", {200, {}, "not json"}, lost},
         {"batches without senders", {200, {}, "{\"_links\":{\"next\":{\"href\":\"/n\"}}}"}, lost},
     };
@@ -284,6 +313,60 @@ TEST_F(KelsaHttpTest, EventChannelEndsOnlyWhenTheChannelIsGone) {
     ASSERT_GE(all.size(), asked + 2);
     EXPECT_EQ(all[asked].target, all[asked + 1].target);
     EXPECT_TRUE(http->bEventChannelLoopWasQuit());
+}
+
+TEST_F(KelsaHttpTest, HostileRepliesEndInACleanErrorWithBoundedMemory) {
+    const std::string token = signIn();
+    ASSERT_FALSE(token.empty());
+    const std::string eventsUrl = std::string("https://webpool.corp.test") + SfbMockServer::kEventsPath;
+    const std::string presenceUrl = std::string("https://webpool.corp.test") + SfbMockServer::kPresencePath;
+    auto nested = [](std::size_t depth, const std::string& open, const std::string& close) {
+        std::string out;
+        for (std::size_t i = 0; i < depth; ++i) out += open;
+        for (std::size_t i = 0; i < depth; ++i) out += close;
+        return out;
+    };
+    const std::string deepJson = nested(200000, "{\"availability\":", "}");
+    const std::string deepXml = nested(200000, "<root>", "</root>");
+    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+    auto answer = [&](const char* path, std::function<MockResponse()> make) {
+        server.https.on("GET", path, [make](const MockRequest&, MockResponse& out) { out = make(); });
+    };
+    const struct {
+        std::string what;
+        std::function<MockResponse()> reply;
+    } replies[] = {
+        {"200k nesting",
+         [&] {
+             return MockResponse{200, {}, deepJson, "application/json"};
+         }},
+        {"gzip bomb", [&] { return StreamedZeros(kGiB, true); }},
+        {"1.5 GB plain body", [&] { return StreamedZeros(3 * kGiB / 2, false); }},
+    };
+    const auto logBefore = std::filesystem::file_size(sharedDebugLog().logFile());
+    for (const auto& r : replies) {
+        const PeakMemory memory;
+        const auto before = listener->calls().size();
+        answer(SfbMockServer::kPresencePath, r.reply);
+        EXPECT_EQ(http->httpGet_MyPresence(presenceUrl, token, "BearerCwt"), std::nullopt) << r.what;
+
+        answer(SfbMockServer::kEventsPath, r.reply);
+        http->httpGet_EventChannels(eventsUrl, presenceUrl, token, "BearerCwt");
+        EXPECT_TRUE(http->bEventChannelLoopWasQuit()) << r.what;
+
+        answer("/", r.reply);
+        EXPECT_FALSE(http->httpGet_StartAutomaticDiscovery("corp.test", 1, 1).bAutodiscoverySuccess)
+            << r.what;
+        const auto calls = listener->calls();
+        EXPECT_EQ(std::vector<std::string>(calls.begin() + before, calls.end()),
+                  (std::vector<std::string>{"busy:0", "user:Offline", "map", "connected:0"}))
+            << r.what << ": only the lost channel is reported";
+        EXPECT_LT(memory.growthMiB(), PeakMemory::budgetMiB(64)) << r.what;
+    }
+    server.https.reply("GET", "/", {200, {}, deepXml, "application/xml"});
+    EXPECT_FALSE(http->httpGet_StartAutomaticDiscovery("corp.test", 1, 1).bAutodiscoverySuccess);
+    // Each reply reached the log as its length and a short prefix at most.
+    EXPECT_LT(std::filesystem::file_size(sharedDebugLog().logFile()) - logBefore, 64u * 1024u);
 }
 
 TEST_F(KelsaHttpTest, AStopEndsAHeldRequestAndTheLoop) {
