@@ -215,6 +215,15 @@ protected:
         dispatcher->setEntry(ConnectionId::Teams, service);
         set->teams().setServiceHooks(service);
     }
+    // A stored token redeemed at the user's Connect; the poll waits after its first answer, "Busy".
+    void connectWithAStoredToken() {
+        secrets.save("TEAMS", "refresh-token", "refresh-0");
+        start();
+        tokens.push(Json(200, Tokens("access-1", "refresh-1")));
+        presence.push(Json(200, Presence("Busy")));
+        userConnect();
+        ASSERT_TRUE(pumpUntil([this] { return presence.waitingNow(); }));
+    }
     // The user's Connect in the Connections window.
     void userConnect() { requests.buttonConnect_Clicked(ConnectionId::Teams, {}); }
     bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound = 10s) {
@@ -426,12 +435,7 @@ TEST_F(TeamsFlow, ARefusedRefreshTokenEndsTheMonitorsAttemptsUntilConnect) {
 }
 
 TEST_F(TeamsFlow, ARefreshTickWhoseTokenIsRefusedNeverSendsItAgain) {
-    secrets.save("TEAMS", "refresh-token", "refresh-0");
-    start();
-    tokens.push(Json(200, Tokens("access-1", "refresh-1")));
-    presence.push(Json(200, Presence("Busy")));
-    userConnect();
-    ASSERT_TRUE(pumpUntil([this] { return presence.waitingNow(); }));
+    ASSERT_NO_FATAL_FAILURE(connectWithAStoredToken());
 
     tokens.push(Json(400, R"({"error":"invalid_grant"})"));
     service->processTeamsRefreshTokenRequest();
@@ -474,12 +478,7 @@ TEST_F(TeamsFlow, ASecondConnectIsRefusedAndADisconnectEndsTheWaitingSignIn) {
 }
 
 TEST_F(TeamsFlow, AResetDuringARefreshStaysResetAndAReconnectLeavesTheLightAlone) {
-    secrets.save("TEAMS", "refresh-token", "refresh-0");
-    start();
-    tokens.push(Json(200, Tokens("access-1", "refresh-1")));
-    presence.push(Json(200, Presence("Busy")));
-    userConnect();
-    ASSERT_TRUE(pumpUntil([this] { return presence.waitingNow(); }));
+    ASSERT_NO_FATAL_FAILURE(connectWithAStoredToken());
     ASSERT_TRUE(pumpUntil([this] { return set->teams().teamsCurrentStatus() == "Busy"; }));
 
     // A refresh is under way when the user resets the session.
