@@ -102,6 +102,10 @@ public:
     void SetsfbFullUserName(std::string name) override;
     void SetbSfbConnectedNow(bool on) override;
     void showAlert(std::string_view key) override;
+    // A host in the setting SfbConfirmedSecretHosts (blank-separated) is confirmed; otherwise a
+    // sign-in by hand asks "Send your Skype for Business password to <host>?" and remembers a yes
+    // there; an automatic attempt never asks.
+    bool confirmSecretHost(const std::string& host) override;
     void credentialsRefused(std::string_view why) override;
 
 private:
@@ -118,6 +122,7 @@ private:
     // dead-lock on it); dropped when the service has gone by then.
     void postToMain(std::function<void(SfbService&)> fn);
     void postButtons(bool attemptRunning);
+    std::stop_token attemptStopToken() const;
     // Shows an alert whether or not the attempt is automatic; the attempt waits for it.
     void displayAlert(std::string_view key);
     // Ends a stop after a refusal (mutex_ held); reason goes to the debug log.

@@ -33,8 +33,8 @@ constexpr std::string_view kUnavailableKey = "teams-service-unavailable";
 TeamsService::TeamsService(World world)
     : world_(std::move(world)),
       config_(TeamsConfig::read(world_.settings)),
-      tokenHttp_(world_.http),
-      graphHttp_(world_.http),
+      tokenHttp_(world_.http, TeamsHttpPolicy()),
+      graphHttp_(world_.http, TeamsHttpPolicy()),
       tokenClient_(tokenHttp_, config_),
       presenceClient_(graphHttp_, config_) {
     if (!world_.localize) world_.localize = KeyAsText;
