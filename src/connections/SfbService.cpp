@@ -1,7 +1,6 @@
 #include "connections/SfbService.h"
 
 #include <sstream>
-#include <utility>
 
 #include "connections/ConnectRequests.h"
 #include "connections/ConnectionTimers.h"
@@ -289,7 +288,8 @@ void SfbService::attempt(std::stop_token stop, std::string userName, std::string
         if (attemptRefusal_) {
             debug("SfbApp automatic sign-in stopped: " + *attemptRefusal_ +
                   "; it resumes when the sign-in values change or Connect is pressed.");
-            refused_ = RefusedSignIn{userName, password, *std::exchange(attemptRefusal_, std::nullopt)};
+            refused_ = RefusedSignIn{userName, password};
+            attemptRefusal_.reset();
         }
     }
     postButtons(false);

@@ -109,9 +109,9 @@ public:
     void credentialsRefused(std::string_view why) override;
 
 private:
-    // The sign-in values the server refused, and its answer in words.
+    // The sign-in values the server refused.
     struct RefusedSignIn {
-        std::string userName, password, why;
+        std::string userName, password;
     };
     explicit SfbService(World world);
     void attempt(std::stop_token stop, std::string userName, std::string password);

@@ -100,7 +100,7 @@ std::optional<std::string> KelsaHttp::requestBearerToken(const std::string& toke
     const auto tokenType = UcwaText(json, {"token_type"});
     const auto accessToken = UcwaText(json, {"access_token"});
     if (const auto error = UcwaText(json, {"error"}); error && *error == "invalid_grant") {
-        if (const auto l = listener(); l && !l->bSfbAutomaticConnection()) l->showAlert("sfb-invalid-login");
+        if (auto l = listener(); l && !l->bSfbAutomaticConnection()) l->showAlert("sfb-invalid-login");
         debug("KelsaHttp oAuthToken error: " + *error);
         credentialsRefused("the token service refused the user name or password (invalid_grant)");
     }
