@@ -13,6 +13,7 @@
 #include "core/Clock.h"
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
+#include "core/Localizer.h"
 #include "core/MainLoop.h"
 #include "core/RunOnMain.h"
 #include "core/SecretStore.h"
@@ -27,6 +28,7 @@ void Log(std::string_view line) { sharedDebugLog().WriteToLogFile(line); }
 
 constexpr std::string_view kAlertTitle = "Signalcast";
 constexpr std::string_view kUnavailableKey = "teams-service-unavailable";
+constexpr std::string_view kSignInUnreachableKey = "teams-signin-unreachable";
 
 }  // namespace
 
@@ -133,6 +135,7 @@ void TeamsService::ConnectToTeamsServer() {
         Log("TeamsApp a connection attempt is running: the connect is refused");
         return;
     }
+    if (!bAutomatic_) resumeAutomaticSignIn("Connect was pressed");
     // The thread before has passed its last hand-off: joining it is immediate.
     if (monitor_.joinable()) monitor_.join();
     bthreadActive_ = true;
@@ -161,6 +164,17 @@ void TeamsService::RefreshTeamsServerConnection() {
         SetbTeamsAutomaticConnection(true);
         ConnectToTeamsServer();
     });
+}
+
+bool TeamsService::automaticSignInStopped(ConnectionId) { return automaticStopped_; }
+
+void TeamsService::stopAutomaticSignIn(std::string_view why) {
+    automaticStopped_ = true;
+    Log("TeamsApp automatic sign-in stopped: " + std::string(why) + "; it resumes when Connect is pressed");
+}
+
+void TeamsService::resumeAutomaticSignIn(std::string_view reason) {
+    if (automaticStopped_.exchange(false)) Log("TeamsApp automatic sign-in resumes: " + std::string(reason));
 }
 
 // ---- The monitor thread
@@ -213,18 +227,7 @@ void TeamsService::connectAndPoll(const std::stop_token& stop) {
         std::lock_guard lock(tokenMutex_);
         signIn = refreshToken_.empty();
     }
-    if (signIn) {
-        const TokenReply reply = GetBearerTokenWithUserSignIn(stop);
-        if (stop.stop_requested()) return;
-        if (reply.outcome != TokenReply::Outcome::Complete) {
-            // Without the network the attempt just ends; the reconnect tick tries again.
-            if (!world_.timers.isNetworkAvailable()) return;
-            Log("TeamsApp the sign-in gave no token: disconnecting");
-            onMain(stop, [this] { world_.requests.DisconnectTeams(); });
-            return;
-        }
-        if (!adopt(*reply.tokens, generation, stop)) return;
-    } else {
+    if (!signIn) {
         if (!beginRedemption(stop)) return;
         std::string token;
         {
@@ -235,13 +238,32 @@ void TeamsService::connectAndPoll(const std::stop_token& stop) {
         }
         const TokenReply reply = tokenClient_.GetBearerTokenUsingRefreshToken(token, stop);
         bool adopted = false;
-        if (reply.outcome == TokenReply::Outcome::Complete)
+        if (reply.outcome == TokenReply::Outcome::Complete) {
             adopted = adopt(*reply.tokens, generation, stop);
-        else if (reply.outcome == TokenReply::Outcome::Refused)
+        } else if (reply.outcome == TokenReply::Outcome::Refused) {
             forgetRefusedToken(generation);
+            // The sign-in is over: the user is asked once, here, and not again by the monitor.
+            if (reply.error == "invalid_grant") {
+                stopAutomaticSignIn("the identity platform refused the refresh token (invalid_grant)");
+                signIn = true;
+            }
+        }
         endRedemption();
         // A failure without a refusal (network, time-out, server error) keeps the stored token.
-        if (!adopted) return;
+        if (!adopted && !signIn) return;
+    }
+    if (signIn) {
+        const TokenReply reply = GetBearerTokenWithUserSignIn(stop);
+        if (stop.stop_requested()) return;
+        if (reply.outcome != TokenReply::Outcome::Complete) {
+            // Without the network the attempt just ends; the reconnect tick tries again, unless a
+            // refusal has stopped it.
+            if (!world_.timers.isNetworkAvailable()) return;
+            Log("TeamsApp the sign-in gave no token: disconnecting");
+            onMain(stop, [this] { world_.requests.DisconnectTeams(); });
+            return;
+        }
+        if (!adopt(*reply.tokens, generation, stop)) return;
     }
 
     if (!onMain(stop, [this] { world_.manager.SetbTeamsConnectedNow(true); })) return;
@@ -286,6 +308,7 @@ TokenReply TeamsService::GetBearerTokenWithUserSignIn(const std::stop_token& sto
     // This sign-in's own result: without a code there is nothing to redeem.
     if (!code || code->empty()) {
         Log("TeamsApp the sign-in ended without an authorization code");
+        tellSignInPageFailure(stop);
         return {TokenReply::Outcome::Failed, std::nullopt, "no code"};
     }
     Log("TeamsApp Authorization Code received, length " + std::to_string(code->size()));
@@ -293,6 +316,18 @@ TokenReply TeamsService::GetBearerTokenWithUserSignIn(const std::stop_token& sto
     TokenReply reply = tokenClient_.GetBearerTokenForCode(*code, pkce.verifier, stop);
     endRedemption();
     return reply;
+}
+
+void TeamsService::tellSignInPageFailure(const std::stop_token& stop) {
+    // A sign-in the user started says why its page never came; the user's own close says nothing,
+    // and reconnects stay silent.
+    if (bAutomatic_) return;
+    auto failure = std::make_shared<std::string>();
+    if (!onMain(stop, [this, failure] { *failure = world_.prompt->pageFailure(); }) || failure->empty())
+        return;
+    Log("TeamsApp the sign-in page could not be reached: " + *failure);
+    const std::string text = WithValue(world_.localize(kSignInUnreachableKey), *failure);
+    onMain(stop, [this, text] { (void)world_.alerts.display(kAlertTitle, text); });
 }
 
 // ---- Tokens
@@ -306,6 +341,7 @@ bool TeamsService::adopt(const TeamsTokens& tokens, std::uint64_t generation, co
         }
         accessToken_ = tokens.accessToken;
         refreshToken_ = tokens.refreshToken;
+        resumeAutomaticSignIn("new tokens were taken over");
     }
     {
         std::lock_guard writes(secretWriteMutex_);
@@ -366,8 +402,12 @@ void TeamsService::TeamsRefreshTokenRequest(std::stop_token stop) {
     }
     if (!token.empty()) {
         const TokenReply reply = tokenClient_.GetBearerTokenUsingRefreshToken(token, stop);
-        // Without a complete answer everything stays; the timer tries again one interval later.
-        if (reply.outcome == TokenReply::Outcome::Complete) adopt(*reply.tokens, generation, stop);
+        // Without a complete answer everything stays and the timer tries again one interval later,
+        // except a refused token: it is never sent again, and the monitor's next attempt signs in.
+        if (reply.outcome == TokenReply::Outcome::Complete)
+            adopt(*reply.tokens, generation, stop);
+        else if (reply.outcome == TokenReply::Outcome::Refused && reply.error == "invalid_grant")
+            forgetRefusedToken(generation);
     }
     endRedemption();
 }
