@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <iostream>
 #include <iterator>
 #include <regex>
 #include <sstream>
@@ -46,8 +47,10 @@ std::string Hex(const std::vector<Bytes>& writes) {
     return out.str();
 }
 
-// The main thread's pauses in an strace -f -ttt -T log of execve, nanosleep and clock_nanosleep:
-// the main thread is the one that ran execve; only pauses begun within window of it count.
+// The main thread's pauses in an strace -f -ttt log of execve, nanosleep and clock_nanosleep: the
+// main thread is the one that ran execve; only pauses asked for within window of it count. A
+// pause counts for the length asked for: the time strace measures adds the scheduler's delay,
+// which a loaded machine makes long even for a zero-length yield.
 struct MainThreadSleeps {
     bool traced = false;  // the log shows the program's start
     int pid = 0;
@@ -60,7 +63,7 @@ MainThreadSleeps MainThreadSleepsIn(const std::filesystem::path& log, double win
     MainThreadSleeps result;
     std::ifstream in(log);
     const std::regex line(R"(^(\d+)\s+(\d+\.\d+)\s+(.*)$)");
-    const std::regex duration(R"(<(\d+\.\d+)>\s*$)");
+    const std::regex asked(R"(nanosleep\(.*\{tv_sec=(\d+), tv_nsec=(\d+)\})");
     double started = 0;
     std::string text;
     std::smatch m;
@@ -76,14 +79,11 @@ MainThreadSleeps MainThreadSleepsIn(const std::filesystem::path& log, double win
             started = at;
             continue;
         }
-        if (pid != result.pid || call.find("nanosleep") == std::string::npos) continue;
-        if (call.find("<unfinished") != std::string::npos) continue;
+        // The call's own line (finished or not) carries what was asked for; a resumed one does not.
         std::smatch d;
-        if (!std::regex_search(call, d, duration)) continue;
-        const double length = std::stod(d[1]);
-        // A resumed call is stamped at its resumption; it began length earlier.
-        const bool resumed = call.rfind("<...", 0) == 0;
-        if ((resumed ? at - length : at) - started > window) continue;
+        if (pid != result.pid || !std::regex_search(call, d, asked)) continue;
+        if (at - started > window) continue;
+        const double length = std::stod(d[1]) + std::stod(d[2]) / 1e9;
         result.total += length;
         result.longest = std::max(result.longest, length);
         ++result.count;
@@ -112,7 +112,7 @@ TEST_F(SignalcastUmockdev, ManualLookReachesTheLightAndQuitTurnsItOff) {
 TEST_F(SignalcastUmockdev, FirstRunKeepsTheMainThreadAwakeAndTheLightGetsItsStartReports) {
     // A first run (no settings file) with one light, traced for the pauses of every thread.
     const std::filesystem::path trace = folder_ / "strace.txt";
-    start({STRACE_BINARY, "-f", "-qq", "-ttt", "-T", "-e", "trace=execve,nanosleep,clock_nanosleep", "-o",
+    start({STRACE_BINARY, "-f", "-qq", "-ttt", "-e", "trace=execve,nanosleep,clock_nanosleep", "-o",
            trace.string()});
     constexpr auto kWindow = std::chrono::seconds(12);
     std::this_thread::sleep_for(kWindow);  // the window under test is real time by nature
@@ -123,6 +123,8 @@ TEST_F(SignalcastUmockdev, FirstRunKeepsTheMainThreadAwakeAndTheLightGetsItsStar
     EXPECT_EQ(waitForExit(kQuitBound), 0);
 
     const MainThreadSleeps window = MainThreadSleepsIn(trace, static_cast<double>(kWindow.count()));
+    std::cout << "main thread in the first 12 s: " << window.count << " pauses, " << window.total * 1000
+              << " ms in all, the longest " << window.longest * 1000 << " ms\n";
     EXPECT_LT(window.total, 0.016) << window.count << " pauses on the main thread";
     EXPECT_LT(window.longest, 0.002);
 
