@@ -1,5 +1,6 @@
 #include "core/BinaryPlistShape.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -20,7 +21,10 @@ bool validWidth(std::size_t bytes) { return bytes == 1 || bytes == 2 || bytes ==
 
 class Walk {
 public:
-    Walk(std::string_view data, DocumentLimits limits) : data_(data), limits_(limits) {}
+    // A list may always hold as many bytes as its own data: only copies made for shared
+    // references can take it past the limit.
+    Walk(std::string_view data, DocumentLimits limits)
+        : data_(data), limits_(limits), byteBudget_(std::max<std::uint64_t>(limits.maxBytes, data.size())) {}
 
     std::string run() {
         if (data_.size() < kMagic.size() + kTrailerBytes || !data_.starts_with(kMagic))
@@ -64,7 +68,7 @@ private:
     // The parser copies a text or data object for every reference to it, so the bytes count once
     // per reference, like the objects do.
     std::string spend(std::uint64_t bytes) {
-        if (bytes > limits_.maxBytes - bytes_) return "too many bytes";
+        if (bytes > byteBudget_ - bytes_) return "too many bytes";
         bytes_ += bytes;
         return {};
     }
@@ -142,6 +146,7 @@ private:
     std::uint64_t objects_ = 0;
     std::uint64_t tableAt_ = 0;
     std::size_t nodes_ = 0;
+    std::uint64_t byteBudget_ = 0;
     std::uint64_t bytes_ = 0;
     std::vector<bool> scanned_;
 };

@@ -152,6 +152,11 @@ TEST(PropertyList, HostileFilesEndInARefusalWithBoundedMemory) {
         }
         EXPECT_LT(memory.growthMiB(), PeakMemory::budgetMiB(64)) << c.name;
     }
+    // A text larger than the byte limit fits when its own file holds it once, not when shared.
+    std::string why;
+    EXPECT_TRUE(PropertyList::parse(sharedText(4096, 1, false), &why, {64, 1000, 1024})) << why;
+    EXPECT_FALSE(PropertyList::parse(sharedText(4096, 2, true), &why, {64, 1000, 1024}));
+    EXPECT_EQ(why, "too many bytes");
 }
 
 TEST(PropertyList, ReadsTextsWithTheirLengthAndRefusesOversizedFiles) {
