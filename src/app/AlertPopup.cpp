@@ -6,14 +6,14 @@
 #include <QPushButton>
 #include <QString>
 
-int AlertPopup::display(std::string_view title, std::string_view message) {
+int AlertPopup::show(std::string_view title, std::string_view message, Kind kind) {
     const std::string titleText(title);
     const std::string messageText(message);
     // The response is read inside the same main-thread call, so a second caller's alert cannot
     // overwrite it first.
     int response = 0;
     loop_.runSync([&] {
-        displayAlert(titleText, messageText);
+        displayAlert(titleText, messageText, kind);
         response = nResult_.load();
     });
     return response;
@@ -31,13 +31,13 @@ QWidget* WindowInUse() {
 
 }  // namespace
 
-void AlertPopup::displayAlert(const std::string& title, const std::string& message) {
+void AlertPopup::displayAlert(const std::string& title, const std::string& message, Kind kind) {
     // On the heap and watched: the window it belongs to may go (and take the box along) while it shows.
     QPointer<QMessageBox> box = new QMessageBox(WindowInUse());
+    // The title names the program; the title bar says that already, so the message is the text.
     box->setWindowTitle(QString::fromStdString(title));
-    box->setText(QString::fromStdString(title));
-    box->setInformativeText(QString::fromStdString(message));
-    box->setIcon(QMessageBox::Information);
+    box->setText(QString::fromStdString(message));
+    box->setIcon(kind == Kind::Notice ? QMessageBox::Information : QMessageBox::Warning);
     QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box->setDefaultButton(ok);
     box->setEscapeButton(ok);

@@ -39,7 +39,8 @@ void OrventConnectMainUi::CheckForUpdates(UpdateCheckSender sender) {
                 world_.settings.StoreSettings_ConfigureOptionsLastUpdateCheckDate(checkDate);
                 if (tell)
                     (void)sharedAlerts().display("Signalcast",
-                                                 world_.localizer.localizedString("mainUI-alreadyUpdate"));
+                                                 world_.localizer.localizedString("mainUI-alreadyUpdate"),
+                                                 Alerts::Kind::Notice);
             });
             return;
         }

@@ -105,6 +105,7 @@ TEST_F(UpdateCheckTest, AVersionAnswerStoresTheDayAndOnlyTheMenuHearsThatItIsCur
             ASSERT_EQ(shownAlerts.shown().size(), 1u);
             EXPECT_EQ(shownAlerts.shown()[0].title, "Signalcast");
             EXPECT_EQ(shownAlerts.shown()[0].message, "mainUI-alreadyUpdate");
+            EXPECT_EQ(shownAlerts.shown()[0].kind, Alerts::Kind::Notice);
             EXPECT_TRUE(shownAlerts.shown()[0].onMainThread);
         } else {
             EXPECT_THAT(shownAlerts.messages(), IsEmpty());

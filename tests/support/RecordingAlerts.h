@@ -15,16 +15,18 @@ public:
         std::string title;
         std::string message;
         bool onMainThread;
+        Kind kind = Kind::Error;
     };
 
     explicit RecordingAlerts(MainLoop* loop = nullptr) : loop_(loop) {}
-
-    int display(std::string_view title, std::string_view message) override;
 
     std::vector<Shown> shown() const;
     // The message texts alone, in order.
     std::vector<std::string> messages() const;
     void clear();
+
+protected:
+    int show(std::string_view title, std::string_view message, Kind kind) override;
 
 private:
     MainLoop* const loop_;
