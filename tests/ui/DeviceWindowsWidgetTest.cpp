@@ -1,13 +1,17 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTest>
+#include <set>
 
 #include "QtTestApplication.h"
 #include "core/ConfigurationSettings.h"
+#include "core/Localizer.h"
 #include "devices/ConfigureNameplateWindow.h"
 #include "devices/DeviceWindowsFixture.h"
 #include "devices/Manage_Devices.h"
@@ -63,6 +67,41 @@ TEST_F(DeviceWindowsWidget, DevicesWindowListsRunsAndCloses) {
 
     QTest::mouseClick(window.buttonOk(), Qt::LeftButton);
     EXPECT_EQ(services.devicesWindowClosed, 1);
+}
+
+// The window is wide enough for its title and the title bar's buttons, and the diagnostics' messages
+// wrap inside it instead of widening it step by step.
+TEST_F(DeviceWindowsWidget, DevicesWindowKeepsItsWidthWhileDiagnosticsRun) {
+    plugLights({4});  // a light with a speaker: its diagnostics say the most
+    const Localizer texts(Localizer::defaultTable());
+    Manage_Devices logic(services, loop.get(), *lightClock,
+                         [&](std::string_view key) { return texts.localizedString(key); });
+    logic.InitializeVariables();
+    logic.UpdateDeviceList();
+    DevicesWindow window(logic);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int width = window.width();
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    const int titleBarButton = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    EXPECT_GE(width, title.horizontalAdvance(window.windowTitle()) + 4 * titleBarButton);
+
+    QTest::mouseClick(window.buttonRunDiagnostics(), Qt::LeftButton);
+    std::set<int> widths;
+    QStringList messages;
+    ASSERT_TRUE(pumpUntil([&] {
+        widths.insert(window.width());
+        const QString text = window.labelDiagMessage()->text();
+        if (!text.isEmpty() && !messages.contains(text)) {
+            messages << text;
+            const int lines =
+                window.labelDiagMessage()->height() / window.labelDiagMessage()->fontMetrics().lineSpacing();
+            EXPECT_LE(lines, 2) << text.toStdString();
+        }
+        return window.buttonRunDiagnostics()->isEnabled();
+    }));
+    EXPECT_GE(messages.size(), 3);
+    EXPECT_EQ(widths, std::set<int>{width});
 }
 
 TEST_F(DeviceWindowsWidget, NameplateWindowSendsTheTypedTextOnOk) {
