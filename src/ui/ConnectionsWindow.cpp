@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -157,6 +158,14 @@ void ConnectionsWindow::showState() {
 
 void ConnectionsWindow::closeEvent(QCloseEvent* event) {
     if (logic_.windowShouldClose()) event->accept();
+}
+
+void ConnectionsWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QLineEdit* ConnectionsWindow::signInField(SignInField field) const {

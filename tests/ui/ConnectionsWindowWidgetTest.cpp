@@ -63,7 +63,7 @@ TEST_F(ConnectionsWindowWidget, RowsClicksAndThePane) {
     EXPECT_EQ(manager->sfbUserName(), "ann@example.org");
 }
 
-TEST_F(ConnectionsWindowWidget, TheCloseBoxRevertsAndOkApplies) {
+TEST_F(ConnectionsWindowWidget, TheCloseBoxAndEscapeRevertAndOkApplies) {
     widget->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
     clickBox(C::Zoom);
@@ -72,6 +72,19 @@ TEST_F(ConnectionsWindowWidget, TheCloseBoxRevertsAndOkApplies) {
     widget->close();
     EXPECT_EQ(manager->selectedWord(C::Zoom), "No");
     EXPECT_EQ(settings->ReadSettings_ZoomSelected(), "No");
+
+    // Escape closes the window as the close box does, from a row or from a sign-in field.
+    for (QWidget* focus :
+         std::initializer_list<QWidget*>{box(C::Zoom), widget->signInField(SignInField::Username)}) {
+        widget->show();
+        window.OpenFromMenu();
+        clickBox(C::Zoom);
+        clickBox(C::Zoom);
+        ASSERT_TRUE(box(C::Zoom)->isChecked());
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_FALSE(widget->isVisible()) << focus->metaObject()->className();
+        EXPECT_EQ(manager->selectedWord(C::Zoom), "No");
+    }
 
     widget->show();
     window.OpenFromMenu();
