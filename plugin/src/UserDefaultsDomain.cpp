@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "core/AtomicFile.h"
+#include "core/BoundedJson.h"
 #include "core/XdgPaths.h"
 
 UserDefaultsDomain::UserDefaultsDomain(std::string name) {
@@ -13,7 +14,7 @@ UserDefaultsDomain::UserDefaultsDomain(std::string name) {
     if (!in) return;
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json parsed = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+    nlohmann::json parsed = ParseBoundedJson(text.str());
     if (parsed.is_object()) values_ = std::move(parsed);
 }
 

@@ -17,6 +17,8 @@ public:
     // loop must outlive this object.
     explicit AlertPopup(MainLoop& loop) : loop_(loop) {}
 
+    // A message box with "Yes" and "No" (the default and escape button).
+    bool ask(std::string_view title, std::string_view question) override;
     // The main-thread step of display: builds and runs the box, keeps its response in nResult.
     void displayAlert(const std::string& title, const std::string& message, Kind kind);
 

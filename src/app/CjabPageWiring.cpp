@@ -72,7 +72,19 @@ void CjabPageWiring::onPageLoaded() {
     if (mayConnect) world_.requests.ConnectToCjabServerIfRequired();
 }
 
+void CjabPageWiring::onPageLost() {
+    pageLoaded_ = false;
+    pageLost_ = true;
+    for (auto& loaded : std::exchange(loadWaiters_, {})) loaded(false);
+    world_.cjab.PageLost();
+}
+
 void CjabPageWiring::ensurePageLoaded(bool atStartUp) {
+    if (page_ && pageLost_) {
+        pageLost_ = false;
+        page_->reloadPage();
+        return;
+    }
     if (page_ || !path_) return;
     if (!world_.factory) {
         sharedDebugLog().WriteToLogFile("CjabPageWiring: no way to make the Cisco Jabber page");
@@ -84,6 +96,7 @@ void CjabPageWiring::ensurePageLoaded(bool atStartUp) {
         cjab->queuePageReport(std::move(report));
     };
     callbacks.pageLoaded = [this] { onPageLoaded(); };
+    callbacks.pageLost = [this] { onPageLost(); };
     page_ = world_.factory(world_.owner, callbacks);
     if (!page_) {
         sharedDebugLog().WriteToLogFile("CjabPageWiring: the Cisco Jabber page could not be made");

@@ -50,8 +50,9 @@ public:
     void loadJabberPage(const std::string& path);
     // Cisco Jabber was switched on: the page loads if it has not yet.
     void onCjabEnabled();
-    // A sign-in's wait for the page: made and loaded if it is not yet; loaded(true) once it has
-    // loaded, loaded(false) at once when it cannot be made.
+    // A sign-in's wait for the page: made and loaded (or, once lost, loaded again) if it is not
+    // yet; loaded(true) once it has loaded, loaded(false) at once when it cannot be made or when it
+    // is lost before it has loaded.
     void whenPageLoaded(std::function<void(bool loaded)> loaded);
     CjabPageHost* page() const { return page_; }
 
@@ -59,11 +60,13 @@ private:
     // atStartUp: the start-up load, the only first load that may connect automatically.
     void ensurePageLoaded(bool atStartUp);
     void onPageLoaded();
+    void onPageLost();
 
     World world_;
     std::optional<std::string> path_;
     CjabPageHost* page_ = nullptr;  // owned by world_.owner's object tree, deleted here first
     bool pageLoaded_ = false;
     bool loadedAtStartUp_ = false;
+    bool pageLost_ = false;  // its renderer ended: loaded again at the next need
     std::vector<std::function<void(bool)>> loadWaiters_;
 };

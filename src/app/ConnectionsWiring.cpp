@@ -105,7 +105,7 @@ void ConnectionsWiring::disconnectFromServers() {
     // The connections' own disconnects: the tried-last-time words stay, so the next start
     // connects again what was connected at quit.
     for (ConnectionId id : {ConnectionId::Sfb, ConnectionId::Teams, ConnectionId::Cjab})
-        operations_->disconnectFromServer(id);
+        operations_->disconnectFromServerAtQuit(id);
 }
 
 void ConnectionsWiring::menuitemConnections_Clicked() {

@@ -2,9 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QString>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "app/AppMenus.h"
 #include "app/AppPlatform.h"
@@ -96,6 +100,18 @@ void InstallSecretsAndSettingsAlerts(ConfigurationSettings& settings, MainLoop& 
     SettingsProblemAlerts::install(settings, loop, sharedAlerts(), localize);
 }
 
+// Tells the user once, after start-up, which older sign-in records stay in the settings file
+// without a keyring, and how to remove them.
+ManageConnections::OldRecordNotice OldRecordAlert(MainLoop& loop, const Localizer& table) {
+    return [&loop, &table](const std::vector<std::string>& keys, const std::filesystem::path& file) {
+        std::string names;
+        for (const std::string& key : keys) names += (names.empty() ? "" : ", ") + key;
+        const QString text = QString::fromStdString(table.localizedString("secrets-oldRecord"))
+                                 .arg(QString::fromStdString(names), QString::fromStdString(file.string()));
+        loop.post([text = text.toStdString()] { (void)sharedAlerts().display("Signalcast", text); });
+    };
+}
+
 }  // namespace
 
 int RunSignalcast() {
@@ -124,6 +140,7 @@ int RunSignalcast() {
     ProcessWide<Localizer>::install(localizer);
     InstallSecretsAndSettingsAlerts(*settings, platform.mainLoop(), *localizer);
     auto manager = std::make_shared<ManageConnections>(*settings);
+    manager->setOldRecordNotice(OldRecordAlert(platform.mainLoop(), *localizer));
     ProcessWide<ManageConnections>::install(manager);
     RealClock lightClock;
     ProcessWide<UrlOpener>::install(std::make_shared<DesktopUrlOpener>());

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <memory>
 
+#include "connections/CjabBindingUrl.h"
 #include "connections/ConnectRequests.h"
 #include "connections/ManageConnections.h"
 #include "core/Alerts.h"
@@ -80,6 +81,7 @@ void CjabApp::setSignInWorld(std::optional<SignInWorld> world) {
 }
 
 void CjabApp::ConnectToCjabServer() {
+    signedOut_ = false;
     ManageConnections& manager = context_.manager;
     strValues_ = {manager.cjabDomain(), manager.cjabUserName(), manager.cjabPassword(),
                   manager.cjabHttpBindingUrl()};
@@ -115,11 +117,16 @@ void CjabApp::CjabConnectionStatusMonitorThreadMainMethod(std::stop_token stop, 
             lengthOf("password", values.password) + lengthOf("binding url", values.httpBindingUrl));
         const bool incomplete = missingOrEmpty(values.domain) || missingOrEmpty(values.userName) ||
                                 missingOrEmpty(values.password) || missingOrEmpty(values.httpBindingUrl);
-        // The password never travels over plain http to another machine.
-        if (incomplete || !IsCjabBindingUrlAllowed(*values.httpBindingUrl)) {
-            if (!incomplete) log("the binding url is neither https nor this machine");
+        if (incomplete) {
             (void)runOnMainUnlessStopped(*world.loop, stop,
                                          [this, world] { failSignIn(world, "cjab-incorrect-login"); });
+            return;
+        }
+        // The password never travels over plain http to another machine.
+        if (!IsCjabBindingUrlAllowed(*values.httpBindingUrl)) {
+            log("the binding url is neither https nor this machine");
+            (void)runOnMainUnlessStopped(*world.loop, stop,
+                                         [this, world] { failSignIn(world, kHttpsRequiredKey); });
             return;
         }
         // A Connect may come before the page is there (Cisco Jabber checked but not yet applied)
@@ -191,30 +198,50 @@ void CjabApp::CjabWebViewCallConnectToServer(const SignInCopies& values, std::fu
                       });
 }
 
-void CjabApp::DisconnectFromServer() {
+void CjabApp::DisconnectFromServer() { signOut(false); }
+
+void CjabApp::DisconnectFromServerAtQuit() { signOut(true); }
+
+void CjabApp::signOut(bool wait) {
     std::optional<SignInWorld> world;
     {
         std::lock_guard lock(worldMutex_);
         world = world_;
     }
     if (world && world->loop && !world->loop->isMainThread()) {
-        world->loop->runSync([this] { DisconnectFromServer(); });
+        world->loop->runSync([this, wait] { signOut(wait); });
         return;
     }
     // A pass still waiting for the page must not mark the connection as signed in afterwards.
     threadForCjabConnectionStatusMonitor.request_stop();
-    CjabWebViewCallDisConnectFromServer();
+    reports_.clear();
+    signedOut_ = true;
+    CjabWebViewCallDisConnectFromServer(wait);
     SetbCjabStatusBusy(false);
     SetcjabUserStatus(std::string(kOffline));
     SetCjabStatus();
 }
 
-void CjabApp::CjabWebViewCallDisConnectFromServer() {
-    if (CjabPageScripts* scripts = scripts_) {
-        scripts->evaluate(CjabGuardedCall("DisconnectFromServer", "DisconnectFromServer()"), [](bool ok) {
+void CjabApp::CjabWebViewCallDisConnectFromServer(bool wait) {
+    CjabPageScripts* scripts = scripts_;
+    if (!scripts) return;
+    const std::string call = CjabGuardedCall("DisconnectFromServer", "DisconnectFromServer()");
+    if (!wait) {
+        scripts->evaluate(call, [](bool ok) {
             if (!ok) log("the page could not sign out");
         });
+    } else if (!scripts->evaluateAndWait(call, kQuitSignOutBound)) {
+        log("the page did not sign out in time; quitting anyway");
     }
+}
+
+void CjabApp::PageLost() {
+    if (!context_.manager.bCjabConnectedNow()) {
+        log("the page's renderer ended; not signed in");
+        return;
+    }
+    log("the page's renderer ended; the connection is lost");
+    queuePageReport(CjabConnectionErrorReport{"service-unavailable"});
 }
 
 void CjabApp::ConnectionError(std::string_view errorWord) {
@@ -242,6 +269,10 @@ void CjabApp::ConnectionError(std::string_view errorWord) {
 
 void CjabApp::queuePageReport(CjabPageReport report) {
     if (std::holds_alternative<std::monostate>(report)) return;
+    if (signedOut_) {
+        log("a report of the page after the sign-out is dropped");
+        return;
+    }
     reports_.push_back(std::move(report));
     MainLoop* loop = nullptr;
     {

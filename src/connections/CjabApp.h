@@ -29,6 +29,10 @@ public:
     // How long a pass waits for the page to load, and then for it to answer a script call.
     static constexpr std::chrono::seconds kPageLoadBound{30};
     static constexpr std::chrono::seconds kPageAnswerBound{10};
+    // How long the quit waits for the page to have signed out.
+    static constexpr std::chrono::seconds kQuitSignOutBound{2};
+    // The alert for a binding URL over plain http to another machine.
+    static constexpr std::string_view kHttpsRequiredKey = "cjab-https-required";
 
     // What the sign-in needs of the rest of the application; all of it outlives its attachment.
     struct SignInWorld {
@@ -60,8 +64,15 @@ public:
     // Copies the manager's four sign-in values and starts one connection pass; while a pass runs,
     // a further request is ignored (the pass ends by itself).
     void ConnectToCjabServer();
-    // Signs the page out; busy off, user status "Offline", applied.
+    // Signs the page out; busy off, user status "Offline", applied. Reports of the page still
+    // queued, or arriving before the next connect, are dropped: a presence on its way cannot light
+    // the lights after the sign-out.
     void DisconnectFromServer();
+    // The same at quit, waiting (at most kQuitSignOutBound) until the page has run its sign-out.
+    void DisconnectFromServerAtQuit();
+    // The page's renderer died: a signed-in connection is lost (the alert of an unreachable
+    // service, Connect on, Cancel off, connected-now NO).
+    void PageLost();
     // A connection error reported by the page: "service-unavailable" and "not-authorized" show their
     // alert and set Connect on, Cancel off, connected-now NO; other words do nothing.
     void ConnectionError(std::string_view errorWord);
@@ -81,7 +92,8 @@ private:
     // Main thread: the sign-in script, then "ConnectToServer()"; finished(true) only when both
     // functions exist and returned.
     void CjabWebViewCallConnectToServer(const SignInCopies& values, std::function<void(bool)> finished);
-    void CjabWebViewCallDisConnectFromServer();
+    void CjabWebViewCallDisConnectFromServer(bool wait);
+    void signOut(bool wait);
     // Main thread: the alert with this key, Connect on, Cancel off, connected-now NO.
     void failSignIn(const SignInWorld& world, std::string_view alertKey);
     void drainPageReports();
@@ -96,4 +108,5 @@ private:
 
     std::deque<CjabPageReport> reports_;  // main thread
     bool draining_ = false;
+    bool signedOut_ = false;  // main thread: from a sign-out to the next connect
 };

@@ -9,3 +9,7 @@ void CjabConnectOperations::connectToServer(ConnectionId id) {
 void CjabConnectOperations::disconnectFromServer(ConnectionId id) {
     if (id == ConnectionId::Cjab) cjab_.DisconnectFromServer();
 }
+
+void CjabConnectOperations::disconnectFromServerAtQuit(ConnectionId id) {
+    if (id == ConnectionId::Cjab) cjab_.DisconnectFromServerAtQuit();
+}

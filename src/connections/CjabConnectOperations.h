@@ -11,6 +11,7 @@ public:
 
     void connectToServer(ConnectionId id) override;
     void disconnectFromServer(ConnectionId id) override;
+    void disconnectFromServerAtQuit(ConnectionId id) override;
 
 private:
     CjabApp& cjab_;

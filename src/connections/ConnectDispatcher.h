@@ -18,6 +18,7 @@ public:
     }
     void connectToServer(ConnectionId id) override { entry(id)->connectToServer(id); }
     void disconnectFromServer(ConnectionId id) override { entry(id)->disconnectFromServer(id); }
+    void disconnectFromServerAtQuit(ConnectionId id) override { entry(id)->disconnectFromServerAtQuit(id); }
     bool eventChannelLoopWasQuit() override { return entry(ConnectionId::Sfb)->eventChannelLoopWasQuit(); }
     void resetTeamsSession() override { entry(ConnectionId::Teams)->resetTeamsSession(); }
     void enableIVESAccess() override { entry(ConnectionId::IVES)->enableIVESAccess(); }

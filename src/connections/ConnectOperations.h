@@ -19,6 +19,9 @@ public:
     // Sfb, Teams, Cjab: asks the connection to stop and returns at once (Sfb and Cjab show
     // "Offline"; the Sfb event loop ends at its next pass).
     virtual void disconnectFromServer(ConnectionId /*id*/) {}
+    // The same at quit: Cjab waits, within a bound, for its page to have signed out, so that the
+    // server's session ends before the process does.
+    virtual void disconnectFromServerAtQuit(ConnectionId id) { disconnectFromServer(id); }
     // Sfb: whether the web-services event loop has ended (true when none runs).
     virtual bool eventChannelLoopWasQuit() { return true; }
     // Teams: forgets the tokens and the sign-in site's data.

@@ -31,9 +31,22 @@ ConnectRequests::ConnectRequests(ManageConnections& manager, MainLoop& loop, Ale
 ConnectRequests::~ConnectRequests() {
     if (sfbCheckTimer_ != 0) loop_.stopTimer(sfbCheckTimer_);
     if (dexaThread_.joinable()) {
+        // The bound counts from the quit's first stop of the hub, whose own wait it includes.
+        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kHubThreadBound;
+        {
+            std::lock_guard lock(dexaMutex_);
+            if (dexaStopDeadline_) deadline = *dexaStopDeadline_;
+        }
         dexaThread_.request_stop();
         if (auto ops = operations()) ops->disconnectToDexa();
-        dexaThread_.join();
+        if (dexaEnded_.wait_until(deadline) == std::future_status::ready) {
+            dexaThread_.join();
+        } else {
+            // An SDK that hangs keeps the thread; the process ends without it.
+            log("the headset hub thread did not end within " + std::to_string(kHubThreadBound.count()) +
+                " s: it is left behind");
+            dexaThread_.detach();
+        }
     }
 }
 
@@ -277,11 +290,18 @@ void ConnectRequests::ConnectToDexaServerAndListen() {
     if (!manager_.IsEnabled(ConnectionId::Dexa) || dexaStarted_) return;
     dexaStarted_ = true;
     auto ops = operations();
-    dexaThread_ = std::jthread([ops](std::stop_token stop) {
+    std::promise<void> ended;
+    dexaEnded_ = ended.get_future();
+    dexaThread_ = std::jthread([ops, ended = std::move(ended)](std::stop_token stop) mutable {
         if (ops) ops->connectAndListenToDexa(stop);
+        ended.set_value();
     });
 }
 
 void ConnectRequests::DisconnectDexaServer() {
+    {
+        std::lock_guard lock(dexaMutex_);
+        if (!dexaStopDeadline_) dexaStopDeadline_ = std::chrono::steady_clock::now() + kHubThreadBound;
+    }
     if (auto ops = operations()) ops->disconnectToDexa();
 }

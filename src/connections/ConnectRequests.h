@@ -2,6 +2,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,11 +45,15 @@ class ConnectRequests {
 public:
     // The Skype for Business disconnect checks this often whether the event loop has ended.
     static constexpr std::chrono::milliseconds kEventLoopCheckInterval{300};
+    // How long the quit waits for the headset hub thread, from its first stop (DisconnectDexaServer or
+    // the end); past it the quit goes on and leaves the thread (and the SDK it is in) alone.
+    static constexpr std::chrono::seconds kHubThreadBound{5};
 
     // The text of the alert for an empty sign-in field.
     static constexpr std::string_view kValidationKey = "manageconnections-validation";
 
     ConnectRequests(ManageConnections& manager, MainLoop& loop, Alerts& alerts, Localize localize);
+    // Stops the headset hub thread and waits for it at most kHubThreadBound.
     ~ConnectRequests();
     ConnectRequests(const ConnectRequests&) = delete;
     ConnectRequests& operator=(const ConnectRequests&) = delete;
@@ -148,5 +153,8 @@ private:
 
     std::mutex dexaMutex_;
     std::atomic<bool> dexaStarted_{false};
+    // Set by the first DisconnectDexaServer: when the wait for the hub thread ends at the latest.
+    std::optional<std::chrono::steady_clock::time_point> dexaStopDeadline_;
     std::jthread dexaThread_;
+    std::future<void> dexaEnded_;  // ready once the hub thread has nothing left to do
 };

@@ -9,6 +9,15 @@ constexpr std::string_view kHubStatuses[] = {"HeadsetAttached", "HeadsetDetached
                                              "Offline"};
 }  // namespace
 
+struct DexaHubService::Client {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool started = false;
+    bool running = false;
+    std::unique_ptr<CordelRuntime> runtime;
+    std::unique_ptr<CordelAPI> object;
+};
+
 DexaHubService::DexaHubService(DexaApp& dexa, SystemLog& log, std::filesystem::path sdkLibrary,
                                CordelConsole console)
     : dexa_(dexa),
@@ -20,9 +29,14 @@ DexaHubService::DexaHubService(DexaApp& dexa, SystemLog& log, std::filesystem::p
               dexa.SetDexaUserStatus(status.value_or(""));
               dexa.SetDexaStatus();
           },
-          log) {}
+          log),
+      client_(std::make_shared<Client>()) {}
 
-DexaHubService::~DexaHubService() = default;
+DexaHubService::~DexaHubService() {
+    std::lock_guard lock(client_->mutex);
+    if (client_->running)
+        log_.write("Headset hub: the SDK client is still running; it is left to its thread");
+}
 
 std::optional<std::string> DexaHubService::mapUserStatus(std::string_view userStatus) {
     for (std::string_view s : kHubStatuses)
@@ -31,40 +45,42 @@ std::optional<std::string> DexaHubService::mapUserStatus(std::string_view userSt
 }
 
 CordelAPI* DexaHubService::client() {
-    std::lock_guard lock(mutex_);
-    return object_.get();
+    std::lock_guard lock(client_->mutex);
+    return client_->object.get();
 }
 
 void DexaHubService::connectAndListenToDexa(std::stop_token stop) {
+    const std::shared_ptr<Client> shared = client_;
     CordelAPI* client = nullptr;
     {
-        std::lock_guard lock(mutex_);
-        if (started_) return;
-        started_ = true;
+        std::lock_guard lock(shared->mutex);
+        if (shared->started) return;
+        shared->started = true;
         std::string error;
-        runtime_ = CordelRuntime::load(sdkLibrary_, error);
-        if (!runtime_) {
+        shared->runtime = CordelRuntime::load(sdkLibrary_, error);
+        if (!shared->runtime) {
             log_.write("Headset hub: " + error + "; the hub stays offline");
             return;
         }
-        object_ = std::make_unique<CordelAPI>(*runtime_, bridge_, console_);
-        client = object_.get();
-        running_ = true;
+        shared->object = std::make_unique<CordelAPI>(*shared->runtime, bridge_, console_);
+        client = shared->object.get();
+        shared->running = true;
     }
     log_.write("Starting Dexa Server");
     client->startCordelListener(stop);
+    // Only the shared state from here: the service may have gone while the SDK hung.
     {
-        std::lock_guard lock(mutex_);
-        running_ = false;
+        std::lock_guard lock(shared->mutex);
+        shared->running = false;
     }
-    ended_.notify_all();
+    shared->ended.notify_all();
 }
 
 void DexaHubService::disconnectToDexa() {
-    std::unique_lock lock(mutex_);
-    if (!object_ || !object_->listening()) return;
+    std::unique_lock lock(client_->mutex);
+    if (!client_->object || !client_->object->listening()) return;
     log_.write("Disconnecting from Dexa Server");
-    object_->stopCordelListener();
-    if (!ended_.wait_for(lock, kStopBound, [this] { return !running_; }))
+    client_->object->stopCordelListener();
+    if (!client_->ended.wait_for(lock, kStopBound, [this] { return !client_->running; }))
         log_.write("Headset hub: the SDK client did not end in time");
 }

@@ -27,6 +27,7 @@ public:
     static constexpr std::chrono::seconds kStopBound{5};
 
     DexaHubService(DexaApp& dexa, SystemLog& log, std::filesystem::path sdkLibrary, CordelConsole console);
+    // A client still running (an SDK that hangs in its shutdown) is left to its thread, untouched.
     ~DexaHubService() override;
     DexaHubService(const DexaHubService&) = delete;
     DexaHubService& operator=(const DexaHubService&) = delete;
@@ -51,10 +52,8 @@ private:
     CordelConsole console_;
     CordelBridge bridge_;
 
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool started_ = false;
-    bool running_ = false;
-    std::unique_ptr<CordelRuntime> runtime_;
-    std::unique_ptr<CordelAPI> object_;
+    // What the hub thread uses after its client returns: shared, so a thread the quit left behind
+    // never reaches a service that is gone.
+    struct Client;
+    const std::shared_ptr<Client> client_;
 };

@@ -5,6 +5,7 @@
 
 #include "connections/ManageConnections.h"
 #include "connections/TableConnections.h"
+#include "core/LogExcerpt.h"
 #include "core/SystemLog.h"
 #include "services/relay/IvesPreference.h"
 
@@ -36,9 +37,15 @@ IVESRelayService::~IVESRelayService() {
 }
 
 void IVESRelayService::enableIVESAccess() {
-    const std::optional<IvesPreference> preference = ReadIvesPreference(preferenceFile_);
-    if (!preference) return;
-    log_.write(preference->wholeList);
+    std::string why;
+    const std::optional<IvesPreference> preference = ReadIvesPreference(preferenceFile_, &why);
+    if (!preference) {
+        std::error_code ec;
+        if (std::filesystem::exists(preferenceFile_, ec))
+            log_.write("The relay preference file is not used: " + why);
+        return;
+    }
+    log_.write(preference->logExcerpt);
     log_.write("Got the Protocol Id " + preference->protocolId.value_or("") + " - ");
     std::lock_guard lock(mutex_);
     identifier_ = preference->protocolId;
@@ -107,8 +114,8 @@ void IVESRelayService::clientDidDisconnectFromServer(RelayLinkClient& client, co
 void IVESRelayService::clientDidReceiveData(RelayLinkClient& client, const std::string& text,
                                             const std::string& /*server*/) {
     if (!isCurrent(client)) return;
-    log_.write("JSON Got from IVES Server \n : " + text);
-    log_.write(text);
+    // The relay client is another program: only the length and a short escaped prefix, once.
+    log_.write("JSON Got from IVES Server: " + LogExcerpt(text));
     IvesMessage message = IvesMessage::initWithJSONString(text, &log_);
     {
         std::lock_guard lock(mutex_);

@@ -59,8 +59,10 @@ void ManageConnections::Initialize() {
     appliedOnce_ = SettingsReaders::isYes(settings_.ReadSettings_ConnectionSettingsAppliedAtleastOnce());
 
     SignIn signIn;
-    signIn.sfbSaved = loadSignIn(ConnectionId::Sfb, kSfbParts);
-    signIn.cjabSaved = loadSignIn(ConnectionId::Cjab, kCjabParts);
+    std::vector<std::string> recordsLeft;
+    signIn.sfbSaved = loadSignIn(ConnectionId::Sfb, kSfbParts, recordsLeft);
+    signIn.cjabSaved = loadSignIn(ConnectionId::Cjab, kCjabParts, recordsLeft);
+    if (!recordsLeft.empty() && oldRecordNotice_) oldRecordNotice_(recordsLeft, settings_.file());
     if (const auto& v = signIn.sfbSaved) {
         signIn.sfbUserName = (*v)[0];
         signIn.sfbPassword = (*v)[1];
@@ -218,7 +220,8 @@ std::string ManageConnections::cjabHttpBindingUrl() const {
     std::lock_guard lock(mutex_);
     return signIn_.cjabHttpBindingUrl;
 }
-std::optional<std::vector<std::string>> ManageConnections::loadSignIn(ConnectionId id, std::size_t parts) {
+std::optional<std::vector<std::string>> ManageConnections::loadSignIn(ConnectionId id, std::size_t parts,
+                                                                      std::vector<std::string>& recordsLeft) {
     const ConnectionInfo& info = connectionInfo(id);
     SecretStore& secrets = sharedSecretStore();
     const std::optional<std::string> oldRecord = settings_.read(*info.credentialsKey);
@@ -232,12 +235,22 @@ std::optional<std::vector<std::string>> ManageConnections::loadSignIn(Connection
         log(std::string(info.code) + " sign-in values in the secret store have the wrong form; ignored");
     }
     auto values = CredentialRecord::decode(oldRecord, credentialKey(), parts);
-    if (!values || !secrets.persistent()) return values;
+    if (!values) return values;
+    const auto keepRecord = [&] {
+        log(std::string(info.code) +
+            " sign-in record read from the settings and kept there: no keyring keeps values across runs; "
+            "it moves at a start with a keyring");
+        recordsLeft.emplace_back(Key(*info.credentialsKey).name());
+        return values;
+    };
+    if (!secrets.persistent()) return keepRecord();
     if (!secrets.save(info.code, kSignInKind, CredentialRecord::join(*values))) {
         log(std::string(info.code) +
             " sign-in record could not be moved to the keyring; kept in the settings");
         return values;
     }
+    // A keyring that stopped answering during the move kept the values in memory only.
+    if (!secrets.persistent()) return keepRecord();
     const bool written = settings_.eraseEverywhere(*info.credentialsKey);
     log(std::string(info.code) + " sign-in record moved to the keyring" +
         (written ? "" : "; the settings file could not be rewritten yet"));

@@ -2,6 +2,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,8 +32,13 @@ public:
     // Loads the registry from the store (once, at start-up, after the first-run defaults). Sign-in
     // values come from the SecretStore; an encrypted record of an older version in the settings is
     // read instead and, when the SecretStore keeps values across runs, moved there and erased from
-    // the settings file and its moved-aside copies.
+    // the settings file and its moved-aside copies. Without such a SecretStore the record stays:
+    // the old-record notice then runs once with the keys of the records left.
     void Initialize();
+    // Tells the user that old sign-in records stay in the settings file (keys, the file).
+    using OldRecordNotice =
+        std::function<void(const std::vector<std::string>&, const std::filesystem::path&)>;
+    void setOldRecordNotice(OldRecordNotice notice) { oldRecordNotice_ = std::move(notice); }
     // Writes every key of the registry as one group under mutexSaveSettings.
     void SaveConnectionsSettings();
 
@@ -154,11 +161,14 @@ private:
         std::optional<std::vector<std::string>> sfbSaved, cjabSaved;
     };
     std::string credentialKey() const;
-    std::optional<std::vector<std::string>> loadSignIn(ConnectionId id, std::size_t parts);
+    // recordsLeft gains the key of an old record that has to stay in the settings.
+    std::optional<std::vector<std::string>> loadSignIn(ConnectionId id, std::size_t parts,
+                                                       std::vector<std::string>& recordsLeft);
     void saveSignIn(ConnectionId id, const std::vector<std::string>& values,
                     std::optional<std::vector<std::string>> SignIn::*saved);
 
     ConfigurationSettings& settings_;
+    OldRecordNotice oldRecordNotice_;
 
     mutable std::mutex mutex_;  // guards the words, row checks and sign-in values
     std::array<std::optional<std::string>, kConnectionCount> selected_;

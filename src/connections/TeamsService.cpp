@@ -16,7 +16,6 @@
 #include "core/MainLoop.h"
 #include "core/RunOnMain.h"
 #include "core/SecretStore.h"
-#include "core/SharedLocks.h"
 #include "core/SignInWebData.h"
 #include "services/teams/Pkce.h"
 #include "services/teams/SignInPrompt.h"
@@ -34,8 +33,8 @@ constexpr std::string_view kUnavailableKey = "teams-service-unavailable";
 TeamsService::TeamsService(World world)
     : world_(std::move(world)),
       config_(TeamsConfig::read(world_.settings)),
-      tokenHttp_(world_.http),
-      graphHttp_(world_.http),
+      tokenHttp_(world_.http, TeamsHttpPolicy()),
+      graphHttp_(world_.http, TeamsHttpPolicy()),
       tokenClient_(tokenHttp_, config_),
       presenceClient_(graphHttp_, config_) {
     if (!world_.localize) world_.localize = KeyAsText;
@@ -56,20 +55,22 @@ void TeamsService::shutdown() {
 }
 
 void TeamsService::migrateStoredRefreshToken() {
-    {
-        std::lock_guard tokens(tokenMutex_);
-        std::lock_guard save(mutexSaveSettings);
-        const auto legacy = world_.settings.ReadSettings_RefreshToken_Teams();
-        if (!legacy) return;
-        if (!legacy->empty() && !world_.secrets.load(kSecretConnection, kSecretKind)) {
-            // Read once as the stored token; without a working secret store it lasts for this run only.
+    // No thread runs yet; the secret store is called under no lock (the keyring may be slow).
+    const auto legacy = world_.settings.ReadSettings_RefreshToken_Teams();
+    if (!legacy) return;
+    if (!legacy->empty() && !world_.secrets.load(kSecretConnection, kSecretKind)) {
+        // Read once as the stored token; without a working secret store it lasts for this run only.
+        {
+            std::lock_guard tokens(tokenMutex_);
             refreshToken_ = *legacy;
-            if (world_.secrets.save(kSecretConnection, kSecretKind, *legacy))
-                Log("TeamsApp the stored refresh token moved to the secret store");
-            else
-                Log("TeamsApp the stored refresh token could not be moved to the secret store; kept for "
-                    "this run");
         }
+        const bool saved = world_.secrets.save(kSecretConnection, kSecretKind, *legacy);
+        if (saved && world_.secrets.persistent())
+            Log("TeamsApp the stored refresh token moved to the keyring");
+        else if (saved)
+            Log("TeamsApp the stored refresh token is kept in memory for this run only: no keyring keeps it");
+        else
+            Log("TeamsApp the stored refresh token could not be moved to the keyring; kept for this run");
     }
     // Never again in clear text in the settings file, nor in a copy of it moved aside as damaged
     // (the write takes mutexSaveSettings itself).
@@ -193,10 +194,15 @@ void TeamsService::connectAndPoll(const std::stop_token& stop) {
     std::uint64_t generation = 0;
     {
         std::lock_guard lock(tokenMutex_);
-        // The stored token; a secret store that holds none (or cannot be read) leaves the token
-        // this run already had (after a reset or a refusal, none).
-        if (auto stored = world_.secrets.load(kSecretConnection, kSecretKind))
-            refreshToken_ = std::move(*stored);
+        generation = generation_;
+    }
+    // The stored token, read under no lock; a secret store that holds none (or cannot be read)
+    // leaves the token this run already had (after a reset or a refusal, none), and so does a reset
+    // that came while it was read.
+    auto stored = world_.secrets.load(kSecretConnection, kSecretKind);
+    {
+        std::lock_guard lock(tokenMutex_);
+        if (stored && generation == generation_) refreshToken_ = std::move(*stored);
         accessToken_.clear();
         generation = generation_;
     }
@@ -300,8 +306,12 @@ bool TeamsService::adopt(const TeamsTokens& tokens, std::uint64_t generation, co
         }
         accessToken_ = tokens.accessToken;
         refreshToken_ = tokens.refreshToken;
-        std::lock_guard save(mutexSaveSettings);
-        if (!world_.secrets.save(kSecretConnection, kSecretKind, tokens.refreshToken))
+    }
+    {
+        std::lock_guard writes(secretWriteMutex_);
+        // A reset since removes the token; its removal waits for this write.
+        if (sameGeneration(generation) &&
+            !world_.secrets.save(kSecretConnection, kSecretKind, tokens.refreshToken))
             Log("TeamsApp the refresh token could not be stored");
     }
     const std::int64_t interval = RefreshIntervalFromExpiresIn(tokens.expiresIn);
@@ -317,14 +327,21 @@ bool TeamsService::adopt(const TeamsTokens& tokens, std::uint64_t generation, co
 }
 
 void TeamsService::forgetRefusedToken(std::uint64_t generation) {
-    std::lock_guard lock(tokenMutex_);
-    if (generation != generation_) return;
-    Log("TeamsApp the refresh token was refused: it is forgotten");
-    accessToken_.clear();
-    refreshToken_.clear();
-    std::lock_guard save(mutexSaveSettings);
+    {
+        std::lock_guard lock(tokenMutex_);
+        if (generation != generation_) return;
+        Log("TeamsApp the refresh token was refused: it is forgotten");
+        accessToken_.clear();
+        refreshToken_.clear();
+    }
+    std::lock_guard writes(secretWriteMutex_);
     if (!world_.secrets.remove(kSecretConnection, kSecretKind))
         Log("TeamsApp the refresh token could not be removed");
+}
+
+bool TeamsService::sameGeneration(std::uint64_t generation) {
+    std::lock_guard lock(tokenMutex_);
+    return generation == generation_;
 }
 
 void TeamsService::processTeamsRefreshTokenRequest() {
@@ -361,7 +378,9 @@ void TeamsService::ResetSession() {
         ++generation_;
         accessToken_.clear();
         refreshToken_.clear();
-        std::lock_guard save(mutexSaveSettings);
+    }
+    {
+        std::lock_guard writes(secretWriteMutex_);
         if (!world_.secrets.remove(kSecretConnection, kSecretKind))
             Log("TeamsApp the refresh token could not be removed");
     }

@@ -121,6 +121,8 @@ private:
     bool adopt(const TeamsTokens& tokens, std::uint64_t generation, const std::stop_token& stop);
     // Forgets the refresh token the endpoint refused, unless a reset or another adoption came after.
     void forgetRefusedToken(std::uint64_t generation);
+    // Whether no reset came after `generation`.
+    bool sameGeneration(std::uint64_t generation);
     void migrateStoredRefreshToken();
 
     // Runs fn on the main thread and waits until it ran or stop is asked; false when stopped first
@@ -146,12 +148,14 @@ private:
     std::atomic<bool> refreshRunning_{false};
     std::atomic<std::int64_t> nRefreshTokenTimerInterval_{0};
 
-    // The tokens and the reset generation; held across the secret store's writes, so a reset and
-    // an adoption never interleave.
+    // The tokens and the reset generation; never held across a secret store call (the keyring may
+    // take its time).
     std::mutex tokenMutex_;
     std::string accessToken_;
     std::string refreshToken_;
     std::uint64_t generation_ = 0;
+    // Serialises the secret store's writes, so a reset's removal follows an adoption's save.
+    std::mutex secretWriteMutex_;
 
     std::mutex redeemMutex_;
     std::condition_variable_any redeemChanged_;

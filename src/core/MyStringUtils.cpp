@@ -3,11 +3,11 @@
 #include <plist/plist.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include "core/AtomicFile.h"
+#include "core/BoundedJson.h"
+#include "core/PropertyList.h"
 #include "core/Utf8.h"
 
 namespace {
@@ -116,28 +116,6 @@ bool nestsDeeperThan(const MyStringUtils::Value& value, std::size_t limit) {
     return false;
 }
 
-// The same for JSON text, counting brackets outside strings.
-bool textNestsDeeperThan(std::string_view text, std::size_t limit) {
-    std::size_t depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) return true;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 std::optional<MyStringUtils::Bytes> MyStringUtils::toJSONData(const OptValue& value) {
@@ -150,8 +128,8 @@ std::optional<MyStringUtils::Bytes> MyStringUtils::toJSONData(const OptValue& va
 std::optional<std::string> MyStringUtils::toJSONString(const OptValue& value) { return toJSONData(value); }
 
 MyStringUtils::OptValue MyStringUtils::toArrayOrNSDictionaryWithData(std::optional<std::string_view> data) {
-    if (!data || textNestsDeeperThan(*data, kMaxNesting)) return std::nullopt;
-    Value parsed = Value::parse(data->begin(), data->end(), nullptr, /*allow_exceptions=*/false);
+    if (!data) return std::nullopt;
+    Value parsed = ParseBoundedJson(*data, {kMaxNesting});
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;
 }
@@ -218,32 +196,10 @@ std::optional<std::string> MyStringUtils::readStrFromFile(Text path) {
     if (!path) return std::nullopt;
     std::string result;
     if (path->empty()) return result;
-    std::ifstream in{std::string(*path), std::ios::binary};
-    if (!in) return result;
-    std::string data;
-    char buffer[8192];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        data.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (data.size() > kMaxPlistFileBytes) return result;
-    }
-    if (data.empty()) return result;
-    plist_t parsed = nullptr;
-    plist_from_memory(data.data(), static_cast<std::uint32_t>(data.size()), &parsed);
-    PlistPtr root(parsed);
-    if (!root || plist_get_node_type(parsed) != PLIST_ARRAY) return result;
-    const std::uint32_t count = plist_array_get_size(parsed);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        plist_t item = plist_array_get_item(parsed, i);
-        result.clear();
-        if (item && plist_get_node_type(item) == PLIST_STRING) {
-            char* value = nullptr;
-            plist_get_string_val(item, &value);
-            if (value) {
-                result = value;
-                std::free(value);
-            }
-        }
-    }
+    const auto list = PropertyList::readFile(std::string(*path), kMaxPlistFileBytes);
+    if (!list || plist_get_node_type(list->root()) != PLIST_ARRAY) return result;
+    const std::uint32_t count = plist_array_get_size(list->root());
+    if (count > 0) result = PropertyList::text(plist_array_get_item(list->root(), count - 1)).value_or("");
     return result;
 }
 

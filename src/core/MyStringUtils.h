@@ -37,7 +37,8 @@ public:
     static std::optional<std::string> toJSONString(const OptValue& value);
 
     // Parses UTF-8 JSON of any top-level kind; absent for absent bytes and for anything that is
-    // not exactly one JSON value (empty, blank, truncated, invalid UTF-8, nested too deep).
+    // not exactly one JSON value (empty, blank, truncated, invalid UTF-8, nested too deep, more
+    // values than DocumentLimits allows).
     static OptValue toArrayOrNSDictionaryWithData(std::optional<std::string_view> data);
     // Parses a JSON text; absent for a null text and for a value that is not a text.
     static OptValue toArrayOrNSDictionary(const OptValue& text);

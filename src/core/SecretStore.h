@@ -7,7 +7,8 @@
 // Where sign-in secrets are kept: the desktop keyring when one runs, else memory for this run only.
 // A secret is named by the connection's code ("SFB", "CJAB", "TEAMS") and its kind ("signin",
 // "refresh-token"). Implementations never log a value. Callable from any thread; calls may block
-// briefly (the keyring is a D-Bus service), so keep them off time-critical paths.
+// for a bounded time (the keyring is a D-Bus service), so keep them off time-critical paths and
+// never make them while holding a lock another thread may wait on.
 class SecretStore {
 public:
     virtual ~SecretStore() = default;
@@ -18,7 +19,7 @@ public:
     virtual bool save(std::string_view connection, std::string_view kind, std::string_view value) = 0;
     // Forgets the value; true when none is stored afterwards (also when there was none).
     virtual bool remove(std::string_view connection, std::string_view kind) = 0;
-    // False: values live in memory for this run only.
+    // False: values live in memory for this run only (also once a keyring stopped answering).
     virtual bool persistent() const = 0;
 
     // Without an installed store: an in-memory one that tells no one.

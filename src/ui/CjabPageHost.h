@@ -21,10 +21,14 @@ public:
         std::function<void(CjabPageReport)> report;
         // The main frame finished loading the page itself.
         std::function<void()> pageLoaded;
+        // The page's renderer ended (crashed or was killed): the page is gone until reloadPage().
+        std::function<void()> pageLost;
     };
 
     // Loads the page from this file, once; later calls change nothing.
     virtual void loadPage(const std::string& path) = 0;
+    // Loads the page again (after it was lost); nothing before loadPage.
+    virtual void reloadPage() = 0;
     // The page's URL as its navigations are compared with (empty before loadPage).
     virtual std::string pageUrl() const = 0;
     // The page as a Qt object, to be owned (deleted) by its parent.

@@ -122,6 +122,33 @@ TEST(AlertPopupTest, TheKindDecidesTheIconAndTheMessageIsTheText) {
     EXPECT_EQ(closer.icon, QMessageBox::Warning);
 }
 
+// Only Yes answers yes; No and closing the box answer no.
+TEST(AlertPopupTest, AQuestionIsAnsweredYesOnlyByYes) {
+    QtMainLoop loop;
+    AlertPopup popup(loop);
+    const std::pair<QString, bool> cases[] = {{"Yes", true}, {"No", false}, {"", false}};
+    for (const auto& [press, yes] : cases) {
+        QStringList buttons;
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&, press = press] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            for (auto* b : box->buttons()) buttons << b->text();
+            if (press.isEmpty()) {
+                box->close();
+                return;
+            }
+            for (auto* b : box->buttons())
+                if (b->text() == press) b->click();
+        });
+        timer.start();
+        EXPECT_EQ(popup.ask("Signalcast", "Send your Skype for Business password to evil.test?"), yes)
+            << press.toStdString();
+        EXPECT_EQ(buttons.mid(0, 2), (QStringList{"Yes", "No"}));
+    }
+}
+
 TEST(AlertPopupTest, MainThreadCallRunsTheBoxAtOnce) {
     QtMainLoop loop;
     AlertPopup popup(loop);

@@ -2,11 +2,14 @@
 
 #include <avahi-client/client.h>
 #include <avahi-client/publish.h>
+#include <avahi-common/defs.h>
 #include <avahi-common/error.h>
 #include <avahi-common/thread-watch.h>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -16,7 +19,38 @@ void ignoreGroup(AvahiEntryGroup*, AvahiEntryGroupState, void*) {}
 }  // namespace
 
 bool AvahiTestPublisher::publish(const std::string& name, const std::string& type, std::uint16_t port,
-                                 std::string& problem) {
+                                 std::string& problem, int interfaceIndex) {
+    return publishWith(
+        [&](AvahiEntryGroup* group) {
+            return avahi_entry_group_add_service(group, interfaceIndex, AVAHI_PROTO_UNSPEC,
+                                                 static_cast<AvahiPublishFlags>(0), name.c_str(),
+                                                 type.c_str(), nullptr, nullptr, port, nullptr);
+        },
+        problem);
+}
+
+bool AvahiTestPublisher::publishUnresolvable(const std::string& name, const std::string& type,
+                                             std::string& problem) {
+    // The pointer "<type>.local" -> "<name>.<type>.local" in DNS wire form, with no SRV or TXT behind it.
+    std::vector<std::uint8_t> target;
+    std::istringstream labels(name + "." + type + ".local");
+    for (std::string label; std::getline(labels, label, '.');) {
+        target.push_back(static_cast<std::uint8_t>(label.size()));
+        target.insert(target.end(), label.begin(), label.end());
+    }
+    target.push_back(0);
+    const std::string pointer = type + ".local";
+    return publishWith(
+        [&](AvahiEntryGroup* group) {
+            return avahi_entry_group_add_record(group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
+                                                static_cast<AvahiPublishFlags>(0), pointer.c_str(),
+                                                AVAHI_DNS_CLASS_IN, AVAHI_DNS_TYPE_PTR, AVAHI_DEFAULT_TTL,
+                                                target.data(), target.size());
+        },
+        problem);
+}
+
+bool AvahiTestPublisher::publishWith(const std::function<int(AvahiEntryGroup*)>& add, std::string& problem) {
     withdraw();
     poll_ = avahi_threaded_poll_new();
     int error = 0;
@@ -29,10 +63,7 @@ bool AvahiTestPublisher::publish(const std::string& name, const std::string& typ
     avahi_threaded_poll_start(poll_);
     avahi_threaded_poll_lock(poll_);
     group_ = avahi_entry_group_new(client_, ignoreGroup, nullptr);
-    const int rc = group_ ? avahi_entry_group_add_service(group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-                                                          static_cast<AvahiPublishFlags>(0), name.c_str(),
-                                                          type.c_str(), nullptr, nullptr, port, nullptr)
-                          : -1;
+    const int rc = group_ ? add(group_) : -1;
     const int committed = rc == 0 ? avahi_entry_group_commit(group_) : rc;
     avahi_threaded_poll_unlock(poll_);
     if (committed != 0) {

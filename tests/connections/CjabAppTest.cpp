@@ -19,6 +19,12 @@ public:
         scripts.push_back(script);
         done(functionsPresent);
     }
+    bool evaluateAndWait(std::string script, std::chrono::milliseconds bound) override {
+        waitedFor.push_back(bound);
+        scripts.push_back(script);
+        return functionsPresent;
+    }
+    std::vector<std::chrono::milliseconds> waitedFor;
     std::vector<std::string> scripts;
     bool functionsPresent = true;
 };
@@ -49,17 +55,22 @@ protected:
 
 TEST_F(CjabSignIn, EachMissingValueOrAForeignHttpUrlAlertsAndCallsNothing) {
     const SignInTexts good{"corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind"};
-    std::vector<std::pair<const char*, SignInTexts>> cases;
+    struct Case {
+        const char* name;
+        SignInTexts texts;
+        const char* alert;
+    };
+    std::vector<Case> cases;
     for (int field = 0; field < 4; ++field) {
         SignInTexts t = good;
         std::string* values[] = {&t.domain, &t.userName, &t.password, &t.httpBindingUrl};
         values[field]->clear();
-        cases.emplace_back("an empty value", t);
+        cases.push_back({"an empty value", t, "cjab-incorrect-login"});
     }
     SignInTexts plain = good;
     plain.httpBindingUrl = "http://xmpp.corp.test/http-bind";
-    cases.emplace_back("plain http to another host", plain);
-    for (const auto& [name, t] : cases) {
+    cases.push_back({"plain http to another host", plain, "cjab-https-required"});
+    for (const auto& [name, t, alert] : cases) {
         alerts.clear();
         page.scripts.clear();
         manager->SetbCjabConnectedNow(true);
@@ -69,7 +80,7 @@ TEST_F(CjabSignIn, EachMissingValueOrAForeignHttpUrlAlertsAndCallsNothing) {
         connectAndWait();
         ASSERT_EQ(alerts.shown().size(), 1u) << name;
         EXPECT_EQ(alerts.shown()[0].title, "Signalcast");
-        EXPECT_EQ(alerts.shown()[0].message, "cjab-incorrect-login");
+        EXPECT_EQ(alerts.shown()[0].message, alert) << name;
         EXPECT_EQ(buttons.connect, true) << name;
         EXPECT_EQ(buttons.cancel, false) << name;
         EXPECT_FALSE(manager->bCjabConnectedNow()) << name;
@@ -165,6 +176,53 @@ TEST_F(CjabSignIn, DisconnectWithoutSignInStillCallsThePageAndShowsOffline) {
     EXPECT_NE(page.scripts[0].find("DisconnectFromServer()"), std::string::npos);
     EXPECT_EQ(cjab().cjabCurrentStatus(), "Offline");
     EXPECT_EQ(cjab().cjabUserStatus(), "Offline");
+}
+
+TEST_F(CjabSignIn, ASignOutDropsThePagesReportsUntilTheNextConnect) {
+    plugLights({{DeviceTypeCode(4), "CJAB"}});
+    setLook(cjab(), GridStatus::DND, 0, "color-purple");
+    cjab().EnableApplicationConnection();
+    connectAndWait();
+    const std::size_t before = reportsTo(0);
+
+    // Decided before the sign-out but not yet handled, and arriving after it.
+    cjab().queuePageReport(CjabPresenceReport{"dnd", "busy"});
+    cjab().DisconnectFromServer();
+    cjab().queuePageReport(CjabPresenceReport{"dnd", "busy"});
+    cjab().queuePageReport(CjabConnectionErrorReport{"not-authorized"});
+    loop->runPending();
+    EXPECT_EQ(cjab().cjabCurrentStatus(), "Offline");
+    EXPECT_EQ(reportsTo(0), before) << "no light was lit by a report of the signed-out session";
+    EXPECT_TRUE(alerts.shown().empty());
+
+    connectAndWait();
+    cjab().queuePageReport(CjabPresenceReport{"dnd", "busy"});
+    loop->runPending();
+    EXPECT_EQ(cjab().cjabCurrentStatus(), "DoNotDisturb");
+}
+
+TEST_F(CjabSignIn, TheQuitWaitsForThePageToSignOutWithinItsBound) {
+    CjabConnectOperations(cjab()).disconnectFromServerAtQuit(ConnectionId::Cjab);
+    ASSERT_EQ(page.waitedFor, std::vector<std::chrono::milliseconds>{CjabApp::kQuitSignOutBound});
+    EXPECT_NE(page.scripts.back().find("DisconnectFromServer()"), std::string::npos);
+    EXPECT_EQ(cjab().cjabCurrentStatus(), "Offline");
+}
+
+TEST_F(CjabSignIn, ALostPageIsAConnectionErrorOnlyWhileSignedIn) {
+    for (const bool signedIn : {false, true}) {
+        alerts.clear();
+        manager->SetbCjabConnectedNow(signedIn);
+        buttons.connect = !signedIn;
+        buttons.cancel = signedIn;
+        cjab().PageLost();
+        loop->runPending();
+        EXPECT_EQ(alerts.messages(), signedIn ? std::vector<std::string>{"cjab-service-unavailable"}
+                                              : std::vector<std::string>{})
+            << signedIn;
+        EXPECT_FALSE(manager->bCjabConnectedNow()) << signedIn;
+        EXPECT_EQ(buttons.connect, true) << signedIn;
+        EXPECT_EQ(buttons.cancel, false) << signedIn;
+    }
 }
 
 TEST_F(CjabSignIn, ErrorsAlertInTurnAndKeepStatusAndLights) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -8,6 +9,7 @@
 #include "connections/ConnectRequests.h"
 #include "connections/ConnectionsFixture.h"
 #include "connections/DexaHubService.h"
+#include "core/DebugLog.h"
 #include "support/Eventually.h"
 #include "support/RecordingAlerts.h"
 #include "support/RecordingSystemLog.h"
@@ -136,13 +138,16 @@ TEST_F(DexaHub, WithoutTheSdkTheHubLogsOnceAndStaysOffline) {
     EXPECT_EQ(service->client(), nullptr);
 }
 
+// The hub's entry of the connect operations, as the application installs it.
+struct HubOperations final : ConnectOperations {
+    explicit HubOperations(DexaHubService& s) : service(s) {}
+    void connectAndListenToDexa(std::stop_token stop) override { service.connectAndListenToDexa(stop); }
+    void disconnectToDexa() override { service.disconnectToDexa(); }
+    DexaHubService& service;
+};
+
 TEST_F(DexaHub, QuitStopsTheHubThreadAndJoinsItWithinTheBound) {
-    struct Operations final : ConnectOperations {
-        explicit Operations(DexaHubService& s) : service(s) {}
-        void connectAndListenToDexa(std::stop_token stop) override { service.connectAndListenToDexa(stop); }
-        void disconnectToDexa() override { service.disconnectToDexa(); }
-        DexaHubService& service;
-    };
+    using Operations = HubOperations;
     sim.configure(0);
     RecordingAlerts alerts;
     auto requests = std::make_unique<ConnectRequests>(*manager, *loop, alerts, KeyAsText);
@@ -162,6 +167,49 @@ TEST_F(DexaHub, QuitStopsTheHubThreadAndJoinsItWithinTheBound) {
     service->disconnectToDexa();  // a second time: nothing
     const auto lines = log.lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Disconnecting from Dexa Server"), 1);
+}
+
+// An SDK that hangs in its shutdown: the quit goes on after its bound and says so, the service's
+// end leaves the client to its thread, and nothing calls the SDK again; once the SDK returns, the
+// thread ends on its own.
+TEST_F(DexaHub, AnSdkThatHangsInItsShutdownDoesNotHoldTheQuit) {
+    sim.configure(ShutDownHangs);
+    RecordingAlerts alerts;
+    auto requests = std::make_unique<ConnectRequests>(*manager, *loop, alerts, KeyAsText);
+    auto operations = std::make_shared<HubOperations>(*service);
+    const std::weak_ptr<HubOperations> threadsCopy = operations;
+    requests->setOperations(std::move(operations));
+    manager->SetEnabled(ConnectionId::Dexa, true);
+    requests->ConnectToDexaServerAndListen();
+    ASSERT_TRUE(Eventually([&] { return service->client() && service->client()->listening(); }));
+
+    // The quit as the application makes it: the hub's stop, then the end of the requests.
+    const auto start = std::chrono::steady_clock::now();
+    requests->DisconnectDexaServer();
+    requests.reset();
+    // It ends, and both waits together stay within the one bound (with room for a loaded machine).
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              ConnectRequests::kHubThreadBound + std::chrono::seconds(3));
+    EXPECT_THAT(log.lines(), Contains("Headset hub: the SDK client did not end in time"));
+    std::stringstream debugLog;
+    debugLog << std::ifstream(sharedDebugLog().logFile()).rdbuf();
+    EXPECT_THAT(debugLog.str(), HasSubstr("the headset hub thread did not end within 5 s"));
+
+    const auto calls = sim.record();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "ShutDownCordelRuntime");
+    set->dexa().setServiceHooks(nullptr);
+    service.reset();
+    EXPECT_THAT(log.lines(),
+                Contains("Headset hub: the SDK client is still running; it is left to its thread"));
+    EXPECT_EQ(sim.record(), calls) << "the SDK was called again";
+
+    sim.releaseShutDown();
+    EXPECT_TRUE(Eventually([&] { return threadsCopy.expired(); })) << "the hub thread never ended";
+    EXPECT_EQ(sim.record().back(), "ShutDownCordelRuntime returned");
+    // The fixture's end stops a service of its own.
+    service = std::make_shared<DexaHubService>(set->dexa(), log, SimCordelSdk::path(),
+                                               CordelConsole{0, &out, false});
 }
 
 }  // namespace

@@ -7,11 +7,16 @@
 #include "connections/ConnectionsFixture.h"
 #include "connections/IVESRelayService.h"
 #include "services/relay/FixedEndpointDiscovery.h"
+#include "support/BinaryPlistBuilder.h"
 #include "support/Eventually.h"
+#include "support/PeakMemory.h"
 #include "support/RecordingSystemLog.h"
 #include "support/RelayTestServer.h"
 
 using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -107,6 +112,25 @@ TEST_F(IVESRelay, MessagesMapToStatusesAndOnlyAChangeReachesTheLights) {
     EXPECT_THAT(log.lines(), Contains("Error during deserialization of IVES JSON..."));
 }
 
+// What another program sends reaches the system log once, as its length and a short escaped
+// prefix: neither a flood nor control characters that forge lines.
+TEST_F(IVESRelay, AMessageIsLoggedOnceAsItsLengthAndAnEscapedPrefix) {
+    set->ives().EnableApplicationConnection();
+    connected();
+    const std::string message =
+        "{\"presence\":\"away\",\"note\":\"line\nforged\"" + std::string(5000, ' ') + "}";
+    receive(message);
+    std::vector<std::string> mentions;
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.find("line\nforged"), std::string::npos) << "a raw line break: " << line;
+        EXPECT_EQ(line.find(std::string(200, ' ')), std::string::npos) << "the whole message was logged";
+        if (line.find("presence") != std::string::npos) mentions.push_back(line);
+    }
+    ASSERT_EQ(mentions.size(), 1u);
+    EXPECT_NE(mentions[0].find(std::to_string(message.size()) + " bytes"), std::string::npos) << mentions[0];
+    EXPECT_NE(mentions[0].find("line\\nforged"), std::string::npos) << mentions[0];
+}
+
 TEST_F(IVESRelay, BeforeTheLinkIsUpAMessageOnlyResetsAndAfterItDropsTheLastStatusStays) {
     lightsWithLooks();
     set->ives().EnableApplicationConnection();
@@ -159,6 +183,49 @@ TEST_F(IVESRelay, EachSwitchOnReadsTheIdentifierAndReplacesAStoppedClient) {
     EXPECT_FALSE(service->clientStub()->running());
     EXPECT_THAT(log.lines(), Contains("the client stub had already been started before... Carry on"));
     EXPECT_TRUE(set->ives().bAppConnectionEnabled()) << "the connection is on all the same";
+}
+
+TEST_F(IVESRelay, AHostilePreferenceFileIsRefusedWithItsReasonAndNeverLoggedWhole) {
+    auto binary = [](const std::string& id) {
+        BinaryPlistBuilder b;
+        const std::size_t key = b.ascii("IVESProtocolId");
+        return b.build(b.dictionary({key}, {b.ascii(id)}));
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* refusal;
+    } cases[] = {
+        {"NUL in the identifier", binary(std::string("ives\0relay", 10)), "NUL in text"},
+        {"38k-deep list", DeepXmlPlist(38000), "nested too deep or too many nodes"},
+        {"shared references", SharedReferencesPlist(14, 8), "too many objects"},
+        {"larger than 1 MiB", std::string(2 << 20, ' '), "file too large"},
+    };
+    service->enableIVESAccess();
+    ASSERT_EQ(service->iVESProtocolIdentifier(), "ivesrelay");
+    for (const auto& c : cases) {
+        std::ofstream(preference, std::ios::binary | std::ios::trunc) << c.bytes;
+        log.clear();
+        const PeakMemory memory;
+        service->enableIVESAccess();
+        EXPECT_EQ(service->iVESProtocolIdentifier(), "ivesrelay") << c.name << ": the last good one stays";
+        EXPECT_THAT(log.lines(), Contains(std::string("The relay preference file is not used: ") + c.refusal))
+            << c.name;
+        EXPECT_LT(memory.growthMiB(), PeakMemory::budgetMiB(64)) << c.name;
+    }
+
+    // A good file is read in either format; the log shows its length and first bytes only.
+    std::ofstream(preference, std::ios::binary | std::ios::trunc) << binary("binary-relay");
+    service->enableIVESAccess();
+    EXPECT_EQ(service->iVESProtocolIdentifier(), "binary-relay");
+    writePreference(preference, "<key>IVESProtocolId</key><string>ivesrelay</string>");
+    log.clear();
+    service->enableIVESAccess();
+    EXPECT_EQ(service->iVESProtocolIdentifier(), "ivesrelay");
+    const auto size = std::filesystem::file_size(preference);
+    EXPECT_THAT(log.lines(),
+                Contains(StartsWith(std::to_string(size) + " bytes: \"<?xml version=\\\"1.0\\\"")));
+    EXPECT_THAT(log.lines(), Not(Contains(HasSubstr("</plist>"))));
 }
 
 TEST_F(IVESRelay, ARealLinkSetsTheStatusAndSwitchingOffStopsIt) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "connections/CjabApp.h"
 #include "connections/ConnectRequests.h"
 #include "connections/ConnectionPageLogic.h"
 #include "connections/ConnectionTable.h"
@@ -97,6 +98,7 @@ const Keys kAlertKeys = {
     std::string(SettingsProblemAlerts::kNotWrittenKey),
     std::string(kNoKeyringAlertKey),
     std::string(kNotStoredAlertKey),
+    std::string(CjabApp::kHttpsRequiredKey),
 };
 
 // Keys the code names one at a time: the menu and alert texts, the page labels, the diagnostics

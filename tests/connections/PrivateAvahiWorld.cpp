@@ -1,5 +1,7 @@
 #include "connections/PrivateAvahiWorld.h"
 
+#include <avahi-client/client.h>
+#include <avahi-common/simple-watch.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
@@ -72,6 +74,31 @@ bool loopbackUp(std::string& problem) {
     return ok;
 }
 
+// Runs a program to its end; true when it succeeded.
+bool run(const std::vector<std::string>& args) {
+    pid_t pid = spawn(args);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The daemon's socket appears before it has its name on the bus; a client made in between fails.
+bool waitForDaemonOnBus() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        AvahiSimplePoll* poll = avahi_simple_poll_new();
+        int error = 0;
+        AvahiClient* client = avahi_client_new(
+            avahi_simple_poll_get(poll), static_cast<AvahiClientFlags>(0),
+            [](AvahiClient*, AvahiClientState, void*) {}, nullptr, &error);
+        if (client) avahi_client_free(client);
+        avahi_simple_poll_free(poll);
+        if (client) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<int> rerunCurrentTest(std::string& reason) {
@@ -114,6 +141,21 @@ std::optional<int> rerunCurrentTest(std::string& reason) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+bool World::addInterface(const std::string& name, const std::string& address, std::string& problem) {
+    const std::string peer = name + "p";
+    if (!run({"ip", "link", "add", name, "type", "veth", "peer", "name", peer}) ||
+        !run({"ip", "addr", "add", address, "dev", name}) ||
+        !run({"ip", "link", "set", name, "multicast", "on", "up"}) ||
+        !run({"ip", "link", "set", peer, "up"})) {
+        problem = "cannot make the interface " + name + " (ip link/addr failed)";
+        return false;
+    }
+    interfaces_.push_back(name);
+    return true;
+}
+
+bool World::takeDown(const std::string& name) { return run({"ip", "link", "set", name, "down"}); }
+
 World::~World() {
     finish(avahi_);
     finish(bus_);
@@ -146,11 +188,13 @@ bool World::start(const std::filesystem::path& folder, std::string& problem) {
   </policy>
 </busconfig>
 )";
+    std::string allowed;
+    for (const std::string& name : interfaces_) allowed += (allowed.empty() ? "" : ",") + name;
     const std::filesystem::path avahiConfig = folder / "avahi-daemon.conf";
-    std::ofstream(avahiConfig)
-        << "[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=lo\nenable-dbus=yes\n"
-           "[wide-area]\nenable-wide-area=no\n"
-           "[publish]\npublish-hinfo=no\npublish-workstation=no\n";
+    std::ofstream(avahiConfig) << "[server]\nuse-ipv4=yes\nuse-ipv6=no\nallow-interfaces=" << allowed
+                               << "\nenable-dbus=yes\n"
+                                  "[wide-area]\nenable-wide-area=no\n"
+                                  "[publish]\npublish-hinfo=no\npublish-workstation=no\n";
     bus_ = spawn({"dbus-daemon", "--config-file=" + busConfig.string(), "--nofork", "--nopidfile"});
     if (!waitForPath(kBusSocket, bus_)) {
         problem = "the private system bus did not start";
@@ -159,7 +203,7 @@ bool World::start(const std::filesystem::path& folder, std::string& problem) {
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/run/dbus/system_bus_socket", 1);
     avahi_ = spawn({"avahi-daemon", "--no-drop-root", "--no-chroot", "--no-rlimits", "--no-proc-title", "-f",
                     avahiConfig.string()});
-    if (!waitForPath(kAvahiSocket, avahi_)) {
+    if (!waitForPath(kAvahiSocket, avahi_) || !waitForDaemonOnBus()) {
         problem = "avahi-daemon did not start";
         return false;
     }

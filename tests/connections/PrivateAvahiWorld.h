@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 // A network of its own for a DNS-SD test: the test re-runs itself in a new network and mount
 // namespace, where only the loopback interface exists, /run is private, and a system bus and an
@@ -26,10 +27,16 @@ public:
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
+    // Before start(): a veth pair `name` (IPv4 `address`, e.g. "10.77.0.1/24") and its peer, so that
+    // the daemon serves a second interface besides loopback.
+    bool addInterface(const std::string& name, const std::string& address, std::string& problem);
+    // Takes an added interface down: the daemon drops what it knew there.
+    bool takeDown(const std::string& name);
     // False, with `problem`, when a piece did not come up.
     bool start(const std::filesystem::path& folder, std::string& problem);
 
 private:
+    std::vector<std::string> interfaces_{"lo"};
     pid_t bus_ = -1;
     pid_t avahi_ = -1;
 };

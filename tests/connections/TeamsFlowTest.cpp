@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "ConnectionsWindowFixture.h"
@@ -13,6 +14,7 @@
 #include "connections/TeamsService.h"
 #include "core/DebugLog.h"
 #include "core/MemorySecretStore.h"
+#include "core/SharedLocks.h"
 #include "core/SignInWebData.h"
 #include "services/teams/Pkce.h"
 #include "services/teams/SignInPrompt.h"
@@ -75,6 +77,39 @@ public:
     bool save(std::string_view, std::string_view, std::string_view) override { return false; }
     bool remove(std::string_view, std::string_view) override { return true; }
     bool persistent() const override { return false; }
+};
+
+// The in-memory store, checking at every call whether another thread could take the settings lock
+// (a keyring may take its time; a settings save must not wait for it).
+class LockWatchingStore final : public SecretStore {
+public:
+    std::optional<std::string> load(std::string_view c, std::string_view k) override {
+        watch();
+        return memory_.load(c, k);
+    }
+    bool save(std::string_view c, std::string_view k, std::string_view v) override {
+        watch();
+        return memory_.save(c, k, v);
+    }
+    bool remove(std::string_view c, std::string_view k) override {
+        watch();
+        return memory_.remove(c, k);
+    }
+    bool persistent() const override { return false; }
+    int calls = 0;
+    int underLock = 0;
+
+private:
+    void watch() {
+        ++calls;
+        const bool free = std::async(std::launch::async, [] {
+                              if (!mutexSaveSettings.try_lock()) return false;
+                              mutexSaveSettings.unlock();
+                              return true;
+                          }).get();
+        if (!free) ++underLock;
+    }
+    MemorySecretStore memory_;
 };
 
 class CountingWebData final : public SignInWebData {
@@ -238,7 +273,8 @@ TEST_F(TeamsFlow, SignInKeepsTheTokenInTheSecretStoreRefreshesItAndTheLightFollo
 
     ASSERT_TRUE(pumpUntil([this] { return presence.waitingNow(); }));
     ASSERT_TRUE(pumpUntil([this] { return set->teams().teamsCurrentStatus() == "Busy"; }));
-    EXPECT_GT(show(0).red, 0);
+    // The light follows the status word on the monitor thread: await it, not a moment after the word.
+    ASSERT_TRUE(pumpUntil([this] { return show(0).red > 0; }));
     EXPECT_EQ(show(0).green, 0);
     EXPECT_TRUE(set->teams().bTeamsStatusBusy());
     EXPECT_TRUE(manager->bTeamsConnectedNow());
@@ -268,7 +304,7 @@ TEST_F(TeamsFlow, SignInKeepsTheTokenInTheSecretStoreRefreshesItAndTheLightFollo
     EXPECT_EQ(service->nRefreshTokenTimerInterval(), 1800);
     presence.push(Json(200, Presence("Available")));
     ASSERT_TRUE(pumpUntil([this] { return set->teams().teamsCurrentStatus() == "Online"; }));
-    EXPECT_GT(show(0).green, 0);
+    ASSERT_TRUE(pumpUntil([this] { return show(0).green > 0; }));
     ASSERT_TRUE(pumpUntil([this] { return presence.waitingNow(); }));
     EXPECT_EQ(mock.requestsTo(kPresencePath).back().header("Authorization"), "Bearer access-secret-2");
 
@@ -291,7 +327,7 @@ TEST_F(TeamsFlow, SignInKeepsTheTokenInTheSecretStoreRefreshesItAndTheLightFollo
 }
 
 TEST_F(TeamsFlow, ARefusedRefreshTokenIsForgottenAndTheNextTickAsksForASignInAServerErrorKeepsIt) {
-    // A token left in the settings file is moved to the secret store on start; a copy of the file
+    // A token left in the settings file is taken into the secret store on start; a copy of the file
     // moved aside as damaged loses it too.
     settings->store(PlainKey::RefreshToken_Teams, "refresh-old");
     const std::filesystem::path damaged = settings->file().string() + ".corrupt-1";
@@ -303,6 +339,11 @@ TEST_F(TeamsFlow, ARefusedRefreshTokenIsForgottenAndTheNextTickAsksForASignInASe
     std::stringstream damagedText;
     damagedText << std::ifstream(damaged).rdbuf();
     EXPECT_EQ(damagedText.str().find("refresh-old"), std::string::npos) << damagedText.str();
+    // The store keeps it in memory only, and the log says so.
+    std::stringstream log;
+    log << std::ifstream(sharedDebugLog().logFile()).rdbuf();
+    EXPECT_NE(log.str().find("TeamsApp the stored refresh token is kept in memory for this run only"),
+              std::string::npos);
 
     tokens.push(MockResponse{503, {}, "<html>busy</html>", "text/html"});
     userConnect();
@@ -420,6 +461,16 @@ TEST_F(TeamsFlow, ATokenTheSecretStoreCannotKeepServesThisRunAndLeavesTheSetting
     ASSERT_TRUE(pumpUntil([this] { return set->teams().teamsCurrentStatus() == "Busy"; }));
     EXPECT_EQ(form(0).find("refresh_token")->second, "refresh-old");
     EXPECT_TRUE(signIn.requests.empty());
+}
+
+// The move of an old token at start and a reset call the secret store under no settings lock.
+TEST_F(TeamsFlow, TheSecretStoreIsCalledUnderNoSettingsLock) {
+    settings->store(PlainKey::RefreshToken_Teams, "refresh-old");
+    LockWatchingStore store;
+    start(&store);
+    service->ResetSession();
+    EXPECT_EQ(store.calls, 3) << "load and save of the move, remove of the reset";
+    EXPECT_EQ(store.underLock, 0);
 }
 
 }  // namespace

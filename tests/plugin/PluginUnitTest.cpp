@@ -17,6 +17,8 @@
 #include "PluginHost.h"
 #include "QtTestApplication.h"
 #include "UserDefaultsDomain.h"
+#include "support/BinaryPlistBuilder.h"
+#include "support/PeakMemory.h"
 #include "support/TempFolder.h"
 #include "vantle/Vantle.h"
 #include "zmAPIErrorMgr.h"
@@ -202,6 +204,41 @@ TEST_F(PluginParts, InstallPathCandidatesInOrder) {
     EXPECT_TRUE(exists);
     EXPECT_TRUE(helper.isAppInstalledWithBundleIdentifier(ZOOM_CLIENT_ID));
     EXPECT_FALSE(helper.isAppInstalledWithBundleIdentifier("org.example.Nobody"));
+}
+
+TEST_F(PluginParts, AHostileInfoPlistIsNotAPackage) {
+    const fs::path package = folder / "opt" / ZOOM_PACKAGE_NAME;
+    WriteClientPackage(package, "5.0", ZOOM_CLIENT_ID);
+    ASSERT_TRUE(PackageInfo::read(package));
+    // A package dictionary whose version is the given UTF-16 text.
+    auto withVersion = [](const std::u16string& version) {
+        BinaryPlistBuilder b;
+        const std::vector<std::size_t> keys{b.ascii("CFBundleVersion"), b.ascii("CFBundleIdentifier"),
+                                            b.ascii("CFBundleExecutable")};
+        const std::vector<std::size_t> values{b.utf16(version), b.ascii(ZOOM_CLIENT_ID),
+                                              b.ascii("zoomclient")};
+        return b.build(b.dictionary(keys, values));
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool package;
+    } cases[] = {
+        {"binary Info.plist", withVersion(u"5.1"), true},
+        {"NUL in the version", withVersion(std::u16string(u"5.1\0x", 5)), false},
+        {"38k-deep list", DeepXmlPlist(38000, "CFBundleVersion"), false},
+        {"shared references", SharedReferencesPlist(14, 8, "CFBundleVersion"), false},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(PackageInfo::infoPlist(package), std::ios::binary | std::ios::trunc) << c.bytes;
+        const PeakMemory memory;
+        const auto info = PackageInfo::read(package);
+        EXPECT_EQ(info.has_value(), c.package) << c.what;
+        EXPECT_EQ(PropertyListString(PackageInfo::infoPlist(package), "CFBundleVersion").has_value(),
+                  c.package)
+            << c.what;
+        EXPECT_LT(memory.growthMiB(), PeakMemory::budgetMiB(64)) << c.what;
+    }
 }
 
 TEST_F(PluginParts, ClientStatesAndErrorTexts) {

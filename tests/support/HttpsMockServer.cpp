@@ -56,6 +56,19 @@ HttpsMockServer::HttpsMockServer(std::vector<std::string> names, Scheme scheme,
         serve(std::move(request), response);
         out.status = response.status;
         for (const auto& [k, v] : response.headers) out.headers.emplace(k, v);
+        if (response.stream) {
+            out.set_chunked_content_provider(
+                response.contentType, [stream = response.stream](std::size_t sent, httplib::DataSink& sink) {
+                    std::string piece;
+                    if (!stream(sent, piece)) {
+                        if (!piece.empty() && !sink.write(piece.data(), piece.size())) return false;
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(piece.data(), piece.size());
+                });
+            return;
+        }
         if (response.chunked) {
             out.set_chunked_content_provider(
                 response.contentType, [body = response.body](std::size_t offset, httplib::DataSink& sink) {

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,6 +45,10 @@ struct MockResponse {
     std::optional<std::size_t> cutOffAfter = std::nullopt;
     // Sends the body in chunks, without announcing its length.
     bool chunked = false;
+    // When set, the body is made piece by piece while it is sent, never held whole (for bodies
+    // of any length): called with the number of bytes sent so far, it fills the next piece and
+    // returns false when the body is complete. Sent chunked; body is then unused.
+    std::function<bool(std::uint64_t sent, std::string& piece)> stream = nullptr;
 };
 
 // An HTTP(S) server on 127.0.0.1 (cpp-httplib) for client tests. The https form serves a

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ public:
 
     explicit RecordingAlerts(MainLoop* loop = nullptr) : loop_(loop) {}
 
+    // Records the question as an alert shown and gives the answer set by answerQuestions.
+    bool ask(std::string_view title, std::string_view question) override;
+    void answerQuestions(bool yes) { yes_ = yes; }
+
     std::vector<Shown> shown() const;
     // The message texts alone, in order.
     std::vector<std::string> messages() const;
@@ -32,4 +37,5 @@ private:
     MainLoop* const loop_;
     mutable std::mutex mutex_;
     std::vector<Shown> shown_;
+    std::atomic<bool> yes_{false};
 };

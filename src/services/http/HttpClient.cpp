@@ -80,18 +80,20 @@ struct HttpClient::Transfer {
     std::string body;
     int sinkFd = -1;
     bool sinkFailed = false;
-    std::uint64_t bodyBytes = 0;
     bool tooLarge = false;
+    std::uint64_t received = 0;
     HttpResponse* response = nullptr;
 
+    // curl hands over the body already decoded, so the limit holds for what a gzip or brotli
+    // answer inflates to; returning less than given aborts the transfer.
     static size_t onBody(char* data, size_t size, size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
         const size_t n = size * count;
-        t->bodyBytes += n;
-        if (t->request.maxBodyBytes && t->bodyBytes > *t->request.maxBodyBytes) {
+        if (n > t->request.bodyLimit() - t->received) {
             t->tooLarge = true;
             return 0;
         }
+        t->received += n;
         if (t->sinkFd < 0) {
             t->response->body.append(data, n);
             return n;
@@ -149,6 +151,8 @@ HttpResponse HttpClient::perform(const HttpRequest& request) {
     Transfer transfer{request, request.url, request.method, request.body};
     transfer.response = &response;
     for (;;) {
+        if (const auto parts = UrlParts::parse(transfer.url); !parts || parts->scheme != "https")
+            response.viaPlainHttp = true;
         transferOnce(transfer, response);
         if (!response.ok() || !request.followRedirects || !isRedirect(response.status)) return response;
         const auto location = response.headers.find("location");
@@ -201,7 +205,7 @@ void HttpClient::transferOnce(Transfer& t, HttpResponse& response) {
     response.body.clear();
     response.error.clear();
     response.effectiveUrl = t.url;
-    t.bodyBytes = 0;
+    t.received = 0;
     t.tooLarge = false;
 
     struct EasyDeleter {
@@ -268,8 +272,7 @@ void HttpClient::transferOnce(Transfer& t, HttpResponse& response) {
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
     }
     // An announced length over the cap ends the transfer before the body comes.
-    if (request.maxBodyBytes)
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*request.maxBodyBytes));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.bodyLimit()));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
@@ -337,7 +340,8 @@ void HttpClient::transferOnce(Transfer& t, HttpResponse& response) {
         response.error = "stopped";
     } else if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         response.result = HttpResponse::kBodyTooLarge;
-        response.error = "the body is larger than " + std::to_string(*request.maxBodyBytes) + " bytes";
+        response.error = "the body is larger than " + std::to_string(request.bodyLimit()) + " bytes";
+        std::string().swap(response.body);
     } else if (t.sinkFailed) {
         response.result = HttpResponse::kSinkFailed;
         response.error = "cannot write the download file";

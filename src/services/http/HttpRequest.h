@@ -36,8 +36,20 @@ struct HttpRequest {
     std::optional<std::filesystem::path> sinkFile;
     std::int64_t lowSpeedBytesPerSecond = 1;
     std::chrono::seconds lowSpeedTime{60};
-    // The most body bytes (as decoded) taken; past it the transfer ends (HttpResponse::kBodyTooLarge).
+
+    // Replies held in memory (JSON, XML, text) are at most this long, counted after content
+    // decoding, so a small compressed answer cannot inflate without bound.
+    static constexpr std::uint64_t kMaxReplyBytes = std::uint64_t{4} << 20;
+    // A streaming download is at most this long unless the request names its own limit.
+    static constexpr std::uint64_t kMaxDownloadBytes = std::uint64_t{512} << 20;
+    // The longest body (after decoding) this request accepts; a longer one aborts the transfer,
+    // and an announced length over it ends the transfer before the body comes (result
+    // HttpResponse::kBodyTooLarge). Unset: kMaxReplyBytes, or kMaxDownloadBytes for a streaming
+    // download.
     std::optional<std::uint64_t> maxBodyBytes;
+    std::uint64_t bodyLimit() const {
+        return maxBodyBytes.value_or(sinkFile ? kMaxDownloadBytes : kMaxReplyBytes);
+    }
 
     // Adds one header line.
     HttpRequest& header(std::string name, std::string value) {

@@ -11,7 +11,7 @@ struct HttpResponse {
     static constexpr int kStopped = 1000;          // the request's stop token ended it
     static constexpr int kRefusedByPolicy = 1001;  // the policy refused the request or a redirect
     static constexpr int kSinkFailed = 1002;       // the streaming sink file could not be written
-    static constexpr int kBodyTooLarge = 1003;     // the body passed the request's maxBodyBytes
+    static constexpr int kBodyTooLarge = 1003;     // the body grew past the request's limit
 
     int result = kOk;
     // Why it failed, for the log (never holds the request's body or headers).
@@ -23,6 +23,9 @@ struct HttpResponse {
     // The URL that gave this answer, after redirects.
     std::string effectiveUrl;
     int redirects = 0;
+    // The request or one of its redirects went over plain http, so the answer may come from anyone
+    // on the way.
+    bool viaPlainHttp = false;
 
     bool ok() const { return result == kOk; }
     // True when curl gave up waiting (total, connect or low-speed time-out).

@@ -1,5 +1,7 @@
 #include "services/keyring/SecretStoreChoice.h"
 
+#include <atomic>
+
 #include "core/Alerts.h"
 #include "core/DebugLog.h"
 #include "core/MainLoop.h"
@@ -24,15 +26,25 @@ std::function<void()> alertWith(Alerts& alerts, MainLoop& loop, const Localize& 
 
 std::shared_ptr<SecretStore> chooseSecretStore(Alerts& alerts, MainLoop& loop, Localize localize) {
     std::string problem;
-    if (auto keyring = KeyringSecretStore::open(
-            &problem, alertWith(alerts, loop, localize, kNotStoredAlertKey,
-                                "sign-in values could not be stored in the keyring: they are kept for "
-                                "this run only"))) {
+    auto silent = std::make_shared<std::atomic<bool>>(false);
+    KeyringSecretStore::Options options;
+    options.failedSave = alertWith(alerts, loop, localize, kNotStoredAlertKey,
+                                   "sign-in values could not be stored in the keyring: they are kept for "
+                                   "this run only");
+    options.noAnswer = [silent, told = alertWith(alerts, loop, localize, kNoAnswerAlertKey,
+                                                 "the keyring did not answer: sign-in values are kept "
+                                                 "for this run only")] {
+        *silent = true;
+        told();
+    };
+    if (auto keyring = KeyringSecretStore::open(&problem, std::move(options))) {
         sharedDebugLog().WriteToLogFile("SecretStore: sign-in values go to the desktop keyring");
         return keyring;
     }
     sharedDebugLog().WriteToLogFile("SecretStore: no keyring (" + problem +
                                     "); sign-in values are kept in memory for this run only");
+    // A keyring that did not answer has told the user already.
+    if (*silent) return std::make_shared<MemorySecretStore>();
     return std::make_shared<MemorySecretStore>(
         alertWith(alerts, loop, localize, kNoKeyringAlertKey,
                   "sign-in values cannot be stored: no keyring is running"));

@@ -12,8 +12,9 @@ class MainLoop;
 // The store for this run: the keyring when a Secret Service runs on the session bus, else an
 // in-memory store whose first save tells the user once, through alerts, that sign-in values
 // cannot be kept. A keyring that answers but fails to store a value tells the user once too, at
-// that first failure. The alerts are posted to loop, so no save waits for the user (savers may
-// hold the settings lock). The debug log says which store is in use. alerts and loop must outlive
+// that first failure. A keyring that does not answer in time tells the user once, at once, and
+// counts as no keyring for the rest of the run. The alerts are posted to loop, so no save waits for the user
+// (savers may hold the settings lock). The debug log says which store is in use. alerts and loop must outlive
 // the store.
 std::shared_ptr<SecretStore> chooseSecretStore(Alerts& alerts, MainLoop& loop,
                                                std::function<std::string(std::string_view)> localize);
@@ -21,3 +22,4 @@ std::shared_ptr<SecretStore> chooseSecretStore(Alerts& alerts, MainLoop& loop,
 // The localisation keys of those alerts.
 inline constexpr std::string_view kNoKeyringAlertKey = "secrets-noKeyring";
 inline constexpr std::string_view kNotStoredAlertKey = "secrets-notStored";
+inline constexpr std::string_view kNoAnswerAlertKey = "secrets-noAnswer";

@@ -23,12 +23,12 @@ void browseCallback(AvahiServiceBrowser* browser, AvahiIfIndex interface, AvahiP
                                                       protocol, event, name, type, domain);
 }
 
-void resolveCallback(AvahiServiceResolver* resolver, AvahiIfIndex interface, AvahiProtocol /*protocol*/,
+void resolveCallback(AvahiServiceResolver* resolver, AvahiIfIndex interface, AvahiProtocol protocol,
                      AvahiResolverEvent event, const char* name, const char* /*type*/, const char* /*domain*/,
                      const char* hostName, const AvahiAddress* address, std::uint16_t port,
                      AvahiStringList* /*txt*/, AvahiLookupResultFlags flags, void* self) {
-    static_cast<AvahiRelayDiscovery*>(self)->onResolved(interface, event, name, hostName, address, port,
-                                                        static_cast<unsigned>(flags));
+    static_cast<AvahiRelayDiscovery*>(self)->onResolved(interface, protocol, event, name, hostName, address,
+                                                        port, static_cast<unsigned>(flags));
     avahi_service_resolver_free(resolver);
 }
 
@@ -40,6 +40,8 @@ bool AvahiRelayDiscovery::start(const std::string& serviceType, Events& events) 
     stop();
     events_ = &events;
     serviceType_ = serviceType;
+    resolving_ = 0;
+    found_ = false;
     poll_ = avahi_threaded_poll_new();
     if (!poll_) {
         log_.write("Relay discovery: cannot make the Avahi poll");
@@ -97,13 +99,14 @@ void AvahiRelayDiscovery::onBrowse(AvahiClient* client, int interface, int proto
     if (!events_) return;
     switch (event) {
         case AVAHI_BROWSER_NEW:
+            ++resolving_;
             if (!avahi_service_resolver_new(client, interface, protocol, name, type, domain,
                                             AVAHI_PROTO_UNSPEC, static_cast<AvahiLookupFlags>(0),
                                             resolveCallback, this))
-                log_.write("Relay discovery: cannot resolve " + text(name));
+                resolveFailed(text(name), text(avahi_strerror(avahi_client_errno(client))));
             return;
         case AVAHI_BROWSER_REMOVE:
-            events_->serviceRemoved(text(name));
+            events_->serviceRemoved(text(name), interface, protocol);
             return;
         case AVAHI_BROWSER_FAILURE:
             events_->discoveryFailed("browsing failed: " + text(avahi_strerror(avahi_client_errno(client))));
@@ -113,9 +116,22 @@ void AvahiRelayDiscovery::onBrowse(AvahiClient* client, int interface, int proto
     }
 }
 
-void AvahiRelayDiscovery::onResolved(int interface, int event, const char* name, const char* hostName,
-                                     const void* address, std::uint16_t port, unsigned flags) {
-    if (!events_ || event != AVAHI_RESOLVER_FOUND || !address) return;
+void AvahiRelayDiscovery::resolveFailed(const std::string& name, const std::string& why) {
+    log_.write("Relay discovery: cannot resolve " + name + ": " + why);
+    // With nothing else to wait for, browsing starts again (after the client's pause) so that the
+    // service is resolved anew.
+    if (--resolving_ == 0 && !found_ && events_) events_->discoveryFailed("cannot resolve " + name);
+}
+
+void AvahiRelayDiscovery::onResolved(int interface, int protocol, int event, const char* name,
+                                     const char* hostName, const void* address, std::uint16_t port,
+                                     unsigned flags) {
+    if (!events_) return;
+    if (event != AVAHI_RESOLVER_FOUND || !address) {
+        resolveFailed(text(name), text(avahi_strerror(avahi_client_errno(client_))));
+        return;
+    }
+    --resolving_;
     // Only the relay client on this computer may set our status.
     if ((flags & AVAHI_LOOKUP_RESULT_LOCAL) == 0) {
         log_.write("Relay discovery: ignored " + text(name) + " of another host (" + text(hostName) + ")");
@@ -123,5 +139,6 @@ void AvahiRelayDiscovery::onResolved(int interface, int event, const char* name,
     }
     char buffer[AVAHI_ADDRESS_STR_MAX] = {};
     avahi_address_snprint(buffer, sizeof buffer, static_cast<const AvahiAddress*>(address));
-    events_->serviceFound(RelayEndpoint{text(name), buffer, port, interface});
+    found_ = true;
+    events_->serviceFound(RelayEndpoint{text(name), buffer, port, interface, protocol});
 }

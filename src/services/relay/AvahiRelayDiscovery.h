@@ -27,8 +27,8 @@ public:
     void onClientState(AvahiClient* client, int state);
     void onBrowse(AvahiClient* client, int interface, int protocol, int event, const char* name,
                   const char* type, const char* domain);
-    void onResolved(int interface, int event, const char* name, const char* hostName, const void* address,
-                    std::uint16_t port, unsigned flags);
+    void onResolved(int interface, int protocol, int event, const char* name, const char* hostName,
+                    const void* address, std::uint16_t port, unsigned flags);
 
 private:
     SystemLog& log_;
@@ -37,4 +37,10 @@ private:
     AvahiThreadedPoll* poll_ = nullptr;
     AvahiClient* client_ = nullptr;
     AvahiServiceBrowser* browser_ = nullptr;
+    // Resolves under way and whether one found a service; only touched on the poll thread (and by
+    // start() before the poll runs).
+    int resolving_ = 0;
+    bool found_ = false;
+
+    void resolveFailed(const std::string& name, const std::string& why);
 };

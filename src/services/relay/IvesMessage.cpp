@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/BoundedJson.h"
 #include "core/SystemLog.h"
 
 namespace {
@@ -36,7 +37,7 @@ IvesMessage::IvesMessage()
       callStatus_("") {}
 
 IvesMessage IvesMessage::initWithJSONString(std::string_view text, SystemLog* log) {
-    const Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    const Json parsed = ParseBoundedJson(text);
     if (parsed.is_discarded() || !parsed.is_object()) {
         if (log) log->write("Error during deserialization of IVES JSON...");
         return IvesMessage();

@@ -7,7 +7,8 @@ struct RelayEndpoint {
     std::string name;
     std::string address;     // numeric IPv4 or IPv6 address
     std::uint16_t port = 0;  // host order
-    int interfaceIndex = 0;  // scope of an IPv6 link-local address; 0 when none
+    int interfaceIndex = 0;  // interface it was found on (scope of an IPv6 link-local address); 0 when none
+    int protocol = -1;       // Avahi protocol it was found on (AVAHI_PROTO_INET, ..._INET6); -1 when none
 };
 
 // Finds the relay client's service. Events may arrive on any thread (Avahi: its poll thread), also
@@ -18,8 +19,10 @@ public:
     public:
         virtual ~Events() = default;
         virtual void serviceFound(const RelayEndpoint& endpoint) = 0;
-        virtual void serviceRemoved(const std::string& name) = 0;
-        // Browsing broke down (the daemon went away): start again later.
+        // The service is gone from one interface and protocol; it may still be on others.
+        virtual void serviceRemoved(const std::string& name, int interfaceIndex, int protocol) = 0;
+        // Browsing broke down (the daemon went away), or no service found could be resolved: start
+        // again later.
         virtual void discoveryFailed(const std::string& reason) = 0;
     };
 

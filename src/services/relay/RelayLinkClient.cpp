@@ -40,8 +40,9 @@ private:
 };
 
 int millisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+    // Rounded up: a wait never ends before the deadline.
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
@@ -175,7 +176,7 @@ void RelayLinkClient::run(std::stop_token stop) {
         }
         if (delegate_) delegate_->clientDidConnectToServer(*this, endpoint->name);
         backoff = options_.initialBackoff;
-        const std::string reason = readLink(fd, endpoint->name, stop);
+        const std::string reason = readLink(fd, *endpoint, stop);
         ::close(fd);
         discovery_->stop();
         if (stop.stop_requested()) break;
@@ -252,19 +253,31 @@ int RelayLinkClient::connectTo(const RelayEndpoint& endpoint, const std::stop_to
     return sock.release();
 }
 
-std::string RelayLinkClient::readLink(int fd, const std::string& server, const std::stop_token& stop) {
+std::string RelayLinkClient::readLink(int fd, const RelayEndpoint& server, const std::stop_token& stop) {
     RelayFrameReader reader;
     std::vector<std::string> messages;
     std::array<std::byte, kReadChunk> chunk;
+    // Set while a message is unfinished: a peer that stops in the middle of one is as good as gone.
+    constexpr auto kNoFrame = std::chrono::steady_clock::time_point::max();
+    auto frameDeadline = kNoFrame;
     while (!stop.stop_requested()) {
         bool readable = false;
-        if (waitForWake(fd, POLLIN, -1, readable)) {
+        const int timeoutMs = frameDeadline == kNoFrame ? -1 : millisecondsLeft(frameDeadline);
+        if (waitForWake(fd, POLLIN, timeoutMs, readable)) {
+            // Only the instance the link was found on counts: the same name may come and go on
+            // other interfaces or protocols.
             while (auto event = nextEvent())
-                if (auto* removed = std::get_if<Removed>(&*event); removed && removed->name == server)
+                if (auto* removed = std::get_if<Removed>(&*event);
+                    removed && removed->name == server.name &&
+                    removed->interfaceIndex == server.interfaceIndex && removed->protocol == server.protocol)
                     return "the service was removed";
             if (stop.stop_requested()) return {};
         }
-        if (!readable) continue;
+        if (!readable) {
+            if (frameDeadline != kNoFrame && millisecondsLeft(frameDeadline) == 0)
+                return "stalled in the middle of a message";
+            continue;
+        }
         const ssize_t n = ::read(fd, chunk.data(), chunk.size());
         if (n < 0) {
             if (errno == EAGAIN || errno == EINTR) continue;
@@ -272,13 +285,19 @@ std::string RelayLinkClient::readLink(int fd, const std::string& server, const s
         }
         if (n == 0)
             return reader.pending() > 0 ? "closed in the middle of a message" : "closed by the server";
+        const bool wasPending = reader.pending() > 0;
         messages.clear();
         const bool intact = reader.feed(std::span(chunk.data(), static_cast<std::size_t>(n)), messages);
         for (const std::string& text : messages) {
             if (stop.stop_requested()) return {};
-            if (delegate_) delegate_->clientDidReceiveData(*this, text, server);
+            if (delegate_) delegate_->clientDidReceiveData(*this, text, server.name);
         }
         if (!intact) return reader.error();
+        // The bound runs from the start of the unfinished message, not from its last byte.
+        if (reader.pending() == 0)
+            frameDeadline = kNoFrame;
+        else if (!wasPending || !messages.empty())
+            frameDeadline = std::chrono::steady_clock::now() + options_.frameTimeout;
     }
     return {};
 }

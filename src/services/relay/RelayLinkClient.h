@@ -16,9 +16,10 @@ class SystemLog;
 
 // The receiving end of the video-relay client's link. Made for the relay client's protocol
 // identifier, it browses "_<identifier>._tcp", connects to the first service found on this host
-// and hands each message (JSON text, see RelayFrameReader) to its delegate. A lost link or a
-// removed service is reported and the client browses again after a pause that doubles from
-// initialBackoff up to maxBackoff.
+// and hands each message (JSON text, see RelayFrameReader) to its delegate. A lost link, a peer
+// that stops in the middle of a message for longer than frameTimeout, or the service removed from
+// the interface and protocol the link was found on is reported, and the client browses again after
+// a pause that doubles from initialBackoff up to maxBackoff.
 //
 // Threads: the client runs one thread of its own from start() to stop(); every delegate call comes
 // on that thread. start() and stop() are for one controlling thread, never for a delegate call.
@@ -38,6 +39,7 @@ public:
         std::chrono::milliseconds initialBackoff{1000};
         std::chrono::milliseconds maxBackoff{30000};
         std::chrono::milliseconds connectTimeout{5000};
+        std::chrono::milliseconds frameTimeout{30000};
     };
 
     RelayLinkClient(std::optional<std::string> protocolIdentifier, std::shared_ptr<RelayDiscovery> discovery,
@@ -69,6 +71,8 @@ private:
     };
     struct Removed {
         std::string name;
+        int interfaceIndex;
+        int protocol;
     };
     struct Failed {
         std::string reason;
@@ -76,7 +80,9 @@ private:
     using Event = std::variant<Found, Removed, Failed>;
 
     void serviceFound(const RelayEndpoint& endpoint) override { push(Found{endpoint}); }
-    void serviceRemoved(const std::string& name) override { push(Removed{name}); }
+    void serviceRemoved(const std::string& name, int interfaceIndex, int protocol) override {
+        push(Removed{name, interfaceIndex, protocol});
+    }
     void discoveryFailed(const std::string& reason) override { push(Failed{reason}); }
     void push(Event event);
     void wake();
@@ -89,7 +95,7 @@ private:
     std::optional<RelayEndpoint> waitForService(const std::stop_token& stop);
     int connectTo(const RelayEndpoint& endpoint, const std::stop_token& stop, std::string& error);
     // Reads the link until it ends; the reason it ended (empty when stopped).
-    std::string readLink(int fd, const std::string& server, const std::stop_token& stop);
+    std::string readLink(int fd, const RelayEndpoint& server, const std::stop_token& stop);
     void pause(std::chrono::milliseconds delay, const std::stop_token& stop);
 
     std::optional<std::string> identifier_;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/BoundedJson.h"
 #include "core/DebugLog.h"
 #include "services/http/HttpClient.h"
 #include "services/http/UrlParts.h"
@@ -36,7 +37,7 @@ PresenceReply GraphPresenceClient::GetPresenceFromMicrosoftGraph(std::string_vie
     HttpRequest request;
     request.url = config_.presenceUrl();
     request.header("Authorization", std::string(accessToken));
-    request.carriesSecret = TeamsRequestCarriesSecret(request.url);
+    request.carriesSecret = true;
     request.timeout = timeout_;
     request.stop = std::move(stop);
     Log("Sending http GET request to server for getting presence");
@@ -47,7 +48,7 @@ PresenceReply GraphPresenceClient::GetPresenceFromMicrosoftGraph(std::string_vie
     }
     Log("TeamsApp data size: " + std::to_string(response.body.size()) + " bytes, HTTP status " +
         std::to_string(response.status));
-    const nlohmann::json reply = nlohmann::json::parse(response.body, nullptr, false);
+    const nlohmann::json reply = ParseBoundedJson(response.body);
     if (!reply.is_object()) {
         Log("TeamsApp GetPresenceFromMicrosoftGraph Exit5");
         return None();

@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/BoundedJson.h"
 #include "core/DebugLog.h"
 #include "services/http/FormEncoding.h"
 #include "services/http/HttpClient.h"
@@ -67,7 +68,7 @@ TokenReply TeamsTokenClient::GetBearerToken(std::string_view tokenTypeNeeded, st
     request.url = config_.tokenEndpoint();
     request.header("Content-Type", "application/x-www-form-urlencoded");
     request.body = formEncode(fields);
-    request.carriesSecret = TeamsRequestCarriesSecret(request.url);
+    request.carriesSecret = true;
     request.timeout = timeout_;
     request.stop = std::move(stop);
     Log("TeamsApp http stream data size: " + std::to_string(request.body.size()) + " bytes");
@@ -81,7 +82,7 @@ TokenReply TeamsTokenClient::GetBearerToken(std::string_view tokenTypeNeeded, st
     // The reply holds tokens: only its size is logged.
     Log("TeamsApp GetBearerToken - data size: " + std::to_string(response.body.size()) +
         " bytes, HTTP status " + std::to_string(response.status));
-    const nlohmann::json reply = nlohmann::json::parse(response.body, nullptr, false);
+    const nlohmann::json reply = ParseBoundedJson(response.body);
     if (!reply.is_object()) {
         Log("TeamsApp tokenType nil");
         Log("TeamsApp etBearerToken Exit8");

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <nlohmann/json.hpp>
 
+#include "core/BoundedJson.h"
 #include "core/CompareToVersion.h"
 #include "core/DebugLog.h"
 #include "core/SystemLog.h"
@@ -135,7 +136,7 @@ void UpdateFeedClient::getAppVersionData(VersionCompletion completion) {
 
 UpdateFeed::VersionData UpdateFeedClient::readVersionDocument(const HttpResponse& response) const {
     // The status is not looked at: an error page fails here as text that is not JSON.
-    const json document = json::parse(response.body, nullptr, false);
+    const json document = ParseBoundedJson(response.body);
     if (document.is_discarded()) {
         ParseErrorReader reader;
         json::sax_parse(response.body, &reader);

@@ -1,7 +1,9 @@
 // The UCWA event channel: polls for event batches and reads the presence again on a change.
 #include <nlohmann/json.hpp>
 
+#include "core/BoundedJson.h"
 #include "core/DebugLog.h"
+#include "core/LogExcerpt.h"
 #include "services/http/UrlParts.h"
 #include "services/webservices/KelsaHttp.h"
 #include "services/webservices/UcwaJson.h"
@@ -58,7 +60,7 @@ void KelsaHttp::httpGet_EventChannels(const std::string& eventChannelUrl, const 
         const HttpResponse response = send(std::move(request));
         debug(name + " - Datalength and ResultDataString as follows:");
         debug("data size: " + std::to_string(response.body.size()) + " bytes");
-        debug("Result Data: " + response.body);
+        debug("Result Data: " + LogExcerpt(response.body));
         if (response.result == HttpResponse::kStopped) break;
         if (!received(response)) {
             // A time-out asks the same URL again; anything else means the channel is lost.
@@ -66,12 +68,19 @@ void KelsaHttp::httpGet_EventChannels(const std::string& eventChannelUrl, const 
             lostChannel();
             break;
         }
+        const auto json = ParseBoundedJson(response.body);
+        // The application being gone ends the loop without touching the status, whatever the status
+        // code that carried it.
+        if (const auto subcode = UcwaText(json, {"subcode"});
+            subcode && asciiLower(*subcode) == "applicationnotfound") {
+            debug(name + " ApplicationNotFound");
+            break;
+        }
         if (channelGone(response.status)) {
             debug(name + " the server answered " + std::to_string(response.status) + "; the channel is lost");
             lostChannel();
             break;
         }
-        const auto json = nlohmann::json::parse(response.body, nullptr, false);
         if (json.is_discarded() || json.is_null()) {
             debug(json.is_discarded() ? "Error in json parsing: not JSON" : name + " returnedJSON nil");
             if (unusableAnswer()) {
@@ -80,12 +89,7 @@ void KelsaHttp::httpGet_EventChannels(const std::string& eventChannelUrl, const 
             }
             continue;
         }
-        if (const auto subcode = UcwaText(json, {"subcode"});
-            subcode && asciiLower(*subcode) == "applicationnotfound") {
-            debug(name + " ApplicationNotFound");
-            break;
-        }
-        debug("KelsaHttp Result Data JSON: " + json.dump());
+        debug("KelsaHttp Result Data JSON: " + LogExcerpt(response.body));
         const auto next = UcwaText(json, {"_links", "next", "href"});
         nextLink_ = next.value_or("");
         debug("KelsaHttp nextLink: " + next.value_or("(null)"));

@@ -1,6 +1,7 @@
 // The OAuth challenge and the bearer (CWT) tokens of the password grant.
 #include <nlohmann/json.hpp>
 
+#include "core/BoundedJson.h"
 #include "core/DebugLog.h"
 #include "core/SystemLog.h"
 #include "services/http/FormEncoding.h"
@@ -57,14 +58,8 @@ AuthenticationInfo KelsaHttp::httpGet_GetAuthenticationInformation(const std::st
         sharedSystemLog().write("bearer_cwt_token_url: " + info.BearerCwtTokenUrl);
         sharedSystemLog().write("webticket_token_url: " + info.WebTicketTokenUrl);
         sharedSystemLog().write("grantType: " + info.GrantType);
-    } else if (!stopped()) {
-        // No challenge: still look for the web-ticket service of the user URL.
-        const auto userHeaders = probeHeaders(userUrl);
-        if (userHeaders) {
-            const auto it = userHeaders->find("x-ms-webticketurl");
-            if (it != userHeaders->end()) info.WebTicketTokenUrl = it->second;
-        }
     }
+    // No challenge: the three fields stay empty and the user URL is not asked.
     debug("KelsaHttp httpGet_GetAuthenticationInformation Exit\n");
     return info;
 }
@@ -97,7 +92,7 @@ std::optional<std::string> KelsaHttp::requestBearerToken(const std::string& toke
     debug(name + " - Datalength and ResultDataString as follows:");
     debug("data size: " + std::to_string(response.body.size()) + " bytes");
     debug("Result Data: " + SecretNote("token reply", response.body));
-    const auto json = nlohmann::json::parse(response.body, nullptr, false);
+    const auto json = ParseBoundedJson(response.body);
     debug(std::string(operation == "httpPost_GetBearerCwtTokenForServiceUrl"
                           ? "KelsaHttp BearerCwtToken Result JSON: "
                           : "KelsaHttp oAuthToken Result JSON: ") +

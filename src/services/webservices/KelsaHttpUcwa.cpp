@@ -1,7 +1,9 @@
 // The UCWA application: authenticated autodiscovery, the application set-up and the presence read.
 #include <nlohmann/json.hpp>
 
+#include "core/BoundedJson.h"
 #include "core/DebugLog.h"
+#include "core/LogExcerpt.h"
 #include "core/SystemLog.h"
 #include "services/http/UrlParts.h"
 #include "services/webservices/KelsaHttp.h"
@@ -41,10 +43,10 @@ UcwaLinkResult KelsaHttp::RunAutodiscoveryToGetUCWAApplicationsUrlOrRedirectUrl(
     if (!received(response)) return earlyEnd(4);
     debug(name + " - Datalength and ResultDataString as follows:");
     debug("data size: " + std::to_string(response.body.size()) + " bytes");
-    debug("Result Data: " + response.body);
+    debug("Result Data: " + LogExcerpt(response.body));
     const auto links = ReadAutodiscoveryLinks(response.body, "user");
     if (!links) return earlyEnd(5);
-    sharedSystemLog().write("xmldoc:" + response.body);
+    sharedSystemLog().write("xmldoc:" + LogExcerpt(response.body));
     std::string applications, redirect;
     for (const auto& [linkToken, href] : *links) {
         const std::string word = asciiLower(linkToken);
@@ -56,6 +58,8 @@ UcwaLinkResult KelsaHttp::RunAutodiscoveryToGetUCWAApplicationsUrlOrRedirectUrl(
         result = {"UcwaApplications", applications};
     else if (!redirect.empty())
         result = {"AutodiscoveryRedirect", redirect};
+    // An answer over verified https (a request with a token goes no other way) vouches for it.
+    if (!redirect.empty()) domains_.noteNamedServer(redirect, true);
     debug(name + " Exit\n");
     return result;
 }
@@ -93,7 +97,7 @@ UcwaSessionUrls KelsaHttp::httpPost_SetupApplicationsAndGetPresenceURL(const std
     auto logReply = [&](const HttpResponse& response, std::string_view step) {
         debug(name + " - Datalength and ResultDataString as follows (" + std::string(step) + "):");
         debug("data size: " + std::to_string(response.body.size()) + " bytes");
-        debug("Result Data: " + response.body);
+        debug("Result Data: " + LogExcerpt(response.body));
     };
     HttpResponse first = send(
         applicationPost(),
@@ -104,14 +108,14 @@ UcwaSessionUrls KelsaHttp::httpPost_SetupApplicationsAndGetPresenceURL(const std
         return end(std::nullopt);
     }
     logReply(first, "Step 1");
-    debug("KelsaHttp Result Data: " + first.body);
+    debug("KelsaHttp Result Data: " + LogExcerpt(first.body));
     std::string chosen = first.body;
     if (asciiLower(first.body).find("makemeavailable") == std::string::npos) {
         debug("\nKelsaHttp makemeavailable not present");
     } else {
-        const auto json = nlohmann::json::parse(first.body, nullptr, false);
+        const auto json = ParseBoundedJson(first.body);
         if (!json.is_discarded()) {
-            debug("KelsaHttp Result Data JSON: " + json.dump());
+            debug("KelsaHttp Result Data JSON: " + LogExcerpt(first.body));
             if (auto l = listener())
                 if (auto fullName = UcwaText(json, {"_embedded", "me", "name"}))
                     l->SetsfbFullUserName(*fullName);
@@ -145,9 +149,9 @@ UcwaSessionUrls KelsaHttp::httpPost_SetupApplicationsAndGetPresenceURL(const std
             chosen = third.body;
         }
     }
-    const auto json = nlohmann::json::parse(chosen, nullptr, false);
+    const auto json = ParseBoundedJson(chosen);
     if (json.is_discarded()) return end(24);
-    debug("KelsaHttp Result Data JSON: " + json.dump());
+    debug("KelsaHttp Result Data JSON: " + LogExcerpt(chosen));
     const auto presence = UcwaText(json, {"_embedded", "me", "_links", "presence", "href"});
     if (!presence) return end(25);
     result.UcwaPresenceUrl = UcwaAbsoluteLink(applicationsUrl, *presence);
@@ -175,10 +179,10 @@ std::optional<std::string> KelsaHttp::httpGet_MyPresence(const std::string& pres
     if (!received(response)) return earlyEnd(4);
     debug(name + " - Datalength and ResultDataString as follows:");
     debug("data size: " + std::to_string(response.body.size()) + " bytes");
-    debug("Result Data: " + response.body);
-    const auto json = nlohmann::json::parse(response.body, nullptr, false);
+    debug("Result Data: " + LogExcerpt(response.body));
+    const auto json = ParseBoundedJson(response.body);
     if (json.is_discarded()) return earlyEnd(5);
-    debug("KelsaHttp Result Data JSON: " + json.dump());
+    debug("KelsaHttp Result Data JSON: " + LogExcerpt(response.body));
     const auto availability = UcwaText(json, {"availability"});
     debug("KelsaHttp Presence: " + availability.value_or("(null)"));
     if (auto l = listener()) {

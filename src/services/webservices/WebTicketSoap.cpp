@@ -94,9 +94,7 @@ std::string serviceElement(std::string_view metadata) {
 
 std::string wsFedBearerLocation(std::string_view serviceElement) {
     pugi::xml_document doc;
-    if (!doc.load_buffer(serviceElement.data(), serviceElement.size(), pugi::parse_default,
-                         pugi::encoding_utf8))
-        return {};
+    if (!LoadOutsideXml(doc, serviceElement)) return {};
     const pugi::xml_node service = doc.document_element();
     const pugi::xml_node first = XmlChildNamed(service, "wsdl:port");
     std::string location;

@@ -2,7 +2,13 @@
 
 #include <pugixml.hpp>
 
+#include "core/XmlNesting.h"
 #include "services/http/UrlParts.h"
+
+bool LoadOutsideXml(pugi::xml_document& doc, std::string_view text) {
+    return XmlWithinLimits(text) &&
+           doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+}
 
 pugi::xml_node XmlChildNamed(const pugi::xml_node& parent, std::string_view name) {
     if (auto exact = parent.child(std::string(name).c_str())) return exact;
@@ -15,8 +21,7 @@ pugi::xml_node XmlChildNamed(const pugi::xml_node& parent, std::string_view name
 std::optional<std::vector<std::pair<std::string, std::string>>> ReadAutodiscoveryLinks(
     std::string_view body, std::string_view container) {
     pugi::xml_document doc;
-    const auto parsed = doc.load_buffer(body.data(), body.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!parsed || !doc.document_element()) return std::nullopt;
+    if (!LoadOutsideXml(doc, body) || !doc.document_element()) return std::nullopt;
     std::vector<std::pair<std::string, std::string>> links;
     const pugi::xml_node holder = XmlChildNamed(doc.document_element(), container);
     if (!holder) return links;

@@ -12,15 +12,18 @@ public:
     CjabWebPage(QObject* parent, Callbacks callbacks);
 
     void loadPage(const std::string& path) override;
+    void reloadPage() override;
     std::string pageUrl() const override { return pageUrlText_; }
     QObject* object() override { return this; }
     void evaluate(std::string script, std::function<void(bool ok)> done) override;
+    bool evaluateAndWait(std::string script, std::chrono::milliseconds bound) override;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
 private:
     void onLoadFinished(bool ok);
+    void onRenderProcessTerminated(RenderProcessTerminationStatus status, int exitCode);
 
     Callbacks callbacks_;
     std::string pageUrlText_;

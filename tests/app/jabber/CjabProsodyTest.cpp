@@ -201,4 +201,19 @@ TEST_F(CjabProsody, AStoppedServerIsUnavailable) {
     EXPECT_FALSE(manager.bCjabConnectedNow());
 }
 
+// The server keeps a BOSH session it is not told about for a minute; the quit tells it.
+TEST_F(CjabProsody, TheQuitEndsTheSessionOnTheServerBeforeThePageGoes) {
+    signIn(kPassword, server.boshUrl());
+    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 20s));
+    auto watcher = secondClient();
+    watcher->send("available");
+    ASSERT_TRUE(PumpUntil([&] { return !pageResource(*watcher).empty(); }, 20s));
+    const std::string pageSession = pageResource(*watcher);
+
+    CjabConnectOperations(set.cjab()).disconnectFromServerAtQuit(ConnectionId::Cjab);
+    wiring.reset();  // the page and its renderer go, as at the end of the program
+    EXPECT_TRUE(PumpUntil([&] { return watcher->printed("presence " + pageSession + " unavailable"); }, 20s));
+    watcher->send("quit");
+}
+
 }  // namespace

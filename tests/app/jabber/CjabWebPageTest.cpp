@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <signal.h>
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -281,6 +282,43 @@ TEST_F(CjabShippedPage, CancelDuringTheSignInEndsItWithoutALaterAlert) {
     EXPECT_TRUE(alerts.shown().empty()) << alerts.messages().front();
     EXPECT_TRUE(buttons.connect);
     EXPECT_FALSE(buttons.cancel);
+}
+
+TEST_F(CjabShippedPage, ReportsOnTheirWayAtTheSignOutChangeNothing) {
+    connect();
+    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 20s));
+    // The first report leaves at once, the others wait in the page's queue.
+    eval(
+        "report('jabberpresence=dnd;null'); report('jabberpresence=available;null'); "
+        "report('jabberpresence=away;null')");
+    set.cjab().DisconnectFromServer();
+    PumpUntil([] { return false; }, 1s);
+    EXPECT_EQ(set.cjab().cjabCurrentStatus(), "Offline");
+    EXPECT_EQ(eval("reports.length").toInt(), 0);
+}
+
+TEST_F(CjabWebPage, AKilledRendererIsALostConnectionAndConnectLoadsThePageAgain) {
+    RecordedButtons buttons;
+    requests.setButtons(&buttons);
+    loadSignedIn();
+    const qint64 renderer = webPage().renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }, 20s));
+    EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"});
+    EXPECT_FALSE(manager.bCjabConnectedNow());
+    EXPECT_TRUE(buttons.connect);
+    EXPECT_FALSE(buttons.cancel);
+
+    manager.SetSelectedWord(ConnectionId::Cjab, "Yes");
+    requests.buttonConnect_Clicked(
+        ConnectionId::Cjab, SignInTexts{"corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind"});
+    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 30s));
+    EXPECT_NE(webPage().renderProcessPid(), renderer);
+    EXPECT_EQ(signInCalls(), 1) << "the page, loaded again, was signed in once";
+    EXPECT_EQ(pagesMade, 1);
+    EXPECT_EQ(alerts.shown().size(), 1u);
+    requests.setButtons(nullptr);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ public:
     bool loaded() const { return handle_ != nullptr; }
 
     void configure(int missing) { call<void (*)(int)>("SimCordel_Configure")(missing); }
+    // Lets a hanging ShutDownCordelRuntime return.
+    void releaseShutDown() { call<void (*)()>("SimCordel_ReleaseShutDown")(); }
     void fireCallState(int state) { call<void (*)(int)>("SimCordel_FireCallState")(state); }
     void fireDeviceState(int state) { call<void (*)(int)>("SimCordel_FireDeviceState")(state); }
     void fireBaseState(int state) { call<void (*)(int)>("SimCordel_FireBaseState")(state); }

@@ -9,6 +9,8 @@
 #include "services/http/FormEncoding.h"
 #include "services/http/HttpClient.h"
 #include "support/HttpsMockServer.h"
+#include "support/PeakMemory.h"
+#include "support/StreamedBody.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -238,6 +240,54 @@ TEST_F(HttpClientTest, StreamsADownloadToAPrivateFile) {
     request.sinkFile = folder / "missing" / "x.bin";
     request.url = "https://pool.test/package";
     EXPECT_EQ(client.perform(request).result, HttpResponse::kSinkFailed);
+}
+
+TEST_F(HttpClientTest, BodiesPastTheirLimitAbortTheTransferWithBoundedMemory) {
+    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+    auto serve = [&](const char* path, std::uint64_t total, bool gzip) {
+        server.on("GET", path,
+                  [=](const MockRequest&, MockResponse& out) { out = StreamedZeros(total, gzip); });
+    };
+    serve("/bomb", kGiB, true);
+    serve("/endless", 3 * kGiB / 2, false);
+    serve("/exact", HttpRequest::kMaxReplyBytes, false);
+    serve("/package", 6 << 20, false);
+    HttpClient client(config());
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        const char* path;
+        std::optional<std::uint64_t> limit;
+        bool toFile;
+        int result;
+    } cases[] = {
+        {"gzip bomb", "/bomb", std::nullopt, false, HttpResponse::kBodyTooLarge},
+        {"1.5 GB plain body", "/endless", std::nullopt, false, HttpResponse::kBodyTooLarge},
+        {"body of exactly the limit", "/exact", std::nullopt, false, HttpResponse::kOk},
+        {"download past its own limit", "/package", 5 << 20, true, HttpResponse::kBodyTooLarge},
+        {"download within the default limit", "/package", std::nullopt, true, HttpResponse::kOk},
+        {"gzip bomb to a file", "/bomb", 64 << 20, true, HttpResponse::kBodyTooLarge},
+    };
+    for (const auto& c : cases) {
+        const PeakMemory memory;
+        HttpRequest request = get(std::string("https://pool.test") + c.path);
+        request.maxBodyBytes = c.limit;
+        if (c.toFile) request.sinkFile = folder / "download.bin";
+        const HttpResponse response = client.perform(request);
+        EXPECT_EQ(response.result, c.result) << c.name << ": " << response.error;
+        if (c.result == HttpResponse::kBodyTooLarge) {
+            EXPECT_EQ(response.error,
+                      "the body is larger than " + std::to_string(request.bodyLimit()) + " bytes")
+                << c.name;
+            EXPECT_TRUE(response.body.empty()) << c.name;
+            if (c.toFile) {
+                EXPECT_LE(std::filesystem::file_size(*request.sinkFile), request.bodyLimit()) << c.name;
+            }
+        } else if (!c.toFile) {
+            EXPECT_EQ(response.body.size(), HttpRequest::kMaxReplyBytes) << c.name;
+        }
+        EXPECT_LT(memory.growthMiB(), PeakMemory::budgetMiB(48)) << c.name;
+    }
 }
 
 }  // namespace

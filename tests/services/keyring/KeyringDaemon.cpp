@@ -107,9 +107,14 @@ bool KeyringDaemon::start(bool withLoginKeyring) {
 
 void KeyringDaemon::stop() {
     if (pid_ <= 0) return;
+    ::kill(pid_, SIGCONT);
     ::kill(pid_, SIGTERM);
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
     waitFor([] { return !serviceOwned(); }, std::chrono::seconds(5));
+}
+
+void KeyringDaemon::freeze(bool frozen) {
+    if (pid_ > 0) ::kill(pid_, frozen ? SIGSTOP : SIGCONT);
 }

@@ -20,6 +20,8 @@ public:
     // until one is made, so storing fails.
     bool start(bool withLoginKeyring = true);
     void stop();
+    // Stops the daemon in its tracks (SIGSTOP), or lets it go on: a keyring that hangs.
+    void freeze(bool frozen);
     const std::string& problem() const { return problem_; }
 
     // Whether the Secret Service's name has an owner on the session bus.

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 
 #include "KeyringDaemon.h"
+#include "SilentSecretService.h"
 #include "connections/CredentialRecord.h"
 #include "connections/ManageConnections.h"
 #include "core/ConfigurationSettings.h"
+#include "core/DebugLog.h"
 #include "core/ManualMainLoop.h"
 #include "core/ProcessWide.h"
 #include "core/VirtualClock.h"
@@ -21,6 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 std::string readText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -46,6 +50,14 @@ protected:
     std::shared_ptr<SecretStore> chooseStore() {
         return chooseSecretStore(alerts, loop,
                                  [](std::string_view key) { return "text of " + std::string(key); });
+    }
+
+    // A settings file holding an encrypted Skype for Business record of an older version.
+    std::string writeOldRecord(const fs::path& file) {
+        const std::string record =
+            *CredentialRecord::encode({"ann@example.org", "hunter2"}, CredentialRecord::kDefaultKey);
+        writeText(file, R"({"SfbIndex": "1", "SfbCredentials": ")" + record + R"("})");
+        return record;
     }
 
     TempFolder folder;
@@ -183,6 +195,94 @@ TEST_F(Keyring, AnOldRecordMovesToTheKeyringAndNoCopyKeepsIt) {
     manager.Initialize();
     EXPECT_EQ(manager.sfbPassword(), "hunter2");
     EXPECT_EQ(settings.read(PlainKey::ZoomIndex), "5");
+}
+
+// A provider that owns the name but never answers (a prompt nobody sees): start-up goes on after
+// the bound without a keyring, the user is told once, and an old record waits in the settings for
+// a start with a keyring that answers.
+TEST_F(Keyring, AKeyringThatNeverAnswersCountsAsNoneAfterTheBoundAndTheRecordWaits) {
+    SilentSecretService silent;
+    ASSERT_TRUE(silent.start()) << silent.problem();
+    const fs::path file = folder / "settings.json";
+    const std::string record = writeOldRecord(file);
+
+    const auto begin = std::chrono::steady_clock::now();
+    auto chosen = chooseStore();
+    ScopedProcessWide<SecretStore> installed(chosen);
+    ConfigurationSettings settings(file);
+    ManageConnections manager(settings);
+    std::vector<std::string> left;
+    manager.setOldRecordNotice(
+        [&left](const std::vector<std::string>& keys, const fs::path&) { left = keys; });
+    manager.Initialize();
+    // Well short of a D-Bus time-out (25 s), let alone a prompt that never comes.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2 * KeyringSecretStore::kAnswerBound);
+
+    EXPECT_FALSE(chosen->persistent());
+    EXPECT_EQ(manager.sfbPassword(), "hunter2");
+    EXPECT_EQ(left, std::vector<std::string>{"SfbCredentials"});
+    ASSERT_TRUE(settings.flush());
+    EXPECT_NE(readText(file).find(record), std::string::npos) << "the record was dropped without a keyring";
+    // Later values last the run without a second word to the user.
+    ASSERT_TRUE(manager.SetCjabCredentials("example.org", "ann", "hunter2-cjab", "https://example.org/b"));
+    EXPECT_EQ(chosen->load("CJAB", "signin"),
+              CredentialRecord::join({"example.org", "ann", "hunter2-cjab", "https://example.org/b"}));
+    loop.runPending();
+    EXPECT_EQ(alerts.messages(), std::vector<std::string>{"text of secrets-noAnswer"});
+}
+
+// A keyring that answered and then hangs: the call gives up after the bound, once, and the store
+// keeps values in memory from then on; the keyring keeps what it had.
+TEST_F(Keyring, AKeyringThatStopsAnsweringIsGivenUpOnceAndValuesLastTheRun) {
+    startKeyring();
+    int told = 0;
+    KeyringSecretStore::Options options;
+    options.noAnswer = [&told] { ++told; };
+    options.bound = 300ms;
+    std::string problem;
+    auto store = KeyringSecretStore::open(&problem, options);
+    ASSERT_TRUE(store) << problem;
+    ASSERT_TRUE(store->save("SFB", "signin", "in-keyring"));
+
+    daemon.freeze(true);
+    EXPECT_FALSE(store->load("SFB", "signin"));
+    EXPECT_FALSE(store->persistent());
+    EXPECT_TRUE(store->save("CJAB", "signin", "in-memory"));
+    EXPECT_EQ(store->load("CJAB", "signin"), "in-memory");
+    EXPECT_TRUE(store->remove("SFB", "signin"));
+    EXPECT_EQ(told, 1);
+    daemon.freeze(false);
+    store.reset();
+
+    store = openStore();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->load("SFB", "signin"), "in-keyring") << "a store that gave up wrote nothing more";
+    EXPECT_FALSE(store->load("CJAB", "signin"));
+}
+
+// Without a keyring an old record is read and stays where it is; the user hears once which record
+// stays and the debug log says so.
+TEST_F(Keyring, WithoutAKeyringAnOldRecordStaysAndTheUserIsToldWhich) {
+    ASSERT_FALSE(KeyringDaemon::serviceOwned());
+    const fs::path file = folder / "settings.json";
+    const std::string record = writeOldRecord(file);
+    ScopedProcessWide<SecretStore> installed(chooseStore());
+    ConfigurationSettings settings(file);
+    ManageConnections manager(settings);
+    int notices = 0;
+    manager.setOldRecordNotice([&](const std::vector<std::string>& keys, const fs::path& where) {
+        ++notices;
+        EXPECT_EQ(keys, std::vector<std::string>{"SfbCredentials"});
+        EXPECT_EQ(where, file);
+    });
+    manager.Initialize();
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(manager.sfbPassword(), "hunter2");
+    ASSERT_TRUE(settings.flush());
+    EXPECT_NE(readText(file).find(record), std::string::npos);
+    const std::string log = readText(sharedDebugLog().logFile());
+    EXPECT_NE(log.find("SFB sign-in record read from the settings and kept there: no keyring"),
+              std::string::npos);
 }
 
 }  // namespace

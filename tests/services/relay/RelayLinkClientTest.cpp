@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "services/relay/FixedEndpointDiscovery.h"
 #include "services/relay/RelayFrameReader.h"
@@ -64,8 +65,8 @@ public:
         return fixed_.start(type, events);
     }
     void stop() override { events_ = nullptr; }
-    void remove(const std::string& name) {
-        if (Events* e = events_) e->serviceRemoved(name);
+    void remove(const std::string& name, int interfaceIndex, int protocol) {
+        if (Events* e = events_) e->serviceRemoved(name, interfaceIndex, protocol);
     }
     std::atomic<int> starts{0};
     std::string lastType;
@@ -79,13 +80,16 @@ class RelayLink : public ::testing::Test {
 protected:
     RelayLink()
         : discovery(
-              std::make_shared<CountingDiscovery>(RelayEndpoint{"Relay", "127.0.0.1", server.port(), 0})) {}
+              std::make_shared<CountingDiscovery>(RelayEndpoint{"Relay", "127.0.0.1", server.port(), 1, 0})) {
+    }
 
-    std::unique_ptr<RelayLinkClient> makeClient(std::optional<std::string> identifier = "ivesrelay") {
+    std::unique_ptr<RelayLinkClient> makeClient(
+        std::optional<std::string> identifier = "ivesrelay",
+        std::chrono::milliseconds frameTimeout = std::chrono::seconds(30)) {
         auto client = std::make_unique<RelayLinkClient>(
             std::move(identifier), discovery, log,
             RelayLinkClient::Options{std::chrono::milliseconds(5), std::chrono::milliseconds(40),
-                                     std::chrono::seconds(5)});
+                                     std::chrono::seconds(5), frameTimeout});
         client->setDelegate(&recorder);
         return client;
     }
@@ -129,9 +133,16 @@ TEST_F(RelayLink, DeliversMessagesInOrderAndFindsTheServiceAgainAfterALostLink) 
                                               "disconnected Relay: closed by the server", "connected Relay"));
     EXPECT_GE(discovery->starts, 2);
 
-    discovery->remove("Relay");
+    // Only the instance the link was found on (interface 1, IPv4) ends it.
+    discovery->remove("Relay", 2, 0);
+    discovery->remove("Relay", 1, 1);
+    discovery->remove("Other", 1, 0);
+    ASSERT_TRUE(server.sendMessage("[2]"));
     ASSERT_TRUE(recorder.waitFor(6));
-    EXPECT_EQ(recorder.lines()[5], "disconnected Relay: the service was removed");
+    EXPECT_EQ(recorder.lines()[5], "data [2]") << "a removal elsewhere keeps the link";
+    discovery->remove("Relay", 1, 0);
+    ASSERT_TRUE(recorder.waitFor(7));
+    EXPECT_EQ(recorder.lines()[6], "disconnected Relay: the service was removed");
     EXPECT_TRUE(server.peerClosed());
     client->stop();
     client->stop();
@@ -169,6 +180,32 @@ TEST_F(RelayLink, BadInputClosesTheLinkAndTheClientCarriesOn) {
     }
     EXPECT_TRUE(server.accept()) << "still browsing after every bad link";
     client.reset();
+}
+
+TEST_F(RelayLink, APeerThatStopsInTheMiddleOfAMessageIsALostLink) {
+    constexpr std::chrono::milliseconds kBound{300};
+    auto client = makeClient("ivesrelay", kBound);
+    ASSERT_TRUE(client->start());
+    ASSERT_TRUE(server.accept());
+    ASSERT_TRUE(server.sendMessage("{}"));
+    ASSERT_TRUE(recorder.waitFor(2));
+    // A quiet link between messages is no stall; a message that arrives in slow pieces within the
+    // bound is delivered.
+    std::this_thread::sleep_for(kBound * 2);
+    const std::string slow = RelayTestServer::frame("[1]");
+    ASSERT_TRUE(server.sendBytes(slow.substr(0, 5)));
+    std::this_thread::sleep_for(kBound / 3);
+    ASSERT_TRUE(server.sendBytes(slow.substr(5)));
+    ASSERT_TRUE(recorder.waitFor(3));
+    EXPECT_EQ(recorder.lines()[2], "data [1]");
+
+    const auto stalledAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(server.sendBytes(RelayTestServer::lengthPrefix(100) + "{\"presence\""));
+    ASSERT_TRUE(recorder.waitFor(4));
+    EXPECT_GE(std::chrono::steady_clock::now() - stalledAt, kBound);
+    EXPECT_EQ(recorder.lines()[3], "disconnected Relay: stalled in the middle of a message");
+    EXPECT_TRUE(server.peerClosed());
+    EXPECT_TRUE(server.accept()) << "the client finds the service again";
 }
 
 TEST_F(RelayLink, StopEndsAWaitingClientAtOnce) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// The parts of the simulated headset SDK a test can leave out (bits of SimCordel_Configure).
+// The parts of the simulated headset SDK a test can leave out, and the faults it can show (bits of
+// SimCordel_Configure).
 enum SimCordelMissing : int {
     NoSessionManager = 1,
     RegisterRefused = 2,
@@ -9,4 +10,6 @@ enum SimCordelMissing : int {
     NoListener = 16,
     ListenerRefuses = 32,
     NoExtensions = 64,
+    // ShutDownCordelRuntime blocks until SimCordel_ReleaseShutDown.
+    ShutDownHangs = 128,
 };

@@ -2,6 +2,7 @@
 // exports the three runtime entry points and, for tests, controls that fire call, device and base
 // states, choose which parts are missing, and report what the client called.
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <cwchar>
 #include <mutex>
@@ -16,6 +17,10 @@ namespace {
 
 std::recursive_mutex mutex;
 int missing = 0;
+// A hanging shutdown waits on these, apart from the mutex, which the sinks' controls take.
+std::mutex shutDownMutex;
+std::condition_variable shutDownReleased;
+bool released = false;
 std::vector<std::string> record;
 std::set<ICallEvents*> callSinks;
 std::set<ISessionManagerEvents*> managerSinks;
@@ -200,7 +205,18 @@ __attribute__((visibility("default"))) CordelStatus InitCordelRuntime() {
     return kCordelOk;
 }
 
-__attribute__((visibility("default"))) void ShutDownCordelRuntime() { note("ShutDownCordelRuntime"); }
+__attribute__((visibility("default"))) void ShutDownCordelRuntime() {
+    note("ShutDownCordelRuntime");
+    bool hang = false;
+    {
+        std::lock_guard lock(mutex);
+        hang = (missing & ShutDownHangs) != 0;
+    }
+    if (!hang) return;
+    std::unique_lock lock(shutDownMutex);
+    shutDownReleased.wait(lock, [] { return released; });
+    note("ShutDownCordelRuntime returned");
+}
 
 __attribute__((visibility("default"))) CordelStatus getSessionManager(ISessionManager** out) {
     note("getSessionManager");
@@ -215,6 +231,16 @@ __attribute__((visibility("default"))) void SimCordel_Configure(int missingParts
     std::lock_guard lock(mutex);
     missing = missingParts;
     record.clear();
+    std::lock_guard shutDown(shutDownMutex);
+    released = false;
+}
+
+__attribute__((visibility("default"))) void SimCordel_ReleaseShutDown() {
+    {
+        std::lock_guard lock(shutDownMutex);
+        released = true;
+    }
+    shutDownReleased.notify_all();
 }
 
 __attribute__((visibility("default"))) void SimCordel_FireCallState(int state) {
