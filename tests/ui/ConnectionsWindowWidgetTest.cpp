@@ -97,6 +97,21 @@ TEST_F(ConnectionsWindowWidget, TheCloseBoxAndEscapeRevertAndOkApplies) {
     EXPECT_EQ(host.closes, 1);
 }
 
+// Each connection's details show "Enabled" and its value in the same place, with or without the
+// sign-in fields and whatever their labels say.
+TEST_F(ConnectionsWindowWidget, TheEnabledValueStandsInOneColumnForEveryConnection) {
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+    std::set<int> columns;
+    for (int row = 0; row < static_cast<int>(kConnectionCount); ++row) {
+        QCheckBox* b = widget->checkBoxConnection(row);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+        QApplication::processEvents();
+        columns.insert(widget->textFieldEnabled()->mapTo(widget.get(), QPoint(0, 0)).x());
+    }
+    EXPECT_EQ(columns.size(), 1u);
+}
+
 // Showing a field's help never moves the fields: each click lands in the field aimed at, and the
 // values typed go where the user put them.
 TEST_F(ConnectionsWindowWidget, FocusingAFieldMovesNothingAndTypingLandsInTheFieldClicked) {
