@@ -57,8 +57,11 @@ QWebEngineProfile* TeamsSignInWindows::profile() {
 std::future<std::optional<std::string>> TeamsSignInWindows::DisplayTeamsSignInWindow(
     const SignInRequest& request) {
     closeSignInWindow();
+    pageFailure_.clear();
     auto* window = new OCWebView(profile(), request);
     window_ = window;
+    connect(window, &OCWebView::pageFailed, this,
+            [this](const QString& reason) { pageFailure_ = reason.toStdString(); });
     auto outcome = window->outcome();
     BringToFront(*window);
     return outcome;

@@ -21,6 +21,7 @@ public:
 
     std::future<std::optional<std::string>> DisplayTeamsSignInWindow(const SignInRequest& request) override;
     void closeSignInWindow() override;
+    std::string pageFailure() const override { return pageFailure_; }
     void clearSignInWebData() override;
 
     // The window of the latest sign-in while it is open, else null.
@@ -38,4 +39,5 @@ private:
     const std::filesystem::path folder_;
     QWebEngineProfile* profile_ = nullptr;
     QPointer<OCWebView> window_;
+    std::string pageFailure_;  // of the latest sign-in
 };
