@@ -1,3 +1,5 @@
+#include <gmock/gmock.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -5,8 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QTest>
+#include <mutex>
 #include <set>
 
 #include "QtTestApplication.h"
@@ -69,13 +73,31 @@ TEST_F(DeviceWindowsWidget, DevicesWindowListsRunsAndCloses) {
     EXPECT_EQ(services.devicesWindowClosed, 1);
 }
 
+// Notes every width a widget is given.
+class WidthRecorder : public QObject {
+public:
+    std::set<int> widths;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) widths.insert(static_cast<QResizeEvent*>(event)->size().width());
+        return false;
+    }
+};
+
 // The window is wide enough for its title and the title bar's buttons, and the diagnostics' messages
 // wrap inside it instead of widening it step by step.
 TEST_F(DeviceWindowsWidget, DevicesWindowKeepsItsWidthWhileDiagnosticsRun) {
     plugLights({4});  // a light with a speaker: its diagnostics say the most
     const Localizer texts(Localizer::defaultTable());
-    Manage_Devices logic(services, loop.get(), *lightClock,
-                         [&](std::string_view key) { return texts.localizedString(key); });
+    std::mutex mutex;
+    QStringList messages;  // as the diagnostics ask for them, on their own thread
+    Manage_Devices logic(services, loop.get(), *lightClock, [&](std::string_view key) {
+        const std::string text = texts.localizedString(key);
+        std::lock_guard lock(mutex);
+        messages << QString::fromStdString(text);
+        return text;
+    });
     logic.InitializeVariables();
     logic.UpdateDeviceList();
     DevicesWindow window(logic);
@@ -86,22 +108,24 @@ TEST_F(DeviceWindowsWidget, DevicesWindowKeepsItsWidthWhileDiagnosticsRun) {
     const int titleBarButton = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
     EXPECT_GE(width, title.horizontalAdvance(window.windowTitle()) + 4 * titleBarButton);
 
+    WidthRecorder recorder;
+    window.installEventFilter(&recorder);
     QTest::mouseClick(window.buttonRunDiagnostics(), Qt::LeftButton);
-    std::set<int> widths;
-    QStringList messages;
-    ASSERT_TRUE(pumpUntil([&] {
-        widths.insert(window.width());
-        const QString text = window.labelDiagMessage()->text();
-        if (!text.isEmpty() && !messages.contains(text)) {
-            messages << text;
-            const int lines =
-                window.labelDiagMessage()->height() / window.labelDiagMessage()->fontMetrics().lineSpacing();
-            EXPECT_LE(lines, 2) << text.toStdString();
-        }
-        return window.buttonRunDiagnostics()->isEnabled();
-    }));
-    EXPECT_GE(messages.size(), 3);
-    EXPECT_EQ(widths, std::set<int>{width});
+    ASSERT_TRUE(pumpUntil([&] { return window.buttonRunDiagnostics()->isEnabled(); }));
+    QApplication::processEvents();
+    EXPECT_THAT(recorder.widths, ::testing::AnyOf(::testing::IsEmpty(), ::testing::ElementsAre(width)));
+
+    // Each message the run showed takes two lines at most, in the same window.
+    const std::lock_guard lock(mutex);
+    EXPECT_GE(messages.size(), 8);
+    for (const QString& text : messages) {
+        window.labelDiagMessage()->setText(text);
+        QApplication::processEvents();
+        QLabel* label = window.labelDiagMessage();
+        EXPECT_LE(label->heightForWidth(label->width()), 2 * label->fontMetrics().lineSpacing())
+            << text.toStdString();
+    }
+    EXPECT_THAT(recorder.widths, ::testing::AnyOf(::testing::IsEmpty(), ::testing::ElementsAre(width)));
 }
 
 TEST_F(DeviceWindowsWidget, NameplateWindowSendsTheTypedTextOnOk) {
