@@ -22,4 +22,7 @@ public:
         const SignInRequest& request) = 0;
     // Ends an open sign-in without a code and closes its window; nothing when none is open.
     virtual void closeSignInWindow() = 0;
+    // Why the latest sign-in's page could not be reached, when that is how it ended (no network,
+    // an unknown host, a TLS failure); empty when it ended any other way.
+    virtual std::string pageFailure() const { return {}; }
 };

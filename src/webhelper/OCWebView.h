@@ -32,12 +32,18 @@ public:
     std::future<std::optional<std::string>> outcome() { return promise_.get_future(); }
     // Ends the sign-in (the first outcome wins) and closes the window.
     void finish(std::optional<std::string> code);
-    bool finished() const { return finished_; }
+    bool isFinished() const { return finished_; }
+    // Why a page could not be loaded, when that ended the sign-in; empty otherwise.
+    const std::string& pageFailure() const { return pageFailure_; }
 
     QWebEngineView* webViewObject() const { return webViewObject_; }
     // The newest pop-up view still shown, or null.
     QWebEngineView* popupWebViewObject() const;
     int popupCount() const;
+
+Q_SIGNALS:
+    // The outcome has just been set (once).
+    void finished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -48,11 +54,13 @@ private:
     void dismissPopWindow(SignInWebPage& page);
     bool isRedirect(const QUrl& url) const;
     SignInWebPage* makePage(QWidget* view);
+    void settle(std::optional<std::string> code);
 
     QWebEngineProfile* profile_;
     const SignInRequest request_;
     std::promise<std::optional<std::string>> promise_;
     bool finished_ = false;
+    std::string pageFailure_;
     QStackedLayout* stack_ = nullptr;
     QWebEngineView* webViewObject_ = nullptr;
     std::vector<QPointer<QWebEngineView>> popups_;
