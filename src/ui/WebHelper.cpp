@@ -1,10 +1,10 @@
 #include "ui/WebHelper.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 
 #include "core/BoundedJson.h"
 #include "core/DebugLog.h"
@@ -24,13 +24,19 @@ WebHelper::WebHelper(std::filesystem::path program) : program_(std::move(program
 
 WebHelper::~WebHelper() {
     listeners_.clear();
-    if (!process_) return;
-    // Its end of input lets it close its pages and profiles in order; a helper that does not end
-    // in time is killed (the process object's own end).
-    process_->disconnect(this);
-    process_->closeWriteChannel();
-    if (!process_->waitForFinished(kEndBoundMs)) process_->kill();
-    delete process_.data();
+    // Every helper still running (the current one and any told to end) gets the end of its input,
+    // which lets it close its pages and profiles in order; one that does not end within the bound,
+    // shared by all, is killed.
+    const QDeadlineTimer deadline(kEndBoundMs);
+    for (QProcess* process : findChildren<QProcess*>()) {
+        process->disconnect(this);
+        process->closeWriteChannel();
+        if (!process->waitForFinished(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0)))) {
+            process->kill();
+            process->waitForFinished(kEndBoundMs);
+        }
+        delete process;
+    }
 }
 
 std::shared_ptr<WebHelper> WebHelper::createShared() {
