@@ -13,8 +13,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# Used at run time, not linked: the chat page's XMPP library, the DNS-SD daemon, a keyring.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjs-strophe, avahi-daemon")
+# Used at run time, not linked: the chat page's XMPP library, the DNS-SD daemon, the public suffix
+# list that libpsl reads, a keyring.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjs-strophe, avahi-daemon, publicsuffix")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager | keepassxc")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

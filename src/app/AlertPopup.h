@@ -16,6 +16,8 @@ public:
     explicit AlertPopup(MainLoop& loop) : loop_(loop) {}
 
     int display(std::string_view title, std::string_view message) override;
+    // A message box with "Yes" and "No" (the default and escape button).
+    bool ask(std::string_view title, std::string_view question) override;
     // The main-thread step of display: builds and runs the box, keeps its response in nResult.
     void displayAlert(const std::string& title, const std::string& message);
 

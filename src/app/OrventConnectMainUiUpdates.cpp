@@ -31,29 +31,52 @@ void OrventConnectMainUi::CheckForUpdates(UpdateCheckSender sender) {
     const std::weak_ptr<const bool> alive = alive_;
     // The completions run on the feed's threads. Their work for the user goes to the main thread
     // without waiting there, so a quit that waits for the feed can never wait on an alert.
-    feed.getAppVersionData([this, &feed, &loop, alive, sender, checkDate](UpdateFeed::VersionData data) {
-        if (data.error || !data.version || !data.packageName || !data.releaseNotes) {
-            const bool current = data.error && data.error->code == UpdateFeed::kAlreadyUpToDate;
-            loop.post([this, alive, checkDate, tell = current && sender == UpdateCheckSender::MenuItem] {
-                if (alive.expired()) return;
-                world_.settings.StoreSettings_ConfigureOptionsLastUpdateCheckDate(checkDate);
-                if (tell)
-                    (void)sharedAlerts().display("Signalcast",
-                                                 world_.localizer.localizedString("mainUI-alreadyUpdate"));
-            });
-            return;
-        }
-        const std::string packageName = *data.packageName;
-        feed.downloadNewVersionPackage(packageName, [this, &feed, &loop, alive, checkDate, packageName, data](
-                                                        bool, std::optional<UpdateError> error) {
-            if (error) return;
-            loop.post([this, alive, checkDate, data, package = feed.packageFile(packageName)] {
-                if (alive.expired()) return;
-                world_.settings.StoreSettings_ConfigureOptionsLastUpdateCheckDate(checkDate);
-                PromptUserToInsallUpdate(*data.version, *data.releaseNotes, package);
-            });
+    // A check from the menu says why it failed; automatic and start-up checks stay silent (the
+    // debug log has the feed's own lines).
+    const auto tellFailed = [this, &loop, alive, sender](std::string reason) {
+        if (sender != UpdateCheckSender::MenuItem) return;
+        if (reason.empty()) reason = "the update server's answer is not a valid version document";
+        loop.post([this, alive, reason] {
+            if (alive.expired()) return;
+            (void)sharedAlerts().display(
+                "Signalcast",
+                WithValue(world_.localizer.localizedString("mainUI-updateCheckFailed"), reason));
         });
-    });
+    };
+    feed.getAppVersionData(
+        [this, &feed, &loop, alive, sender, checkDate, tellFailed](UpdateFeed::VersionData data) {
+            if (data.error || !data.version || !data.packageName || !data.releaseNotes) {
+                const bool current = data.error && data.error->code == UpdateFeed::kAlreadyUpToDate;
+                // Only an answer counts as the day's check: after a failure the next automatic test
+                // tries again.
+                if (!current) {
+                    tellFailed(data.error ? data.error->reason : std::string());
+                    return;
+                }
+                loop.post([this, alive, checkDate, tell = sender == UpdateCheckSender::MenuItem] {
+                    if (alive.expired()) return;
+                    world_.settings.StoreSettings_ConfigureOptionsLastUpdateCheckDate(checkDate);
+                    if (tell)
+                        (void)sharedAlerts().display(
+                            "Signalcast", world_.localizer.localizedString("mainUI-alreadyUpdate"));
+                });
+                return;
+            }
+            const std::string packageName = *data.packageName;
+            feed.downloadNewVersionPackage(
+                packageName, [this, &feed, &loop, alive, tellFailed, checkDate, packageName, data](
+                                 bool, std::optional<UpdateError> error) {
+                    if (error) {
+                        tellFailed(error->reason);
+                        return;
+                    }
+                    loop.post([this, alive, checkDate, data, package = feed.packageFile(packageName)] {
+                        if (alive.expired()) return;
+                        world_.settings.StoreSettings_ConfigureOptionsLastUpdateCheckDate(checkDate);
+                        PromptUserToInsallUpdate(*data.version, *data.releaseNotes, package);
+                    });
+                });
+        });
 }
 
 bool OrventConnectMainUi::isUpdateCheckDue() const {

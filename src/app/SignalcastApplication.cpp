@@ -17,6 +17,7 @@
 #include "app/ConnectionsWiring.h"
 #include "app/DesktopUrlOpener.h"
 #include "app/DeviceWindows.h"
+#include "app/InstanceLock.h"
 #include "app/KelsaAppDelegate.h"
 #include "app/LogindPowerMonitor.h"
 #include "app/MainWindow.h"
@@ -121,14 +122,25 @@ int RunSignalcast() {
     const SingleInstance::Role role = instance.claim([&delegate] {
         if (delegate) delegate->applicationShouldHandleReopen();
     });
-    if (role == SingleInstance::Role::Alone) {
-        // Said here, not in the debug log, which the launch starts afresh.
-        std::fprintf(stderr, "signalcast: running without the single-instance check (%s)\n",
-                     instance.problem().c_str());
-    } else if (role == SingleInstance::Role::Secondary) {
+    if (role == SingleInstance::Role::Secondary) {
         if (instance.handOver()) return 0;
         std::fputs("signalcast: Signalcast is already running but did not answer\n", stderr);
         return 1;
+    }
+    // The lock also finds an instance started without a session bus (or on another one).
+    InstanceLock lock;
+    switch (lock.acquire()) {
+        case InstanceLock::Result::Acquired:
+            break;
+        case InstanceLock::Result::HeldElsewhere:
+            std::fputs("signalcast: Signalcast is already running\n", stderr);
+            return 0;
+        case InstanceLock::Result::Unavailable:
+            // Said here, not in the debug log, which the launch starts afresh.
+            if (role == SingleInstance::Role::Alone)
+                std::fprintf(stderr, "signalcast: running without the single-instance check (%s; %s)\n",
+                             instance.problem().c_str(), lock.problem().c_str());
+            break;
     }
 
     AppPlatform platform;

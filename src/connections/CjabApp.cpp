@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <memory>
 
+#include "connections/CjabBindingUrl.h"
 #include "connections/ConnectRequests.h"
 #include "connections/ManageConnections.h"
 #include "core/Alerts.h"

@@ -106,20 +106,6 @@ void appendLiteral(std::string& out, std::string_view value) {
     out += '"';
 }
 
-bool isLoopbackHost(std::string_view host) {
-    if (host == "localhost" || host == "[::1]") return true;
-    if (!host.starts_with("127.")) return false;
-    int dots = 0;
-    for (char c : host) {
-        if (c == '.') {
-            ++dots;
-        } else if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return dots == 3;
-}
-
 }  // namespace
 
 CjabNavigationDecision decideCjabNavigation(std::string_view pageUrl, std::string_view requested) {
@@ -155,21 +141,4 @@ std::string CjabGuardedCall(std::string_view function, std::string_view call) {
     return "(function () { try { if (typeof " + fn + " !== \"function\") return \"missing\"; " +
            std::string(call) + "; return \"" + std::string(kCjabCallAnswerOk) +
            "\"; } catch (e) { return \"failed\"; } })()";
-}
-
-bool IsCjabBindingUrlAllowed(std::string_view url) {
-    const std::string text = lowered(url);
-    if (text.starts_with("https://")) return text.size() > 8;
-    if (!text.starts_with("http://")) return false;
-    std::string_view authority = std::string_view(text).substr(7);
-    authority = authority.substr(0, authority.find_first_of("/?#\\"));
-    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
-        authority.remove_prefix(at + 1);
-    std::string_view host = authority;
-    if (host.starts_with('[')) {
-        host = host.substr(0, host.find(']') == std::string_view::npos ? host.size() : host.find(']') + 1);
-    } else {
-        host = host.substr(0, host.find(':'));
-    }
-    return isLoopbackHost(host);
 }

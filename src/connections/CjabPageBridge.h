@@ -49,7 +49,3 @@ std::string CjabSignInScript(const CjabSignInValues& values);
 // when the function exists and returned without throwing.
 std::string CjabGuardedCall(std::string_view function, std::string_view call);
 inline constexpr std::string_view kCjabCallAnswerOk = "ok";
-
-// Whether the password may be sent to this HTTP binding URL: https, or http only to this machine
-// (127.0.0.0/8, ::1, localhost).
-bool IsCjabBindingUrlAllowed(std::string_view url);

@@ -5,6 +5,7 @@
 
 #include "connections/ManageConnections.h"
 #include "connections/TableConnections.h"
+#include "core/LogExcerpt.h"
 #include "core/SystemLog.h"
 #include "services/relay/IvesPreference.h"
 
@@ -113,8 +114,8 @@ void IVESRelayService::clientDidDisconnectFromServer(RelayLinkClient& client, co
 void IVESRelayService::clientDidReceiveData(RelayLinkClient& client, const std::string& text,
                                             const std::string& /*server*/) {
     if (!isCurrent(client)) return;
-    log_.write("JSON Got from IVES Server \n : " + text);
-    log_.write(text);
+    // The relay client is another program: only the length and a short escaped prefix, once.
+    log_.write("JSON Got from IVES Server: " + LogExcerpt(text));
     IvesMessage message = IvesMessage::initWithJSONString(text, &log_);
     {
         std::lock_guard lock(mutex_);

@@ -1,5 +1,7 @@
 #include "connections/SfbService.h"
 
+#include <sstream>
+
 #include "connections/ConnectRequests.h"
 #include "connections/ConnectionTimers.h"
 #include "connections/ManageConnections.h"
@@ -161,6 +163,29 @@ void SfbService::showAlert(std::string_view key) {
     (void)runOnMainUnlessStopped(world_.loop, stop, [weak = weak_from_this(), text = world_.localize(key)] {
         if (const auto self = weak.lock()) self->world_.alerts.display("Signalcast", text);
     });
+}
+
+bool SfbService::confirmSecretHost(const std::string& host) {
+    const std::string remembered = world_.settings.ReadSettings_SfbConfirmedSecretHosts().value_or("");
+    std::istringstream words(remembered);
+    for (std::string word; words >> word;)
+        if (asciiLower(word) == host) return true;
+    if (automatic_) return false;
+    std::stop_token stop;
+    {
+        std::lock_guard lock(mutex_);
+        stop = attemptStop_;
+    }
+    // Shared with the main-thread step, which may still run after a stop ended the wait.
+    auto yes = std::make_shared<std::atomic<bool>>(false);
+    const std::string question = "Send your Skype for Business password to " + host + "?";
+    const bool answered = runOnMainUnlessStopped(world_.loop, stop, [weak = weak_from_this(), question, yes] {
+        if (const auto self = weak.lock()) *yes = self->world_.alerts.ask("Signalcast", question);
+    });
+    if (!answered || !*yes || stop.stop_requested()) return false;
+    world_.settings.StoreSettings_SfbConfirmedSecretHosts(remembered.empty() ? host
+                                                                             : remembered + " " + host);
+    return true;
 }
 
 void SfbService::postToMain(std::function<void(SfbService&)> fn) {

@@ -97,6 +97,10 @@ public:
     void SetsfbFullUserName(std::string name) override;
     void SetbSfbConnectedNow(bool on) override;
     void showAlert(std::string_view key) override;
+    // A host in the setting SfbConfirmedSecretHosts (blank-separated) is confirmed; otherwise a
+    // sign-in by hand asks "Send your Skype for Business password to <host>?" and remembers a yes
+    // there; an automatic attempt never asks.
+    bool confirmSecretHost(const std::string& host) override;
 
 private:
     explicit SfbService(World world);

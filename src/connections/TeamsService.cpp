@@ -13,6 +13,7 @@
 #include "core/Clock.h"
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
+#include "core/Localizer.h"
 #include "core/MainLoop.h"
 #include "core/RunOnMain.h"
 #include "core/SecretStore.h"
@@ -27,14 +28,15 @@ void Log(std::string_view line) { sharedDebugLog().WriteToLogFile(line); }
 
 constexpr std::string_view kAlertTitle = "Signalcast";
 constexpr std::string_view kUnavailableKey = "teams-service-unavailable";
+constexpr std::string_view kSignInUnreachableKey = "teams-signin-unreachable";
 
 }  // namespace
 
 TeamsService::TeamsService(World world)
     : world_(std::move(world)),
       config_(TeamsConfig::read(world_.settings)),
-      tokenHttp_(world_.http),
-      graphHttp_(world_.http),
+      tokenHttp_(world_.http, TeamsHttpPolicy()),
+      graphHttp_(world_.http, TeamsHttpPolicy()),
       tokenClient_(tokenHttp_, config_),
       presenceClient_(graphHttp_, config_) {
     if (!world_.localize) world_.localize = KeyAsText;
@@ -286,6 +288,7 @@ TokenReply TeamsService::GetBearerTokenWithUserSignIn(const std::stop_token& sto
     // This sign-in's own result: without a code there is nothing to redeem.
     if (!code || code->empty()) {
         Log("TeamsApp the sign-in ended without an authorization code");
+        tellSignInPageFailure(stop);
         return {TokenReply::Outcome::Failed, std::nullopt, "no code"};
     }
     Log("TeamsApp Authorization Code received, length " + std::to_string(code->size()));
@@ -293,6 +296,18 @@ TokenReply TeamsService::GetBearerTokenWithUserSignIn(const std::stop_token& sto
     TokenReply reply = tokenClient_.GetBearerTokenForCode(*code, pkce.verifier, stop);
     endRedemption();
     return reply;
+}
+
+void TeamsService::tellSignInPageFailure(const std::stop_token& stop) {
+    // A sign-in the user started says why its page never came; the user's own close says nothing,
+    // and reconnects stay silent.
+    if (bAutomatic_) return;
+    auto failure = std::make_shared<std::string>();
+    if (!onMain(stop, [this, failure] { *failure = world_.prompt->pageFailure(); }) || failure->empty())
+        return;
+    Log("TeamsApp the sign-in page could not be reached: " + *failure);
+    const std::string text = WithValue(world_.localize(kSignInUnreachableKey), *failure);
+    onMain(stop, [this, text] { (void)world_.alerts.display(kAlertTitle, text); });
 }
 
 // ---- Tokens

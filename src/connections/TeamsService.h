@@ -117,6 +117,8 @@ private:
     void connectAndPoll(const std::stop_token& stop);
     void TeamsRefreshTokenRequest(std::stop_token stop);
     TokenReply GetBearerTokenWithUserSignIn(const std::stop_token& stop);
+    // After a sign-in without a code: the alert for a page that could not be reached.
+    void tellSignInPageFailure(const std::stop_token& stop);
     // Takes the tokens over unless a reset came after `generation`; false when it did.
     bool adopt(const TeamsTokens& tokens, std::uint64_t generation, const std::stop_token& stop);
     // Forgets the refresh token the endpoint refused, unless a reset or another adoption came after.

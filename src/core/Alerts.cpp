@@ -22,6 +22,11 @@ private:
 };
 }  // namespace
 
+bool Alerts::ask(std::string_view title, std::string_view question) {
+    display(title, std::string(question) + " (answered No: nobody can be asked)");
+    return false;
+}
+
 std::shared_ptr<Alerts> Alerts::createShared() { return std::make_shared<ConsoleAlerts>(); }
 
 Alerts& sharedAlerts() { return ProcessWide<Alerts>::get(); }

@@ -2,9 +2,9 @@
 #include <memory>
 #include <string_view>
 
-// Modal alerts with one "OK" button. The application's alerts are titled "Signalcast" and carry a
-// localised message. The composition root installs the windowed implementation through
-// ProcessWide<Alerts>; without one, alerts go to standard error and answer OK at once.
+// Modal alerts with one "OK" button, and yes-or-no questions. The application's alerts are titled
+// "Signalcast" and carry a localised message. The composition root installs the windowed implementation
+// through ProcessWide<Alerts>; without one, alerts go to standard error and answer OK at once.
 class Alerts {
 public:
     // The response when the user pressed OK, the only button.
@@ -14,6 +14,9 @@ public:
     // Shows the alert on the main thread and returns once it has been closed, with its response.
     // Callable from any thread; never call it while holding a lock the main thread may need.
     virtual int display(std::string_view title, std::string_view message) = 0;
+    // Asks a question with "Yes" and "No" on the main thread and returns once it has been answered:
+    // true for Yes. Closing it answers No, and so does a run without a window system.
+    virtual bool ask(std::string_view title, std::string_view question);
 
     static std::shared_ptr<Alerts> createShared();
 };

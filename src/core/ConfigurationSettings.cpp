@@ -146,10 +146,12 @@ public:
         return open(json::array());
     }
     bool end_array() { return close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
         failed = true;
+        errorPosition = position;
         return false;
     }
+    std::size_t errorPosition = 0;  // bytes read when the error was met
 
 private:
     bool commit(Member m) {
@@ -216,6 +218,42 @@ private:
     std::vector<json*> stack_;
     bool damaged_ = false;  // the member being read nests too deep and is dropped
 };
+
+// Where reading a damaged text starts again after an error met at errorAt: the first line from
+// the one holding the error on that begins with a key (the writer puts each top-level member on a
+// line of its own) and lies after `after`, the line the failed piece began with. npos when none.
+std::size_t nextMemberLine(const std::string& text, std::size_t after, std::size_t errorAt) {
+    const std::size_t lastRead = errorAt > 0 ? std::min(errorAt - 1, text.size() - 1) : 0;
+    const std::size_t breakBefore = lastRead > 0 ? text.rfind('\n', lastRead - 1) : std::string::npos;
+    for (std::size_t line = breakBefore == std::string::npos ? 0 : breakBefore + 1; line < text.size();) {
+        const std::size_t first = text.find_first_not_of(" \t", line);
+        if (line > after && first != std::string::npos && text[first] == '"') return line;
+        const std::size_t lineBreak = text.find('\n', line);
+        if (lineBreak == std::string::npos) break;
+        line = lineBreak + 1;
+    }
+    return std::string::npos;
+}
+
+// Reads every member a damaged settings text still holds: after an error, reading starts again
+// at the next member's line, as an object of its own (the line break before it becomes "{").
+std::vector<FileReader::Member> readDamaged(std::string text) {
+    std::vector<FileReader::Member> members;
+    std::size_t pieceLine = 0;  // where the piece being read begins
+    std::size_t pieceStart = 0;
+    for (;;) {
+        FileReader reader;
+        json::sax_parse(text.data() + pieceStart, text.data() + text.size(), &reader);
+        for (auto& m : reader.members) members.push_back(std::move(m));
+        if (!reader.failed || !reader.topIsObject) break;
+        const std::size_t line = nextMemberLine(text, pieceLine, pieceStart + reader.errorPosition);
+        if (line == std::string::npos) break;
+        text[line - 1] = '{';
+        pieceLine = line;
+        pieceStart = line - 1;
+    }
+    return members;
+}
 
 std::string utcStamp() {
     const std::time_t t = std::time(nullptr);
@@ -337,9 +375,9 @@ void ConfigurationSettings::load() {
     const bool intact = !reader.failed && reader.topIsObject && !reader.droppedNesting;
     if (!intact) {
         moveAside(reader.droppedNesting ? "nested too deep" : "cannot be parsed");
-        // Keep every complete member, reading past damaged bytes.
+        // Keep every complete member, reading past damaged bytes and damaged members.
         reader = FileReader();
-        json::sax_parse(repairUtf8(text), &reader);
+        reader.members = readDamaged(repairUtf8(text));
     }
 
     {

@@ -34,7 +34,8 @@ struct SettingValue {
 //  - The file is written shortly after a change (through the MainLoop's timers) and on flush();
 //    a flush takes mutexSaveSettings for its snapshot, so it never writes half of a bulk save.
 //  - A file that cannot be parsed or read is moved aside (settings.json.corrupt-<UTC time>); the
-//    complete entries it held are kept and every key it lacked gets its first-run value.
+//    complete entries it held are kept (after damage, reading goes on at the next line that begins
+//    with a key) and every key it lacked gets its first-run value.
 //  - A symbolic link at the path is written through: the file it names is replaced. A link to
 //    nothing is an error: nothing is read and the link is never replaced.
 //  - Temporary files of an interrupted write are removed at load.

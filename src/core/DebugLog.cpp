@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "core/ProcessWide.h"
@@ -16,15 +18,35 @@
 
 namespace fs = std::filesystem;
 
-DebugLog::DebugLog(fs::path folder) : folder_(std::move(folder)) {}
+namespace {
 
-fs::path DebugLog::defaultFolder() {
-    return xdgBaseFolder("XDG_DATA_HOME", ".local/share") / "OrventConnect";
+// "yyyy-MM-dd HH:mm:ss.zzz " in local time.
+std::string TimeStamp() {
+    using namespace std::chrono;
+    const system_clock::time_point now = system_clock::now();
+    const std::time_t seconds = system_clock::to_time_t(now);
+    const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char text[40];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%.*s.%03d ", static_cast<int>(n), text, static_cast<int>(millis));
+    return stamp;
 }
+
+}  // namespace
+
+DebugLog::DebugLog(fs::path folder, std::uintmax_t capBytes)
+    : folder_(std::move(folder)), capBytes_(capBytes) {}
+
+fs::path DebugLog::defaultFolder() { return xdgBaseFolder("XDG_STATE_HOME", ".local/state") / "signalcast"; }
 
 fs::path DebugLog::logFolder() const { return folder_.empty() ? defaultFolder() : folder_; }
 
 fs::path DebugLog::logFile() const { return logFolder() / "OcDebugLog.txt"; }
+
+fs::path DebugLog::previousLogFile() const { return logFolder() / "OcDebugLog.txt.1"; }
 
 void DebugLog::holdMessages() {
     std::lock_guard lock(mutexWriteToLogFile);
@@ -34,11 +56,12 @@ void DebugLog::holdMessages() {
 void DebugLog::DeleteLogFile() {
     std::error_code ec;
     if (!fs::is_directory(logFolder(), ec)) return;
-    const fs::path file = logFile();
-    // Only a file (or a stray link) goes; a folder, pipe or device that bears the name stays.
-    const fs::file_type type = fs::symlink_status(file, ec).type();
-    if (type != fs::file_type::regular && type != fs::file_type::symlink) return;
-    fs::remove(file, ec);
+    for (const fs::path& file : {logFile(), previousLogFile()}) {
+        // Only a file (or a stray link) goes; a folder, pipe or device that bears the name stays.
+        const fs::file_type type = fs::symlink_status(file, ec).type();
+        if (type != fs::file_type::regular && type != fs::file_type::symlink) continue;
+        fs::remove(file, ec);
+    }
 }
 
 void DebugLog::CreateLogFile() {
@@ -93,9 +116,10 @@ bool DebugLog::CheckIfLogFileExists() {
 }
 
 void DebugLog::WriteToLogFile(std::string_view message) {
-    std::lock_guard lock(mutexWriteToLogFile);
-    std::string line(message);
+    std::string line = TimeStamp();
+    line += message;
     line += '\n';
+    std::lock_guard lock(mutexWriteToLogFile);
     if (holding_) {
         held_.push_back(std::move(line));
         return;
@@ -105,7 +129,7 @@ void DebugLog::WriteToLogFile(std::string_view message) {
 
 void DebugLog::appendLocked(const std::string& line) {
     if (!CheckIfLogFileExists()) createLocked();
-    const int fd = openLog(0);
+    const int fd = rotateIfFull(openLog(0), line.size());
     if (fd < 0) return;
     const char* p = line.data();
     std::size_t left = line.size();
@@ -117,6 +141,24 @@ void DebugLog::appendLocked(const std::string& line) {
         left -= static_cast<std::size_t>(n);
     }
     ::close(fd);
+}
+
+int DebugLog::rotateIfFull(int fd, std::size_t lineSize) {
+    if (fd < 0) return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fd;
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    // An empty file takes any line, however long: the log never stops on one huge message.
+    if (size == 0 || size + lineSize <= capBytes_) return fd;
+    ::close(fd);
+    // rename replaces the file moved aside before and, for a link at the path, moves the link.
+    if (::rename(logFile().c_str(), previousLogFile().c_str()) != 0) {
+        if (!toldNotMoved_.exchange(true))
+            sharedSystemLog().write("Error: the full debug log could not be moved aside: " +
+                                    logFile().string());
+        return -1;
+    }
+    return openLog(O_CREAT);
 }
 
 std::shared_ptr<DebugLog> DebugLog::createShared() { return std::make_shared<DebugLog>(); }

@@ -59,3 +59,14 @@ fs::path Localizer::defaultTable() {
 std::shared_ptr<Localizer> Localizer::createShared() { return std::make_shared<Localizer>(defaultTable()); }
 
 Localizer& sharedLocalizer() { return ProcessWide<Localizer>::get(); }
+
+std::string WithValue(std::string text, std::string_view value) {
+    constexpr std::string_view kMarker = "%1";
+    std::size_t at = text.find(kMarker);
+    if (at == std::string::npos) return text + " " + std::string(value);
+    while (at != std::string::npos) {
+        text.replace(at, kMarker.size(), value);
+        at = text.find(kMarker, at + value.size());
+    }
+    return text;
+}

@@ -31,3 +31,7 @@ private:
 };
 
 Localizer& sharedLocalizer();
+
+// A localised text with its one value put in: each "%1" becomes value. A text without "%1" (a key
+// the table lacks yields the key itself) gets the value after a space, so it is never lost.
+std::string WithValue(std::string text, std::string_view value);

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "core/Alerts.h"
@@ -28,6 +30,10 @@ UpdateOptions::UpdateOptions(World world, const std::optional<std::string>& enab
     enable_->setChecked(SettingsReaders::isAutoUpdateBoxTicked(enableUpdates));
     frequency_->setObjectName(QStringLiteral("frequencyTextBox"));
     frequency_->setText(QString::fromStdString(frequencyDays.value_or(std::string())));
+    // Typing takes digits only; a stored text of another kind still shows as it is, and the
+    // confirming button refuses it.
+    frequency_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), frequency_));
 
     ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, [this] { UpdateOptionsClicked(); });

@@ -4,6 +4,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -19,6 +20,27 @@ std::string Where(const QUrl& url) {
 
 void Log(const std::string& line) { sharedSystemLog().write("OCWebView " + line); }
 
+// Why a page did not come, in words first and the engine's own code after.
+std::string Reason(const QWebEngineLoadingInfo& info) {
+    const std::string code = info.errorString().toStdString();
+    const char* words = nullptr;
+    switch (info.errorDomain()) {
+        case QWebEngineLoadingInfo::DnsErrorDomain:
+            words = "the server's name could not be found";
+            break;
+        case QWebEngineLoadingInfo::CertificateErrorDomain:
+            words = "the server's certificate was not accepted";
+            break;
+        case QWebEngineLoadingInfo::ConnectionErrorDomain:
+            words = "no connection could be made to the server";
+            break;
+        default:
+            break;
+    }
+    if (!words) return code.empty() ? "the page could not be loaded" : code;
+    return code.empty() ? words : std::string(words) + " (" + code + ")";
+}
+
 }  // namespace
 
 OCWebView::OCWebView(QWebEngineProfile* profile, SignInRequest request)
@@ -32,11 +54,6 @@ OCWebView::OCWebView(QWebEngineProfile* profile, SignInRequest request)
     webViewObject_ = new QWebEngineView(this);
     webViewObject_->setPage(makePage(webViewObject_));
     stack_->addWidget(webViewObject_);
-    connect(webViewObject_->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        if (ok || finished_) return;
-        Log("the page could not be loaded: " + Where(webViewObject_->url()));
-        finish(std::nullopt);
-    });
     webViewObject_->load(QUrl(QString::fromStdString(request_.authorizeUrl)));
 }
 
@@ -50,10 +67,30 @@ void OCWebView::settle(std::optional<std::string> code) {
 }
 
 SignInWebPage* OCWebView::makePage(QWidget* view) {
-    return new SignInWebPage(
+    auto* page = new SignInWebPage(
         profile_, view,
         [this](SignInWebPage& page, const QUrl& url, bool) { return decideNavigation(page, url); },
         [this] { return createPopup(); });
+    // The main page and every pop-up alike.
+    connect(page, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& info) { loadingChanged(info); });
+    return page;
+}
+
+void OCWebView::loadingChanged(const QWebEngineLoadingInfo& info) {
+    if (finished_ || info.status() != QWebEngineLoadingInfo::LoadFailedStatus) return;
+    // A page that came with an error status (the identity platform's own error pages among them)
+    // is shown: the user reads it and may go back or close the window.
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+        Log("a page came with the HTTP status " + std::to_string(info.errorCode()) + ": " +
+            Where(info.url()));
+        return;
+    }
+    // Nothing came at all (no network, an unknown host, a TLS failure): the sign-in cannot go on.
+    pageFailure_ = Reason(info);
+    Log("the page could not be loaded (" + pageFailure_ + "): " + Where(info.url()));
+    Q_EMIT pageFailed(QString::fromStdString(pageFailure_));
+    finish(std::nullopt);
 }
 
 void OCWebView::finish(std::optional<std::string> code) {

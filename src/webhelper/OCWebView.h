@@ -12,13 +12,15 @@ class QStackedLayout;
 class QUrl;
 class QWebEnginePage;
 class QWebEngineProfile;
+class QWebEngineLoadingInfo;
 class QWebEngineView;
 class SignInWebPage;
 
 // The sign-in window "Sign in to Microsoft Teams": one per sign-in, non-modal. It loads the
 // authorize page on the sign-in profile and watches every navigation: one to the redirect URI is
 // refused (the code never leaves the process) and ends the sign-in, with the code only when the
-// state matches. A failed main page load or a close by the user ends it without a code. Pages that
+// state matches. A page that could not be loaded at all (in the main view or a pop-up) or a close by
+// the user ends it without a code; a page that came with an HTTP error status is shown. Pages that
 // open a window get a pop-up view that covers the others. Main thread only.
 class OCWebView final : public QWidget {
     Q_OBJECT
@@ -44,6 +46,8 @@ public:
 Q_SIGNALS:
     // The outcome has just been set (once).
     void finished();
+    // A page could not be loaded, which ends the sign-in; sent just before the outcome is set.
+    void pageFailed(const QString& reason);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -55,6 +59,7 @@ private:
     bool isRedirect(const QUrl& url) const;
     SignInWebPage* makePage(QWidget* view);
     void settle(std::optional<std::string> code);
+    void loadingChanged(const QWebEngineLoadingInfo& info);
 
     QWebEngineProfile* profile_;
     const SignInRequest request_;

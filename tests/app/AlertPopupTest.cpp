@@ -2,7 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <thread>
@@ -10,6 +13,9 @@
 #include "QtTestApplication.h"
 #include "app/AlertPopup.h"
 #include "app/QtMainLoop.h"
+#include "core/ConfigurationSettings.h"
+#include "support/TempFolder.h"
+#include "ui/UpdateOptions.h"
 
 namespace {
 
@@ -25,6 +31,7 @@ public:
 
     QString text, informative, windowTitle;
     QStringList buttons;
+    QWidget* parent = nullptr;
     bool sawBox = false;
     bool callerWasWaiting = false;
 
@@ -37,6 +44,7 @@ private:
             text = box->text();
             informative = box->informativeText();
             windowTitle = box->windowTitle();
+            parent = box->parentWidget();
             for (auto* b : box->buttons()) buttons << b->text();
         }
         if (!mayClose_()) return;
@@ -71,6 +79,33 @@ TEST(AlertPopupTest, WorkerWaitsUntilOkIsPressedOnTheMainThread) {
     EXPECT_EQ(closer.buttons, QStringList{"OK"});
 }
 
+// Only Yes answers yes; No and closing the box answer no.
+TEST(AlertPopupTest, AQuestionIsAnsweredYesOnlyByYes) {
+    QtMainLoop loop;
+    AlertPopup popup(loop);
+    const std::pair<QString, bool> cases[] = {{"Yes", true}, {"No", false}, {"", false}};
+    for (const auto& [press, yes] : cases) {
+        QStringList buttons;
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&, press = press] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            for (auto* b : box->buttons()) buttons << b->text();
+            if (press.isEmpty()) {
+                box->close();
+                return;
+            }
+            for (auto* b : box->buttons())
+                if (b->text() == press) b->click();
+        });
+        timer.start();
+        EXPECT_EQ(popup.ask("Signalcast", "Send your Skype for Business password to evil.test?"), yes)
+            << press.toStdString();
+        EXPECT_EQ(buttons.mid(0, 2), (QStringList{"Yes", "No"}));
+    }
+}
+
 TEST(AlertPopupTest, MainThreadCallRunsTheBoxAtOnce) {
     QtMainLoop loop;
     AlertPopup popup(loop);
@@ -79,6 +114,36 @@ TEST(AlertPopupTest, MainThreadCallRunsTheBoxAtOnce) {
     // The box ran inside the call, not later from the event loop.
     EXPECT_TRUE(closer.sawBox);
     EXPECT_EQ(closer.informative, "x");
+}
+
+// The update options stay on top of the other windows: their alert must open in front of them,
+// as their own, or it hides behind a window that then ignores input.
+TEST(AlertPopupTest, TheAlertBelongsToTheWindowInUse) {
+    QtMainLoop loop;
+    AlertPopup popup(loop);
+    TempFolder folder;
+    ConfigurationSettings settings(folder / "settings.json");
+    UpdateOptions options({settings, popup, [](std::string_view key) { return std::string(key); }}, "1", "2");
+    options.show();
+    options.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&options));
+    options.frequencyTextBox()->setText(QStringLiteral("11"));
+    {
+        AlertCloser closer([] { return true; });
+        QTest::mouseClick(options.okButton(), Qt::LeftButton);
+        ASSERT_TRUE(closer.sawBox);
+        EXPECT_EQ(closer.informative, "updateOptions-invalid-number");
+        EXPECT_EQ(closer.parent, &options);
+        EXPECT_TRUE(options.isVisible());
+    }
+
+    // With no window in use (the alert of a connection while the user is elsewhere) it stands alone.
+    options.close();
+    QApplication::setActiveWindow(nullptr);
+    AlertCloser alone([] { return true; });
+    EXPECT_EQ(popup.display("Signalcast", "x"), Alerts::kResponseOk);
+    ASSERT_TRUE(alone.sawBox);
+    EXPECT_EQ(alone.parent, nullptr);
 }
 
 }  // namespace

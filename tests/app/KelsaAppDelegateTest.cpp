@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/KelsaAppDelegate.h"
+#include "support/DebugLogText.h"
 #include "support/FakePowerMonitor.h"
 #include "support/TempFolder.h"
 
@@ -18,12 +19,7 @@ namespace {
 
 class KelsaAppDelegateTest : public ::testing::Test {
 protected:
-    std::string logText() const {
-        std::ifstream in(log.logFile());
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string logText() const { return DebugLogMessages(log.logFile()); }
     // A hook that records its name, for the order of a sequence.
     std::function<void()> step(const std::string& name) {
         return [this, name] { calls.push_back(name); };

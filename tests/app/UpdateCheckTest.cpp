@@ -45,7 +45,9 @@ public:
     std::vector<DownloadCompletion> downloadRequests;
 };
 
-UpdateFeed::VersionData Error(long code) { return {{}, {}, {}, UpdateError{"errorDomain", code, "text"}}; }
+UpdateFeed::VersionData Error(long code) {
+    return {{}, {}, {}, UpdateError{"errorDomain", code, "text", "reason"}};
+}
 UpdateFeed::VersionData Offer() { return {"9.1.0", "signalcast_9.1.0.deb", "<p>New</p>", std::nullopt}; }
 
 sys_seconds At(int y, unsigned m, unsigned d, int h = 0, int min = 0, int s = 0) {
@@ -77,16 +79,20 @@ protected:
     RecordingAlerts& shownAlerts = static_cast<RecordingAlerts&>(sharedAlerts());
 };
 
-TEST_F(UpdateCheckTest, AVersionAnswerStoresTheDayAndOnlyTheMenuHearsThatItIsCurrent) {
+// Only an answer is the day's check; a failure is said, with its reason, to the menu alone.
+TEST_F(UpdateCheckTest, AnAnswerStoresTheDayAFailureDoesNotAndOnlyTheMenuHearsOfEither) {
     const struct {
         UpdateCheckSender sender;
         long code;
-        bool alert;
+        const char* reason;
+        std::optional<std::string> stored;
+        const char* alert;
     } cases[] = {
-        {UpdateCheckSender::MenuItem, UpdateFeed::kAlreadyUpToDate, true},
-        {UpdateCheckSender::None, UpdateFeed::kAlreadyUpToDate, false},
-        {UpdateCheckSender::MenuItem, 7, false},  // e.g. the feed could not be reached
-        {UpdateCheckSender::None, 3840, false},
+        {UpdateCheckSender::MenuItem, UpdateFeed::kAlreadyUpToDate, "", "2024-03-05", "mainUI-alreadyUpdate"},
+        {UpdateCheckSender::None, UpdateFeed::kAlreadyUpToDate, "", "2024-03-05", nullptr},
+        {UpdateCheckSender::MenuItem, 7, "Could not resolve host: updates.test", std::nullopt,
+         "mainUI-updateCheckFailed Could not resolve host: updates.test"},
+        {UpdateCheckSender::None, 3840, "not a version document", std::nullopt, nullptr},
     };
     makeController();
     for (const auto& c : cases) {
@@ -97,14 +103,17 @@ TEST_F(UpdateCheckTest, AVersionAnswerStoresTheDayAndOnlyTheMenuHearsThatItIsCur
         ui->CheckForUpdates(c.sender);
         ASSERT_EQ(feed.versionRequests.size(), 1u);
         // The answer arrives on a thread of the feed; the main thread does the rest.
-        std::thread([&] { feed.versionRequests[0](Error(c.code)); }).join();
+        std::thread([&] {
+            feed.versionRequests[0]({{}, {}, {}, UpdateError{"errorDomain", c.code, "text", c.reason}});
+        }).join();
         EXPECT_EQ(lastCheck(), std::nullopt);
+        EXPECT_THAT(shownAlerts.messages(), IsEmpty());
         loop->runPending();
-        EXPECT_EQ(lastCheck(), "2024-03-05");
+        EXPECT_EQ(lastCheck(), c.stored);
         if (c.alert) {
             ASSERT_EQ(shownAlerts.shown().size(), 1u);
             EXPECT_EQ(shownAlerts.shown()[0].title, "Signalcast");
-            EXPECT_EQ(shownAlerts.shown()[0].message, "mainUI-alreadyUpdate");
+            EXPECT_EQ(shownAlerts.shown()[0].message, c.alert);
             EXPECT_TRUE(shownAlerts.shown()[0].onMainThread);
         } else {
             EXPECT_THAT(shownAlerts.messages(), IsEmpty());
@@ -118,12 +127,14 @@ TEST_F(UpdateCheckTest, ADownloadedPackageIsOfferedAndAFailedOneLeavesNothing) {
     ui->CheckForUpdates(UpdateCheckSender::MenuItem);
     feed.versionRequests.at(0)(Offer());
     ASSERT_THAT(feed.downloads, ElementsAre("signalcast_9.1.0.deb"));
-    feed.downloadRequests.at(0)(false,
-                                UpdateError{"HTTP status", 404, "Error retrieving package from server"});
+    feed.downloadRequests.at(0)(false, UpdateError{"HTTP status", 404, "Error retrieving package from server",
+                                                   "the update server answered with HTTP status 404"});
     loop->runPending();
     EXPECT_EQ(lastCheck(), std::nullopt);
     EXPECT_THAT(prompts, IsEmpty());
-    EXPECT_THAT(shownAlerts.messages(), IsEmpty());
+    EXPECT_THAT(shownAlerts.messages(),
+                ElementsAre("mainUI-updateCheckFailed the update server answered with HTTP status 404"));
+    shownAlerts.clear();
 
     // The day is taken when the check starts, not when the package arrives.
     ui->CheckForUpdates(UpdateCheckSender::None);
@@ -190,9 +201,10 @@ TEST_F(UpdateCheckTest, StartUpChecksAlwaysAndTheTimerWhenDueAndSwitchedOn) {
     launchDelegate(ControllerHooks(*ui));
     // "0" stops only the automatic test: the start-up check runs.
     ASSERT_EQ(feed.versionRequests.size(), 1u);
-    feed.versionRequests[0](Error(7));  // its failure records the day
+    feed.versionRequests[0](Error(7));  // a failure is no day's check, and at start-up silent
     loop->runPending();
-    EXPECT_EQ(lastCheck(), "2024-03-05");
+    EXPECT_EQ(lastCheck(), std::nullopt);
+    EXPECT_THAT(shownAlerts.messages(), IsEmpty());
 
     loop->advance(OrventConnectMainUi::kUpdateCheckInterval);  // 03-06 02:59:30
     EXPECT_EQ(feed.versionRequests.size(), 1u);

@@ -1,5 +1,6 @@
 // The start-up update check composed in-process: the controller with the real feed client against
 // an https mock offering a newer version, the update windows, private XDG folders.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -19,6 +20,8 @@
 #include "services/update/UpdatesFolder.h"
 #include "support/DebianPackage.h"
 #include "support/HttpsMockServer.h"
+#include "support/RecordingAlerts.h"
+#include "support/ScopedProcessWide.h"
 #include "support/TempFolder.h"
 #include "support/TestSigningKey.h"
 #include "ui/ReleaseNotesView.h"
@@ -94,6 +97,79 @@ TEST_F(UpdateStartUpTest, ANewerVersionIsDownloadedAndOfferedAtStartUp) {
     const std::filesystem::path file = UpdatesFolder::defaultFolder() / package;
     EXPECT_EQ(Read(file), bytes);
     EXPECT_EQ(settings->ReadSettings_ConfigureOptionsLastUpdateCheckDate().has_value(), true);
+}
+
+// Forwards to the feed a case chooses, so one controller meets several servers.
+class ChosenFeed final : public UpdateFeed {
+public:
+    void getAppVersionData(VersionCompletion completion) override {
+        current->getAppVersionData(std::move(completion));
+    }
+    void downloadNewVersionPackage(std::string name, DownloadCompletion completion) override {
+        current->downloadNewVersionPackage(std::move(name), std::move(completion));
+    }
+    std::filesystem::path packageFile(std::string_view name) const override {
+        return current->packageFile(name);
+    }
+
+    UpdateFeed* current = nullptr;
+};
+
+TEST_F(UpdateStartUpTest, AFailedCheckFromTheMenuSaysWhyAndIsNotTheDaysCheck) {
+    if (!server.started()) GTEST_SKIP() << "no https mock server here: " << server.error();
+    const ScopedProcessWide<Alerts> alertsScope(std::make_shared<RecordingAlerts>(loop.get()));
+    auto& shown = static_cast<RecordingAlerts&>(sharedAlerts());
+    const std::string document = "/orvent/OrventConnect/versionTessaro.json";
+    const std::string package = "signalcast_99.0.0_amd64.deb";
+    const std::string offer = R"({"version":"99.0.0","packageName":")" + package + R"(","releaseNotes":""})";
+    const struct {
+        const char* name;
+        bool reachable;
+        MockResponse versionAnswer;
+        MockResponse packageAnswer;
+        const char* reason;
+    } cases[] = {
+        {"no server", false, {}, {}, "Couldn't connect to server"},
+        {"an error page", true, {503, {}, "<html>Busy</html>", "text/html"}, {}, "HTTP status 503"},
+        {"not a version document",
+         true,
+         {200, {}, "<html>Hello</html>", "text/html"},
+         {},
+         "the update server's answer is not a valid version document"},
+        {"no package",
+         true,
+         {200, {}, offer, "application/json"},
+         {404, {}, "gone", "text/plain"},
+         "the update server answered with HTTP status 404"},
+    };
+    ChosenFeed chosen;
+    updateFeed = &chosen;
+    storeReturningUser();
+    installController(MainUiHooks{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.reply("GET", document, c.versionAnswer);
+        server.reply("GET", "/orvent/OrventConnect/" + package, c.packageAnswer);
+        UpdateFeedClient::Config config;
+        config.baseUrl = server.origin("updates.test");
+        config.runningVersion = std::string(BuildInfo::kVersion);
+        config.http.caFile = server.caFile();
+        // Port 1 on this machine: nobody listens there.
+        config.http.connectTo =
+            c.reachable ? server.connectTo() : std::vector<std::string>{"updates.test:443:127.0.0.1:1"};
+        feed = std::make_unique<UpdateFeedClient>(config, sharedDebugLog(), systemLog);
+        chosen.current = feed.get();
+        shown.clear();
+
+        ui->CheckForUpdates(UpdateCheckSender::MenuItem);
+        ASSERT_TRUE(loop->runUntil([&] { return !shown.shown().empty(); }, std::chrono::seconds(20)));
+        ASSERT_EQ(shown.shown().size(), 1u);
+        EXPECT_EQ(shown.shown()[0].title, "Signalcast");
+        EXPECT_THAT(shown.shown()[0].message, ::testing::StartsWith("The check for updates failed: "));
+        EXPECT_THAT(shown.shown()[0].message, ::testing::HasSubstr(c.reason));
+        EXPECT_EQ(settings->ReadSettings_ConfigureOptionsLastUpdateCheckDate(), std::nullopt);
+    }
+    feed.reset();  // its threads are done with the chosen feed before it goes
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "connections/CjabBindingUrl.h"
 #include "connections/CjabPageBridge.h"
 
 namespace {
@@ -105,6 +106,20 @@ TEST(CjabBindingUrl, PasswordGoesOnlyOverHttpsOrToThisMachine) {
         {"ftp://127.0.0.1/", false},
         {"https://", false},
         {"xmpp.corp.test", false},
+        // Read as the page reads them: a backslash ends the host, so these go to evil.example.
+        {"http://evil.example\\@localhost/", false},
+        {"http://evil.example\\\\@127.0.0.1/", false},
+        // The host is the part after the last "@"; %-escapes and short IPv4 forms are decoded.
+        {"http://evil.example:@localhost/", true},
+        {"http://localhost:80@evil.example/", false},
+        {"http://localhost%2eevil.example/", false},
+        {"http://127.1:5280/http-bind", true},
+        // Blanks, tabs and line breaks that the page would drop or trim are refused.
+        {" http://localhost/", false},
+        {"http://local\thost/", false},
+        {"http://evil.example\n@localhost/", false},
+        {"https://", false},
+        {"https:///", false},
     };
     for (const auto& [url, allowed] : cases) EXPECT_EQ(IsCjabBindingUrlAllowed(url), allowed) << url;
 }

@@ -112,6 +112,25 @@ TEST_F(IVESRelay, MessagesMapToStatusesAndOnlyAChangeReachesTheLights) {
     EXPECT_THAT(log.lines(), Contains("Error during deserialization of IVES JSON..."));
 }
 
+// What another program sends reaches the system log once, as its length and a short escaped
+// prefix: neither a flood nor control characters that forge lines.
+TEST_F(IVESRelay, AMessageIsLoggedOnceAsItsLengthAndAnEscapedPrefix) {
+    set->ives().EnableApplicationConnection();
+    connected();
+    const std::string message =
+        "{\"presence\":\"away\",\"note\":\"line\nforged\"" + std::string(5000, ' ') + "}";
+    receive(message);
+    std::vector<std::string> mentions;
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.find("line\nforged"), std::string::npos) << "a raw line break: " << line;
+        EXPECT_EQ(line.find(std::string(200, ' ')), std::string::npos) << "the whole message was logged";
+        if (line.find("presence") != std::string::npos) mentions.push_back(line);
+    }
+    ASSERT_EQ(mentions.size(), 1u);
+    EXPECT_NE(mentions[0].find(std::to_string(message.size()) + " bytes"), std::string::npos) << mentions[0];
+    EXPECT_NE(mentions[0].find("line\\nforged"), std::string::npos) << mentions[0];
+}
+
 TEST_F(IVESRelay, BeforeTheLinkIsUpAMessageOnlyResetsAndAfterItDropsTheLastStatusStays) {
     lightsWithLooks();
     set->ives().EnableApplicationConnection();

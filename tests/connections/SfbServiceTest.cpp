@@ -318,6 +318,72 @@ TEST_F(SfbServiceTest, EndlessAutodiscoveryRedirectsEndTheAttempt) {
               (std::vector<std::string>{"sfb-incorrect-servicefailed", "sfb-incorrect-login-dialog"}));
 }
 
+// The https discovery fails and a plain-http answer points at a server outside the sign-in domain:
+// an automatic attempt refuses it and logs why, a sign-in by hand asks once and remembers a yes,
+// after which automatic attempts use it too.
+TEST_F(SfbServiceTest, APlainHttpAnswerOutsideTheDomainGetsThePasswordOnlyOnceConfirmed) {
+    const std::string outside = "https://evil.test";
+    server.https.reply("GET", "/", {200, {}, "not a discovery document", "text/plain"});
+    server.plain.reply("GET", "/",
+                       SfbMockServer::xml("<Link token=\"User\" href=\"" + outside +
+                                          SfbMockServer::kUserPath + "\"/><Link token=\"OAuth\" href=\"" +
+                                          outside + SfbMockServer::kOAuthPath + "\"/>"));
+    // The server it names keeps the whole sign-in to itself.
+    server.https.on(
+        "GET", SfbMockServer::kOAuthPath, [outside](const MockRequest& request, MockResponse& out) {
+            if (!request.header("authorization")) {
+                out.status = 401;
+                out.headers = {{"WWW-Authenticate", "MsRtcOAuth href=\"" + outside +
+                                                        "/WebTicket/oauthtoken\",grant_type=\"password\""}};
+                out.body = "challenge";
+                return;
+            }
+            out.contentType = "application/xml";
+            out.body = "<AutodiscoverResponse><User><Link token=\"Ucwa\" href=\"" + outside +
+                       SfbMockServer::kApplicationsPath + "\"/></User></AutodiscoverResponse>";
+        });
+    const std::string question = "Send your Skype for Business password to evil.test?";
+    auto passwordsSent = [&] {
+        std::size_t n = 0;
+        for (const auto& request : server.https.requests())
+            if (request.body.find("p%26%3D%2B%25w") != std::string::npos) ++n;
+        return n;
+    };
+    const struct {
+        const char* what;
+        bool automatic, yes;
+        bool asked, signedIn;
+    } cases[] = {
+        {"automatic", true, false, false, false},
+        {"by hand, declined", false, false, true, false},
+        {"by hand, confirmed", false, true, true, true},
+        {"automatic after a yes", true, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.clear();
+        alerts.answerQuestions(c.yes);
+        const std::size_t before = passwordsSent();
+        const std::size_t sessionsBefore = server.https.requestsTo(SfbMockServer::kApplicationsPath).size();
+        service->setAutomaticConnection(ConnectionId::Sfb, c.automatic);
+        service->connectToServer(ConnectionId::Sfb);
+        ASSERT_TRUE(waitUntil([&] { return attemptEnded(); }));
+        loop->runPending();
+        const auto messages = alerts.messages();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), question), c.asked ? 1 : 0);
+        EXPECT_EQ(passwordsSent() > before, c.signedIn);
+        EXPECT_EQ(server.https.requestsTo(SfbMockServer::kApplicationsPath).size() > sessionsBefore,
+                  c.signedIn);
+    }
+    EXPECT_EQ(settings->read(PlainKey::SfbConfirmedSecretHosts), "evil.test");
+    const auto lines = systemLog->lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("refused: evil.test was named by an autodiscovery answer over plain http") !=
+                   std::string::npos &&
+               line.find("automatic") != std::string::npos;
+    }));
+}
+
 TEST_F(SfbServiceTest, SignsInWithAWebTicketForManagedAndFederatedDomains) {
     plugLights({{4, "SFB"}});
     setLook(set->sfb(), GridStatus::OnCall, 0, "color-red");

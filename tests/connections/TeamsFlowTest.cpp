@@ -56,6 +56,7 @@ public:
     void closeSignInWindow() override {
         if (open_) answer(std::nullopt);
     }
+    std::string pageFailure() const override { return failure; }
     void answer(Outcome code) {
         open_ = false;
         promise_.set_value(std::move(code));
@@ -64,6 +65,7 @@ public:
 
     std::deque<Outcome> answers;  // empty: the window stays open
     std::vector<SignInRequest> requests;
+    std::string failure;  // why the page could not be loaded, for every sign-in from now on
 
 private:
     std::promise<Outcome> promise_;
@@ -381,6 +383,31 @@ TEST_F(TeamsFlow, NetworkDownAlertsOnlyWhenTheUserStartedTheAttempt) {
     ASSERT_TRUE(attemptEnded());
     reconnectTick();  // a reconnect
     ASSERT_TRUE(attemptEnded());
+    EXPECT_EQ(alertsOnLoop.shown().size(), 1u);
+    EXPECT_TRUE(mock.requests().empty());
+}
+
+TEST_F(TeamsFlow, AnUnreachableSignInPageIsSaidOnlyWhenTheUserStartedTheSignIn) {
+    start();
+    signIn.failure = "net::ERR_NAME_NOT_RESOLVED";
+    signIn.answers.push_back(std::nullopt);
+    userConnect();
+    ASSERT_TRUE(attemptEnded());
+    ASSERT_EQ(alertsOnLoop.messages(),
+              std::vector<std::string>{"teams-signin-unreachable net::ERR_NAME_NOT_RESOLVED"});
+    EXPECT_TRUE(alertsOnLoop.shown()[0].onMainThread);
+
+    signIn.answers.push_back(std::nullopt);
+    service->RefreshTeamsServerConnection();  // a reconnect stays silent
+    loop->advance(TeamsService::kReconnectPause);
+    ASSERT_TRUE(attemptEnded());
+    EXPECT_EQ(signIn.requests.size(), 2u);
+
+    signIn.failure.clear();  // the user closed the window
+    signIn.answers.push_back(std::nullopt);
+    userConnect();
+    ASSERT_TRUE(attemptEnded());
+    EXPECT_EQ(signIn.requests.size(), 3u);
     EXPECT_EQ(alertsOnLoop.shown().size(), 1u);
     EXPECT_TRUE(mock.requests().empty());
 }

@@ -152,6 +152,16 @@ TEST_F(ConfigurationSettingsTest, DamagedFilesAreMovedAsideKeepingTheirIntactEnt
          {{PlainKey::SfbIndex, "1"}},
          {PlainKey::DEXAIndex}},
         {"trailing garbage", R"({"SfbIndex": "1"} x)", {{PlainKey::SfbIndex, "1"}}, {}},
+        {"damaged members in the middle",
+         "{\n  \"SfbIndex\": \"s1\",\n  \"TeamsIndex\": \"t2\n  \"ZoomIndex\": \"z5\",\n"
+         "  \"NameplateMode\": {\"a\": [1,\n  \"DEXAIndex\": \"d4\"\n  \"IVESIndex\": \"i3\",\n  @@\n"
+         "  \"CjabIndex\": \"c6\"\n}\n",
+         {{PlainKey::SfbIndex, "s1"},
+          {PlainKey::ZoomIndex, "z5"},
+          {PlainKey::DEXAIndex, "d4"},
+          {PlainKey::IVESIndex, "i3"},
+          {PlainKey::CjabIndex, "c6"}},
+         {PlainKey::TeamsIndex, PlainKey::NameplateMode}},
     };
     ASSERT_TRUE(firstRunValue(kAway1).has_value());
     for (const auto& c : cases) {

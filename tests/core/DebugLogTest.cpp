@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "core/DebugLog.h"
+#include "support/DebugLogText.h"
 #include "support/RecordingSystemLog.h"
 #include "support/ScopedProcessWide.h"
 #include "support/TempFolder.h"
@@ -30,6 +32,10 @@ std::string contents(const fs::path& p) {
     s << in.rdbuf();
     return s.str();
 }
+
+const std::regex kStamp(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} )");
+
+std::string messages(const fs::path& p) { return DebugLogMessages(p); }
 
 // Sets an environment variable for one scope and puts the old value back.
 class ScopedEnv {
@@ -58,7 +64,7 @@ private:
 class DebugLogTest : public ::testing::Test {
 protected:
     TempFolder root;
-    DebugLog log{root / "OrventConnect"};
+    DebugLog log{root / "signalcast"};
 
     void launch() {
         log.DeleteLogFile();
@@ -70,11 +76,33 @@ TEST_F(DebugLogTest, EachMessageIsItsTextAndOneLineFeed) {
     launch();
     EXPECT_EQ(contents(log.logFile()), "");
     log.WriteToLogFile("x");
-    EXPECT_EQ(contents(log.logFile()), "x\n");
-    log.WriteToLogFile("ends in a break\n");
+    EXPECT_EQ(messages(log.logFile()), "x\n");
+    log.WriteToLogFile("ends in a break");
     log.WriteToLogFile("");
     log.WriteToLogFile("caf\xC3\xA9");
-    EXPECT_EQ(contents(log.logFile()), "x\nends in a break\n\n\ncaf\xC3\xA9\n");
+    EXPECT_EQ(messages(log.logFile()), "x\nends in a break\n\ncaf\xC3\xA9\n");
+}
+
+// Far from UTC, so a stamp in UTC time would show another hour.
+TEST_F(DebugLogTest, EachLineStartsWithALocalTimeStampInMilliseconds) {
+    ScopedEnv zone("TZ", "XYZ-13");
+    ::tzset();
+    const auto hour = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        ::localtime_r(&now, &local);
+        char text[20];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H", &local);
+        return std::string(text);
+    };
+    launch();
+    const std::string before = hour();
+    log.WriteToLogFile("stamped");
+    const std::string after = hour();
+    const std::string line = contents(log.logFile());
+    EXPECT_TRUE(std::regex_search(line, kStamp)) << line;
+    EXPECT_TRUE(line.rfind(before, 0) == 0 || line.rfind(after, 0) == 0) << line << " at " << before;
+    EXPECT_EQ(line.substr(24), "stamped\n");
 }
 
 TEST_F(DebugLogTest, EveryLaunchStartsAnEmptyOwnerOnlyLog) {
@@ -96,10 +124,10 @@ TEST_F(DebugLogTest, MessagesBeforeTheLaunchAreHeldForTheFreshLog) {
     log.WriteToLogFile("last run");
     log.holdMessages();
     log.WriteToLogFile("settings: moved aside");
-    EXPECT_EQ(contents(log.logFile()), "last run\n") << "held, not written into the old log";
+    EXPECT_EQ(messages(log.logFile()), "last run\n") << "held, not written into the old log";
     launch();
     log.WriteToLogFile("launched");
-    EXPECT_EQ(contents(log.logFile()), "settings: moved aside\nlaunched\n");
+    EXPECT_EQ(messages(log.logFile()), "settings: moved aside\nlaunched\n");
     launch();
     EXPECT_EQ(contents(log.logFile()), "") << "held once only";
 }
@@ -165,12 +193,12 @@ TEST_F(DebugLogTest, ALogDeletedWhileRunningIsCreatedAgain) {
     fs::remove_all(log.logFolder());
     EXPECT_FALSE(log.CheckIfLogFileExists());
     log.WriteToLogFile("after");
-    EXPECT_EQ(contents(log.logFile()), "after\n");
+    EXPECT_EQ(messages(log.logFile()), "after\n");
 
     // A message before any launch creates the folder and the file too.
-    DebugLog fresh(root / "later" / "OrventConnect");
+    DebugLog fresh(root / "later" / "signalcast");
     fresh.WriteToLogFile("early");
-    EXPECT_EQ(contents(fresh.logFile()), "early\n");
+    EXPECT_EQ(messages(fresh.logFile()), "early\n");
 }
 
 TEST_F(DebugLogTest, LinesFromManyThreadsNeverInterleave) {
@@ -187,7 +215,7 @@ TEST_F(DebugLogTest, LinesFromManyThreadsNeverInterleave) {
     }
     for (auto& w : writers) w.join();
 
-    std::istringstream in(contents(log.logFile()));
+    std::istringstream in(messages(log.logFile()));
     std::string line;
     std::vector<int> next(kThreads, 0);
     int count = 0;
@@ -208,12 +236,48 @@ TEST_F(DebugLogTest, AFolderThatCannotBeMadeGoesToTheSystemLog) {
     auto systemLog = std::make_shared<RecordingSystemLog>();
     ScopedProcessWide<SystemLog> install(systemLog);
     std::ofstream(root / "plain-file") << "x";
-    DebugLog blocked(root / "plain-file" / "OrventConnect");
+    DebugLog blocked(root / "plain-file" / "signalcast");
     blocked.WriteToLogFile("lost");
     EXPECT_FALSE(blocked.CheckIfLogFileExists());
     ASSERT_EQ(systemLog->lines().size(), 1u);
     EXPECT_EQ(systemLog->lines()[0],
-              "Error: Create folder failed " + (root / "plain-file" / "OrventConnect").string());
+              "Error: Create folder failed " + (root / "plain-file" / "signalcast").string());
+}
+
+// A log that would pass its cap moves to ".1" (replacing the one before) and a fresh file starts;
+// the next launch starts without either.
+TEST_F(DebugLogTest, AFullLogMovesAsideOnceAndAFreshOneStarts) {
+    constexpr std::uintmax_t kCap = 2000;
+    DebugLog capped(log.logFolder(), kCap);
+    capped.DeleteLogFile();
+    capped.CreateLogFile();
+    const std::string padding(75, '.');
+    constexpr int kLines = 60;  // about 6000 bytes: past the cap twice over
+    for (int i = 0; i < kLines; ++i) capped.WriteToLogFile("line " + std::to_string(i) + padding);
+
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(log.logFolder()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"OcDebugLog.txt", "OcDebugLog.txt.1"}));
+    for (const fs::path& file : {capped.logFile(), capped.previousLogFile()}) {
+        EXPECT_LE(fs::file_size(file), kCap) << file;
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+    }
+    // Nothing lost at the seam: the fresh log goes on where the one moved aside ends.
+    const std::string previous = messages(capped.previousLogFile());
+    const std::string current = messages(capped.logFile());
+    EXPECT_EQ(current.substr(current.rfind("line ")), "line " + std::to_string(kLines - 1) + padding + "\n");
+    const int lastMoved = std::stoi(previous.substr(previous.rfind("line ") + 5));
+    EXPECT_EQ(current.rfind("line " + std::to_string(lastMoved + 1) + ".", 0), 0u) << current.substr(0, 40);
+
+    // One line longer than the cap still goes into an empty log.
+    capped.DeleteLogFile();
+    capped.CreateLogFile();
+    capped.WriteToLogFile(std::string(kCap + 10, 'x'));
+    EXPECT_EQ(messages(capped.logFile()), std::string(kCap + 10, 'x') + "\n");
+    EXPECT_FALSE(fs::exists(capped.previousLogFile())) << "a new launch drops the moved-aside log";
 }
 
 TEST_F(DebugLogTest, DeleteLeavesAFolderOfTheSameNameAlone) {
@@ -222,16 +286,16 @@ TEST_F(DebugLogTest, DeleteLeavesAFolderOfTheSameNameAlone) {
     EXPECT_TRUE(fs::is_directory(log.logFile()));
 }
 
-TEST(DebugLogFolder, FollowsXdgDataHome) {
+TEST(DebugLogFolder, FollowsXdgStateHome) {
     const struct {
         const char* xdg;
         const char* home;
         const char* expected;
     } cases[] = {
-        {"/data/me", "/home/me", "/data/me/OrventConnect/OcDebugLog.txt"},
-        {nullptr, "/home/me", "/home/me/.local/share/OrventConnect/OcDebugLog.txt"},
-        {"", "/home/me", "/home/me/.local/share/OrventConnect/OcDebugLog.txt"},
-        {"relative/dir", "/home/me", "/home/me/.local/share/OrventConnect/OcDebugLog.txt"},
+        {"/state/me", "/home/me", "/state/me/signalcast/OcDebugLog.txt"},
+        {nullptr, "/home/me", "/home/me/.local/state/signalcast/OcDebugLog.txt"},
+        {"", "/home/me", "/home/me/.local/state/signalcast/OcDebugLog.txt"},
+        {"relative/dir", "/home/me", "/home/me/.local/state/signalcast/OcDebugLog.txt"},
         // Without a home in the environment: the password database, never a shared folder.
         {nullptr, nullptr, nullptr},
         {nullptr, "", nullptr},
@@ -239,17 +303,17 @@ TEST(DebugLogFolder, FollowsXdgDataHome) {
     const passwd* me = ::getpwuid(::getuid());
     ASSERT_NE(me, nullptr);
     for (const auto& c : cases) {
-        ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+        ScopedEnv xdg("XDG_STATE_HOME", c.xdg);
         ScopedEnv home("HOME", c.home);
         const fs::path expected = c.expected
                                       ? fs::path(c.expected)
-                                      : fs::path(me->pw_dir) / ".local/share/OrventConnect/OcDebugLog.txt";
+                                      : fs::path(me->pw_dir) / ".local/state/signalcast/OcDebugLog.txt";
         EXPECT_EQ(DebugLog().logFile(), expected)
             << (c.xdg ? c.xdg : "<unset>") << " " << (c.home ? c.home : "<unset>");
     }
-    // The shared log of a test program sits in its private data folder.
+    // The shared log of a test program sits in its private state folder.
     EXPECT_EQ(sharedDebugLog().logFile(),
-              fs::path(std::getenv("XDG_DATA_HOME")) / "OrventConnect" / "OcDebugLog.txt");
+              fs::path(std::getenv("XDG_STATE_HOME")) / "signalcast" / "OcDebugLog.txt");
 }
 
 }  // namespace

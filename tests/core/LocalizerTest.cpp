@@ -34,3 +34,17 @@ TEST_F(LocalizerFile, BadTablesYieldTheKeysThemselves) {
     EXPECT_EQ(Localizer(path).localizedString("color-green"), "Green");
     EXPECT_EQ(Localizer(dir() / "missing.json").localizedString("color-red"), "color-red");
 }
+
+TEST(Localizer, AValueGoesIntoItsTextAndIsNeverLost) {
+    const struct {
+        const char* text;
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"Failed: %1.", "no network", "Failed: no network."},
+        {"%1 and %1", "x", "x and x"},
+        {"Failed: %1", "a %1 inside", "Failed: a %1 inside"},  // a value is never read as a marker
+        {"some-key", "no network", "some-key no network"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithValue(c.text, c.value), c.expected) << c.text;
+}

@@ -65,7 +65,8 @@ std::set<std::string> expectedKeys() {
                                   "TeamsGraphBaseUrl",
                                   "CredentialKey",
                                   "IVESPreferenceFile",
-                                  "DEXASdkLibrary"};
+                                  "DEXASdkLibrary",
+                                  "SfbConfirmedSecretHosts"};
     const std::pair<const char*, std::vector<const char*>> grids[] = {
         {"Sfb", {"OnCall", "Available", "Away", "Busy", "DND"}},
         {"Teams", {"OnCall", "Available", "Away", "Busy", "DND"}},
@@ -92,8 +93,8 @@ std::set<std::string> expectedKeys() {
 TEST(SettingsKey, CatalogueHoldsExactlyTheKeysOfTheGrammar) {
     std::set<std::string> names;
     for (std::size_t i = 0; i < Key::kCount; ++i) names.insert(std::string(Key::fromIndex(i)->name()));
-    EXPECT_EQ(Key::kCount, 1107u);
-    EXPECT_EQ(names.size(), 1107u) << "duplicate names";
+    EXPECT_EQ(Key::kCount, 1108u);
+    EXPECT_EQ(names.size(), 1108u) << "duplicate names";
     EXPECT_EQ(names, expectedKeys());
     EXPECT_FALSE(Key::fromIndex(Key::kCount).has_value());
 }

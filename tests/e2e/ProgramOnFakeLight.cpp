@@ -85,12 +85,13 @@ void ProgramOnFakeLight::start() {
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (entry.rfind("XDG_CONFIG_HOME=", 0) == 0 || entry.rfind("XDG_DATA_HOME=", 0) == 0 ||
-            entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
+            entry.rfind("XDG_STATE_HOME=", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
             continue;
         env.push_back(entry);
     }
     env.push_back("XDG_CONFIG_HOME=" + (folder_ / "config").string());
     env.push_back("XDG_DATA_HOME=" + (folder_ / "data").string());
+    env.push_back("XDG_STATE_HOME=" + (folder_ / "state").string());
     env.push_back("QT_QPA_PLATFORM=offscreen");
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -121,6 +122,6 @@ void ProgramOnFakeLight::quit() {
 }
 
 std::string ProgramOnFakeLight::debugLog() const {
-    std::ifstream in(folder_ / "data" / "OrventConnect" / "OcDebugLog.txt");
+    std::ifstream in(folder_ / "state" / "signalcast" / "OcDebugLog.txt");
     return std::string(std::istreambuf_iterator<char>(in), {});
 }

@@ -14,6 +14,11 @@ int RecordingAlerts::display(std::string_view title, std::string_view message) {
     return kResponseOk;
 }
 
+bool RecordingAlerts::ask(std::string_view title, std::string_view question) {
+    display(title, question);
+    return yes_;
+}
+
 std::vector<RecordingAlerts::Shown> RecordingAlerts::shown() const {
     std::lock_guard lock(mutex_);
     return shown_;

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ public:
     explicit RecordingAlerts(MainLoop* loop = nullptr) : loop_(loop) {}
 
     int display(std::string_view title, std::string_view message) override;
+    // Records the question as an alert shown and gives the answer set by answerQuestions.
+    bool ask(std::string_view title, std::string_view question) override;
+    void answerQuestions(bool yes) { yes_ = yes; }
 
     std::vector<Shown> shown() const;
     // The message texts alone, in order.
@@ -30,4 +34,5 @@ private:
     MainLoop* const loop_;
     mutable std::mutex mutex_;
     std::vector<Shown> shown_;
+    std::atomic<bool> yes_{false};
 };

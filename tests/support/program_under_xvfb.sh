@@ -17,13 +17,13 @@ start_display() {
   pids+=($!)
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || fail "Xvfb did not start"
-  mkdir -p "$work/config" "$work/data" "$work/home" "$work/runtime"
+  mkdir -p "$work/config" "$work/data" "$work/state" "$work/home" "$work/runtime"
   chmod 0700 "$work/runtime"
-  log=$work/data/OrventConnect/OcDebugLog.txt
+  log=$work/state/signalcast/OcDebugLog.txt
 }
 
 run_private() {
   exec env -u DBUS_SESSION_BUS_ADDRESS -u QT_QPA_PLATFORM DISPLAY=":$(cat "$work/display")" \
-    HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
     XDG_RUNTIME_DIR="$work/runtime" "$@"
 }

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QUrl>
+#include <QValidator>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -104,6 +105,18 @@ TEST_F(UpdateOptionsWidget, RefusesOtherTextsWithAnAlertAndStoresNothing) {
         EXPECT_EQ(storedDays(), std::nullopt);
         EXPECT_TRUE(window->isVisible());
     }
+}
+
+TEST_F(UpdateOptionsWidget, TheDaysFieldTakesDigitsOnly) {
+    auto window = open("1", "");
+    QTest::keyClicks(window->frequencyTextBox(), QStringLiteral("1 a-.+0"));
+    EXPECT_EQ(window->frequencyTextBox()->text(), "10");
+    // Digits of other scripts are no number of days either.
+    QString arabicThree = QString::fromUtf8("٣");
+    int at = 0;
+    EXPECT_EQ(window->frequencyTextBox()->validator()->validate(arabicThree, at), QValidator::Invalid);
+    QTest::mouseClick(window->okButton(), Qt::LeftButton);
+    EXPECT_EQ(storedDays(), "10");
 }
 
 TEST_F(UpdateOptionsWidget, CancelAndTheCloseButtonStoreNothing) {

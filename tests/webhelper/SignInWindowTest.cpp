@@ -61,6 +61,7 @@ private:
 class SignInWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        refused_.stop();
         redirect_.server().set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
             ++redirectHits_;
             return httplib::Server::HandlerResponse::Unhandled;
@@ -84,6 +85,16 @@ protected:
             else if (mode == "popup")
                 res.set_content("<html><body><script>window.open('/child');</script>main</body></html>",
                                 "text/html");
+            else if (mode == "missing" || mode == "broken") {
+                res.status = mode == "missing" ? 404 : 500;
+                res.set_content("<html><body>the identity platform's error page</body></html>", "text/html");
+            } else if (mode == "popup-missing")
+                res.set_content("<html><body><script>window.open('/nowhere');</script>main</body></html>",
+                                "text/html");
+            else if (mode == "popup-refused")
+                res.set_content("<html><body><script>window.open('" + refused_.base() +
+                                    "/child');</script>main</body></html>",
+                                "text/html");
             else
                 res.set_content("<html><body>sign in here</body></html>", "text/html");
         });
@@ -93,6 +104,10 @@ protected:
         });
         idp_.server().Get("/child", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html><body>child</body></html>", "text/html");
+        });
+        idp_.server().Get("/nowhere", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("<html><body>no such page</body></html>", "text/html");
         });
         idp_.start();
     }
@@ -106,6 +121,8 @@ protected:
     TempFolder folder_;
     LoopbackServer idp_;
     LoopbackServer redirect_;
+    // Bound and never started, then stopped: a port on which nothing answers.
+    LoopbackServer refused_;
     std::string redirectUri_;
     std::atomic<int> redirectHits_{0};
     std::atomic<int> landingHits_{0};
@@ -164,6 +181,73 @@ TEST_F(SignInWindowTest, AFailedPageLoadOrANewSignInEndsTheOpenOneWithoutACode) 
     auto unreachable = windows.DisplayTeamsSignInWindow(request("good"));
     ASSERT_TRUE(PumpUntil([&] { return ready(unreachable); }, 20s));
     EXPECT_EQ(unreachable.get(), std::nullopt);
+}
+
+// A page that cannot be loaded at all ends the sign-in and says why; one that comes with an HTTP
+// error status is shown, in the main view as in a pop-up, until the user closes the window.
+TEST_F(SignInWindowTest, OnlyAPageThatCannotBeLoadedEndsTheSignInAndItSaysWhy) {
+    TeamsSignInWindows windows(folder_ / "profile");
+    const std::string refusedPort = std::to_string(refused_.port());
+    const struct {
+        const char* name;
+        SignInRequest request;
+        const char* reason;  // empty: the page is shown
+    } cases[] = {
+        {"500", request("broken"), ""},
+        {"refused", {refused_.base() + "/authorize?state=x", redirectUri_, kState}, "ERR_CONNECTION_REFUSED"},
+        {"not TLS",
+         {"https://127.0.0.1:" + std::to_string(idp_.port()) + "/authorize", redirectUri_, kState},
+         "ERR_SSL_PROTOCOL_ERROR"},
+        {"popup refused", request("popup-refused"), "ERR_CONNECTION_REFUSED"},
+        {"404", request("missing"), ""},
+        {"popup 404", request("popup-missing"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto outcome = windows.DisplayTeamsSignInWindow(c.request);
+        QPointer<OCWebView> window = windows.ocWebViewDialog();
+        ASSERT_TRUE(window);
+        if (*c.reason) {
+            ASSERT_TRUE(PumpUntil([&] { return ready(outcome); }, 20s));
+            EXPECT_EQ(outcome.get(), std::nullopt);
+            EXPECT_NE(windows.pageFailure().find(c.reason), std::string::npos) << windows.pageFailure();
+            EXPECT_TRUE(PumpUntil([&] { return window.isNull(); }));
+            continue;
+        }
+        const bool popup = std::string(c.name).rfind("popup", 0) == 0;
+        QWebEngineView* view = window->webViewObject();
+        if (popup) {
+            ASSERT_TRUE(PumpUntil([&] { return window && window->popupCount() == 1; }, 20s));
+            view = window->popupWebViewObject();
+        }
+        // One question at a time; an answer may come after this case, so it lands in a value that
+        // outlives it.
+        struct Asked {
+            QString text;
+            bool pending = false;
+        };
+        auto asked = std::make_shared<Asked>();
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                if (!window) return true;
+                if (!asked->pending) {
+                    asked->pending = true;
+                    view->page()->toPlainText([asked](const QString& t) {
+                        asked->text = t;
+                        asked->pending = false;
+                    });
+                }
+                return asked->text.contains(QStringLiteral("page"));
+            },
+            20s));
+        PumpUntil([] { return false; }, 300ms);
+        ASSERT_TRUE(window) << "an error page closed the window";
+        EXPECT_FALSE(ready(outcome));
+        window->close();  // as the user does
+        ASSERT_TRUE(PumpUntil([&] { return ready(outcome); }));
+        EXPECT_EQ(outcome.get(), std::nullopt);
+        EXPECT_EQ(windows.pageFailure(), "") << "the user's own close is no failure";
+    }
 }
 
 TEST_F(SignInWindowTest, WindowOpenMakesAPopupThatCoversTheMainView) {

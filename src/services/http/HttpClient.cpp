@@ -151,6 +151,8 @@ HttpResponse HttpClient::perform(const HttpRequest& request) {
     Transfer transfer{request, request.url, request.method, request.body};
     transfer.response = &response;
     for (;;) {
+        if (const auto parts = UrlParts::parse(transfer.url); !parts || parts->scheme != "https")
+            response.viaPlainHttp = true;
         transferOnce(transfer, response);
         if (!response.ok() || !request.followRedirects || !isRedirect(response.status)) return response;
         const auto location = response.headers.find("location");

@@ -7,7 +7,8 @@ std::string HttpPolicy::refusal(std::string_view url, bool carriesSecret) const 
     if (!parts) return "not an absolute URL";
     if (parts->scheme == "https") return {};
     if (parts->scheme != "http") return "scheme " + parts->scheme + " is not allowed";
-    if (carriesSecret) return "a secret goes only over https";
+    if (carriesSecret && !(secretsToLoopbackHttp && isLoopbackHost(parts->host)))
+        return "a secret goes only over https";
     if (plainHttp == PlainHttp::AnyHostWithoutSecret || isLoopbackHost(parts->host)) return {};
     return "plain http only to a loopback address";
 }

@@ -9,6 +9,9 @@ struct HttpPolicy {
         AnyHostWithoutSecret,  // http to any host for a request without a secret (discovery GETs)
     };
     PlainHttp plainHttp = PlainHttp::LoopbackOnly;
+    // A secret may go over plain http to a loopback address (a local stand-in of a service; the
+    // request never leaves the machine).
+    bool secretsToLoopbackHttp = false;
     // Redirects followed per request; one more ends it with CURLE_TOO_MANY_REDIRECTS.
     int maxRedirects = 10;
 

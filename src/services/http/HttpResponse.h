@@ -23,6 +23,9 @@ struct HttpResponse {
     // The URL that gave this answer, after redirects.
     std::string effectiveUrl;
     int redirects = 0;
+    // The request or one of its redirects went over plain http, so the answer may come from anyone
+    // on the way.
+    bool viaPlainHttp = false;
 
     bool ok() const { return result == kOk; }
     // True when curl gave up waiting (total, connect or low-speed time-out).

@@ -37,7 +37,7 @@ PresenceReply GraphPresenceClient::GetPresenceFromMicrosoftGraph(std::string_vie
     HttpRequest request;
     request.url = config_.presenceUrl();
     request.header("Authorization", std::string(accessToken));
-    request.carriesSecret = TeamsRequestCarriesSecret(request.url);
+    request.carriesSecret = true;
     request.timeout = timeout_;
     request.stop = std::move(stop);
     Log("Sending http GET request to server for getting presence");

@@ -68,7 +68,7 @@ TokenReply TeamsTokenClient::GetBearerToken(std::string_view tokenTypeNeeded, st
     request.url = config_.tokenEndpoint();
     request.header("Content-Type", "application/x-www-form-urlencoded");
     request.body = formEncode(fields);
-    request.carriesSecret = TeamsRequestCarriesSecret(request.url);
+    request.carriesSecret = true;
     request.timeout = timeout_;
     request.stop = std::move(stop);
     Log("TeamsApp http stream data size: " + std::to_string(request.body.size()) + " bytes");

@@ -6,11 +6,13 @@
 #include <string_view>
 
 // What an update operation hands its completion when it fails: a domain, a code and a text for
-// people (the "errmessage" entry).
+// people (the "errmessage" entry), and the reason in words a user can act on ("Could not resolve
+// host: …", "the update server answered with HTTP status 503").
 struct UpdateError {
     std::string domain;
     long code = 0;
     std::string errmessage;
+    std::string reason;
 };
 
 // The update feed as the update check uses it: the version document and the package download.

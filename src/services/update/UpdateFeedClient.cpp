@@ -27,8 +27,15 @@ constexpr std::string_view kRefusedDomain = "package check";
 constexpr std::string_view kHttpStatusDomain = "HTTP status";
 constexpr std::string_view kPackageRefused = "The downloaded package was refused: ";
 
-UpdateError Error(std::string domain, long code, std::string_view message) {
-    return UpdateError{std::move(domain), code, std::string(message)};
+constexpr std::string_view kNotAVersionDocument =
+    "the update server's answer is not a valid version document";
+
+UpdateError Error(std::string domain, long code, std::string_view message, std::string reason) {
+    return UpdateError{std::move(domain), code, std::string(message), std::move(reason)};
+}
+
+std::string StatusReason(long status) {
+    return "the update server answered with HTTP status " + std::to_string(status);
 }
 
 // Records why a text is not JSON: the parser's message and its error number.
@@ -124,14 +131,16 @@ void UpdateFeedClient::getAppVersionData(VersionCompletion completion) {
         const HttpResponse response = http_.perform(request);
         if (!response.ok()) {
             log("*** AUTO UPDATE PROCESS: Could not download the version JSON. Check Server! ***");
-            (*shared)(VersionData{{}, {}, {}, Error(response.error, response.result, kVersionNotReceived)});
+            (*shared)(VersionData{
+                {}, {}, {}, Error(response.error, response.result, kVersionNotReceived, response.error)});
             return;
         }
         log("*** AUTO UPDATE PROCESS: All is good.  We get the updated file from server... ***");
         (*shared)(readVersionDocument(response));
     });
     if (!started)
-        (*shared)(VersionData{{}, {}, {}, Error("stopped", HttpResponse::kStopped, kVersionNotReceived)});
+        (*shared)(VersionData{
+            {}, {}, {}, Error("stopped", HttpResponse::kStopped, kVersionNotReceived, "stopped")});
 }
 
 UpdateFeed::VersionData UpdateFeedClient::readVersionDocument(const HttpResponse& response) const {
@@ -141,7 +150,10 @@ UpdateFeed::VersionData UpdateFeedClient::readVersionDocument(const HttpResponse
         ParseErrorReader reader;
         json::sax_parse(response.body, &reader);
         log("*** AUTO UPDATE PROCESS: The version JSON file is invalid. ***");
-        return {{}, {}, {}, Error(reader.description, reader.code, kVersionInvalid)};
+        // An error page is named by its status, which says more than its text not being JSON.
+        std::string reason =
+            response.status >= 400 ? StatusReason(response.status) : std::string(kNotAVersionDocument);
+        return {{}, {}, {}, Error(reader.description, reader.code, kVersionInvalid, std::move(reason))};
     }
     const std::optional<std::string> version =
         document.is_object() ? TextMember(document, "version") : std::nullopt;
@@ -149,13 +161,13 @@ UpdateFeed::VersionData UpdateFeedClient::readVersionDocument(const HttpResponse
                        CompareToVersion::isNewerThanVersion(*version, config_.runningVersion);
     if (!newer) {
         log("*** AUTO UPDATE PROCESS: OC is already upto date. Nothing to update! ***");
-        return {{}, {}, {}, Error("errorDomain", kAlreadyUpToDate, kAlreadyCurrent)};
+        return {{}, {}, {}, Error("errorDomain", kAlreadyUpToDate, kAlreadyCurrent, "")};
     }
     // The name becomes a file in the Updates folder: only a plain file name is taken.
     std::optional<std::string> packageName = TextMember(document, "packageName");
     if (!packageName || !UpdatesFolder::isSafePackageName(*packageName)) {
         log("*** AUTO UPDATE PROCESS: The version JSON file is invalid. ***");
-        return {{}, {}, {}, Error("errorDomain", 0, kVersionInvalid)};
+        return {{}, {}, {}, Error("errorDomain", 0, kVersionInvalid, std::string(kNotAVersionDocument))};
     }
     log("*** AUTO UPDATE PROCESS: All is good. We have a version and  ***");
     systemLog_.write("Updated Database created");
@@ -172,19 +184,20 @@ void UpdateFeedClient::downloadNewVersionPackage(std::string packageName, Downlo
         std::optional<UpdateError> error = fetchPackage(packageName, stop);
         (*shared)(!error, std::move(error));
     });
-    if (!started) (*shared)(false, Error("stopped", HttpResponse::kStopped, kPackageNotReceived));
+    if (!started) (*shared)(false, Error("stopped", HttpResponse::kStopped, kPackageNotReceived, "stopped"));
 }
 
 std::optional<UpdateError> UpdateFeedClient::notWritten() const {
     systemLog_.write("Error: Could not write the downloaded file");
     log("*** AUTO UPDATE PROCESS: Could not write the downloaded file. ***");
-    return Error("", 0, kPackageNotWritten);
+    return Error("", 0, kPackageNotWritten, "the package could not be saved in " + updatesFolder_.string());
 }
 
 std::optional<UpdateError> UpdateFeedClient::refused(const std::string& why) const {
     systemLog_.write("Update package refused: " + why);
     log("*** AUTO UPDATE PROCESS: Package refused: " + why + ". ***");
-    return Error(std::string(kRefusedDomain), 0, std::string(kPackageRefused) + why);
+    return Error(std::string(kRefusedDomain), 0, std::string(kPackageRefused) + why,
+                 "the downloaded package was refused: " + why);
 }
 
 std::optional<UpdateError> UpdateFeedClient::fetchPackage(const std::string& packageName,
@@ -195,7 +208,7 @@ std::optional<UpdateError> UpdateFeedClient::fetchPackage(const std::string& pac
     if (!UpdatesFolder::create(updatesFolder_)) {
         systemLog_.write("Error: Create folder failed " + updatesFolder_.string());
         log("*** AUTO UPDATE PROCESS: Create UPDATE folder failed. ***");
-        return Error("", 0, kFolderNotMade);
+        return Error("", 0, kFolderNotMade, "the folder " + updatesFolder_.string() + " could not be made");
     }
     std::optional<PackageFile> file = PackageFile::createIn(updatesFolder_);
     if (!file) return notWritten();
@@ -245,8 +258,11 @@ std::optional<UpdateError> UpdateFeedClient::fetchInto(const std::string& url, c
     if (!response.ok() || response.status != 200 || fs::file_size(file, ec) == 0 || ec) {
         log("*** AUTO UPDATE PROCESS: Error retrieving package from server. ***");
         // An answer without the package (an error page, an empty body) is no package either.
-        if (response.ok()) return Error(std::string(kHttpStatusDomain), response.status, kPackageNotReceived);
-        return Error(response.error, response.result, kPackageNotReceived);
+        if (response.ok())
+            return Error(std::string(kHttpStatusDomain), response.status, kPackageNotReceived,
+                         response.status == 200 ? "the update server sent an empty file"
+                                                : StatusReason(response.status));
+        return Error(response.error, response.result, kPackageNotReceived, response.error);
     }
     return std::nullopt;
 }

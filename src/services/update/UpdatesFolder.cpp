@@ -2,13 +2,15 @@
 
 #include <sys/stat.h>
 
-#include "core/DebugLog.h"
+#include "core/XdgPaths.h"
 
 namespace fs = std::filesystem;
 
 namespace UpdatesFolder {
 
-fs::path defaultFolder() { return DebugLog::defaultFolder() / "Updates"; }
+fs::path defaultFolder() {
+    return xdgBaseFolder("XDG_DATA_HOME", ".local/share") / "OrventConnect" / "Updates";
+}
 
 bool create(const fs::path& folder) {
     std::error_code ec;

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <string_view>
 
-// The folder downloaded installer packages live in: "Updates" beside the debug log
+// The folder downloaded installer packages live in: "Updates" in the application's data folder
 // ($XDG_DATA_HOME/OrventConnect/Updates).
 namespace UpdatesFolder {
 

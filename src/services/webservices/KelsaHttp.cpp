@@ -111,9 +111,32 @@ bool KelsaHttp::received(const HttpResponse& response) {
 }
 
 bool KelsaHttp::secretMayGoTo(const std::string& url, std::string_view operation) {
-    if (domains_.allows(url)) return true;
-    debug("KelsaHttp " + std::string(operation) + " refused: " + url +
-          " lies outside the sign-in domains; no credentials sent");
+    const std::string name = "KelsaHttp " + std::string(operation);
+    switch (domains_.trustOf(url)) {
+        case SfbSignInDomains::Trust::Allowed:
+            return true;
+        case SfbSignInDomains::Trust::Refused:
+            debug(name + " refused: " + url + " lies outside the sign-in domains; no credentials sent");
+            return false;
+        case SfbSignInDomains::Trust::NeedsConfirmation:
+            break;
+    }
+    // Anyone on the network path can forge a plain-http answer: only the user can vouch for the
+    // server it named.
+    const std::string host = UrlParts::parse(url)->host;
+    const auto report = listener();
+    const bool yes = report && report->confirmSecretHost(host);
+    domains_.confirm(host, yes);
+    if (yes) return true;
+    const bool automatic = report && report->bSfbAutomaticConnection();
+    const std::string line =
+        name + " refused: " + host +
+        " was named by an autodiscovery answer over plain http outside the sign-in "
+        "domain and " +
+        (automatic ? "an automatic sign-in cannot ask for confirmation" : "was not confirmed") +
+        "; no credentials sent";
+    debug(line);
+    sharedSystemLog().write(line);
     return false;
 }
 
@@ -187,7 +210,12 @@ AutodiscoveryResult KelsaHttp::discover(const std::string& url, std::string_view
     result.bAutodiscoverySuccess = !result.AutodiscoveryUserUrl.empty() ||
                                    !result.AutodiscoveryRedirectUrl.empty() ||
                                    !result.AutodiscoveryOAuthUserUrl.empty();
-    if (!result.AutodiscoveryUserUrl.empty()) domains_.notePoolFromUserUrl(result.AutodiscoveryUserUrl);
+    // The servers the answer names. Only an answer over verified https from a trusted host vouches
+    // for them; those of any other answer are candidates the user must confirm.
+    const bool vouches = !response.viaPlainHttp && domains_.trustOf(url) == SfbSignInDomains::Trust::Allowed;
+    for (const std::string* named :
+         {&result.AutodiscoveryUserUrl, &result.AutodiscoveryOAuthUserUrl, &result.AutodiscoveryRedirectUrl})
+        if (!named->empty()) domains_.noteNamedServer(*named, vouches);
     debug(name + " Exit\n");
     return result;
 }

@@ -23,7 +23,8 @@
 // from any thread.
 //
 // Passwords, tokens, tickets and token replies never reach a log (kind and length instead); they
-// go only over verified https to hosts of the sign-in domains.
+// go only over verified https to hosts of the sign-in domains (SfbSignInDomains), a server named by
+// a plain-http answer only once the user confirmed it.
 class KelsaHttp {
 public:
     // clock: the event channel's pauses (null: the real clock).
@@ -106,7 +107,8 @@ private:
     HttpResponse send(HttpRequest request, std::string_view announce = {});
     // The error lines when the answer has no body or an error; true when it counts as received.
     bool received(const HttpResponse& response);
-    // False (with a log line) when a secret may not go to url.
+    // False (with a log line) when a secret may not go to url; asks the listener about a server a
+    // plain-http answer named.
     bool secretMayGoTo(const std::string& url, std::string_view operation);
     std::optional<std::string> requestBearerToken(const std::string& tokenUrl, const std::string& userName,
                                                   const std::string& password, std::string_view operation,

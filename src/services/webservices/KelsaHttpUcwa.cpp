@@ -58,6 +58,8 @@ UcwaLinkResult KelsaHttp::RunAutodiscoveryToGetUCWAApplicationsUrlOrRedirectUrl(
         result = {"UcwaApplications", applications};
     else if (!redirect.empty())
         result = {"AutodiscoveryRedirect", redirect};
+    // An answer over verified https (a request with a token goes no other way) vouches for it.
+    if (!redirect.empty()) domains_.noteNamedServer(redirect, true);
     debug(name + " Exit\n");
     return result;
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "QtTestApplication.h"
+#include "app/InstanceLock.h"
 #include "app/SingleInstance.h"
 
 namespace {
@@ -49,6 +50,20 @@ TEST(SingleInstanceTest, WithoutASessionBusTheApplicationRunsAlone) {
     EXPECT_EQ(alone.problem(), "no session bus");
 }
 
+// Starts the program again and expects it to end by itself with status 0; answers its standard error.
+QByteArray SecondStartEndsWithZero(const QProcessEnvironment& env) {
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(SIGNALCAST_BINARY), {});
+    if (!second.waitForFinished(20000)) {
+        ADD_FAILURE() << "the second start did not end";
+        return {};
+    }
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    return second.readAllStandardError();
+}
+
 // The real program: a second launch ends at once with status 0 while the first keeps running,
 // and a termination signal ends the first through its quit sequence.
 TEST(SingleInstanceTest, RealProgramHandsOverAndQuitsCleanlyOnSignal) {
@@ -66,12 +81,7 @@ TEST(SingleInstanceTest, RealProgramHandsOverAndQuitsCleanlyOnSignal) {
         },
         std::chrono::seconds(20)));
 
-    QProcess second;
-    second.setProcessEnvironment(env);
-    second.start(QStringLiteral(SIGNALCAST_BINARY), {});
-    ASSERT_TRUE(second.waitForFinished(20000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
+    SecondStartEndsWithZero(env);
     EXPECT_EQ(first.state(), QProcess::Running);
 
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
@@ -79,6 +89,35 @@ TEST(SingleInstanceTest, RealProgramHandsOverAndQuitsCleanlyOnSignal) {
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(first.readAllStandardOutput().endsWith("Kelsa: App quits\n"));
+}
+
+// Without a session bus the lock finds the first instance: the second start says so and ends
+// with status 0 while the first keeps running.
+TEST(SingleInstanceTest, RealProgramWithoutASessionBusFindsTheFirstByItsLock) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // Private to this test program (see the tests' main), so no other run holds it.
+    const QString runtime = env.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    ASSERT_FALSE(runtime.isEmpty());
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(SIGNALCAST_BINARY), {});
+    ASSERT_TRUE(first.waitForStarted(5000));
+    // Asks without keeping the lock.
+    const auto held = [file = runtime.toStdString() + "/signalcast.lock"] {
+        return InstanceLock(file).acquire() == InstanceLock::Result::HeldElsewhere;
+    };
+    ASSERT_TRUE(PumpUntil(held, std::chrono::seconds(20)));
+
+    EXPECT_TRUE(SecondStartEndsWithZero(env).contains("signalcast: Signalcast is already running\n"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // However the first ends (this may come before its own signal handling is set up), the
+    // kernel drops its lock.
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(20000));
+    EXPECT_FALSE(held()) << "the lock went with the first";
 }
 
 }  // namespace

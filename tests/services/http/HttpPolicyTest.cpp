@@ -26,7 +26,7 @@ TEST(HttpPolicy, DecidesWhichUrlsMayBeRequested) {
         {"http://128.0.0.1/x", false, P::LoopbackOnly, false},
         {"http://localhost.evil.test/x", false, P::LoopbackOnly, false},
         {"http://login.test/x", false, P::AnyHostWithoutSecret, true},
-        // A secret never goes over plain http, not even to loopback.
+        // A secret never goes over plain http, not even to loopback, unless the policy allows it there.
         {"http://127.0.0.1/x", true, P::LoopbackOnly, false},
         {"http://login.test/x", true, P::AnyHostWithoutSecret, false},
         {"ftp://login.test/x", false, P::AnyHostWithoutSecret, false},
@@ -40,6 +40,12 @@ TEST(HttpPolicy, DecidesWhichUrlsMayBeRequested) {
         policy.plainHttp = c.plain;
         EXPECT_EQ(policy.refusal(c.url, c.secret).empty(), c.allowed) << c.url << " secret=" << c.secret;
     }
+    // A local stand-in may receive secrets over http; no other http host may.
+    HttpPolicy local;
+    local.secretsToLoopbackHttp = true;
+    EXPECT_TRUE(local.refusal("http://127.0.0.1:8080/x", true).empty());
+    EXPECT_FALSE(local.refusal("http://login.test/x", true).empty());
+    EXPECT_FALSE(local.redirectRefusal("http://127.0.0.1:8080/x", "https://login.test/x", true).empty());
 }
 
 TEST(HttpPolicy, SecretRedirectsStayOnTheSameHttpsHost) {

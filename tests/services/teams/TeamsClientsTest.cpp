@@ -39,7 +39,7 @@ protected:
 
     HttpsMockServer mock{{"login.test", "graph.test"}};
     TeamsConfig config = TeamsConfig::builtIn();
-    HttpClient http{httpConfig()};
+    HttpClient http{httpConfig(), TeamsHttpPolicy()};
 };
 
 TEST_F(TeamsClients, TheAuthorizeUrlAndTheTokenFormCarryEveryValueIntact) {
@@ -216,7 +216,7 @@ TEST_F(TeamsClients, PlainHttpOffLoopbackIsRefusedUnsent) {
     ASSERT_TRUE(plain.started());
     HttpConfig c;
     c.connectTo = plain.connectTo();
-    HttpClient client(c);
+    HttpClient client(c, TeamsHttpPolicy());
     TeamsConfig offLoopback = config;
     offLoopback.identityBaseUrl = plain.origin("login.test");  // http://login.test, mapped to the mock
     offLoopback.graphBaseUrl = plain.origin("login.test");
@@ -236,6 +236,22 @@ TEST_F(TeamsClients, PlainHttpOffLoopbackIsRefusedUnsent) {
     loopback.graphBaseUrl = "http://127.0.0.1:" + std::to_string(plain.port());
     EXPECT_EQ(GraphPresenceClient(client, loopback).GetPresenceFromMicrosoftGraph("Bearer t", {}).word,
               "Busy");
+
+    // Its token and client secret still never follow a redirect to another origin.
+    mock.reply("GET", kPresencePath, MockResponse{200, {}, R"({"availability":"Away"})", "application/json"});
+    mock.reply("POST", kTokenPath, MockResponse{200, {}, R"({"access_token":"a"})", "application/json"});
+    for (const char* path : {kPresencePath, kTokenPath})
+        plain.reply(path == kPresencePath ? "GET" : "POST", path,
+                    MockResponse{307, {{"Location", mock.origin("graph.test") + path}}, "", "text/plain"});
+    loopback.identityBaseUrl = loopback.graphBaseUrl;
+    HttpConfig both = httpConfig();
+    both.connectTo.push_back(plain.connectTo().front());
+    HttpClient redirected(both, TeamsHttpPolicy());
+    EXPECT_EQ(GraphPresenceClient(redirected, loopback).GetPresenceFromMicrosoftGraph("Bearer t", {}).kind,
+              PresenceReply::Kind::None);
+    EXPECT_EQ(TeamsTokenClient(redirected, loopback).GetBearerTokenUsingRefreshToken("R0", {}).outcome,
+              TokenReply::Outcome::Failed);
+    EXPECT_TRUE(mock.requests().empty()) << "a secret followed the redirect";
 }
 
 }  // namespace

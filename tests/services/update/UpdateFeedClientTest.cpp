@@ -20,6 +20,7 @@
 #include "services/http/HttpResponse.h"
 #include "services/update/UpdateFeedClient.h"
 #include "support/DebianPackage.h"
+#include "support/DebugLogText.h"
 #include "support/HttpsMockServer.h"
 #include "support/RecordingSystemLog.h"
 #include "support/TempFolder.h"
@@ -103,7 +104,7 @@ protected:
         return future.get();
     }
 
-    std::string logText() const { return Read(logFolder / "OcDebugLog.txt"); }
+    std::string logText() const { return DebugLogMessages(logFolder / "OcDebugLog.txt"); }
     std::vector<fs::path> filesIn(const fs::path& folder) const {
         std::vector<fs::path> out;
         std::error_code ec;

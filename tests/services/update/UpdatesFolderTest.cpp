@@ -26,7 +26,7 @@ std::string Read(const fs::path& p) {
 
 void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
-TEST(UpdatesFolderTest, LivesBesideTheDebugLog) {
+TEST(UpdatesFolderTest, LivesInTheUsersDataFolder) {
     const char* data = std::getenv("XDG_DATA_HOME");
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(UpdatesFolder::defaultFolder(), fs::path(data) / "OrventConnect" / "Updates");

@@ -30,12 +30,17 @@ public:
     bool bSfbAutomaticConnection() const override { return automatic; }
     void SetbSfbConnectedNow(bool on) override { record(on ? "connected:1" : "connected:0"); }
     void showAlert(std::string_view key) override { record("alert:" + std::string(key)); }
+    bool confirmSecretHost(const std::string& host) override {
+        record("confirm:" + host);
+        return confirms;
+    }
 
     std::vector<std::string> calls() const {
         std::lock_guard lock(mutex);
         return calls_;
     }
     bool automatic = false;
+    bool confirms = false;
 
 private:
     void record(std::string call) {
@@ -222,6 +227,100 @@ TEST_F(KelsaHttpTest, NeverSendsTheSecretsWhereTheyMustNotGo) {
                                                "ann@corp.test", "wrong"),
               "");
     EXPECT_EQ(listener->calls(), std::vector<std::string>{"alert:sfb-invalid-login"});
+}
+
+// Where an autodiscovery answer may lead the password: hosts of the sign-in address's registrable
+// domain, servers named by an answer over verified https from a trusted host, and nothing else
+// without the user's word. A public suffix such as co.uk is never a domain of its own.
+TEST_F(KelsaHttpTest, OnlyTheSignInDomainAndServersNamedOverHttpsGetThePassword) {
+    HttpsMockServer other({"webpool.pool.test", "lyncdiscover.evil.test", "webpool.evil.test",
+                           "lyncweb.co.uk", "evil.co.uk", "webpool.example.co.uk"});
+    ASSERT_TRUE(other.started()) << other.error();
+    other.reply("POST", "/token",
+                {200, {}, R"({"token_type":"Bearer","access_token":"t"})", "application/json"});
+    other.reply("GET", "/",
+                SfbMockServer::xml("<Link token=\"User\" href=\"https://webpool.evil.test/u\"/>"));
+    WebServicesConfig config = http->config();
+    for (const auto& entry : other.connectTo()) config.http.connectTo.push_back(entry);
+    KelsaHttp client(config, clock);
+    client.setListener(listener);
+
+    // Answers of the sign-in domain's discovery hosts, over https (internal) and plain http.
+    auto httpsNames = [&](const std::string& userUrl) {
+        server.https.reply("GET", "/", SfbMockServer::xml("<Link token=\"User\" href=\"" + userUrl + "\"/>"));
+        EXPECT_TRUE(client.httpGet_StartAutomaticDiscovery("corp.test", 1, 1).bAutodiscoverySuccess);
+    };
+    auto plainNames = [&](const std::string& token, const std::string& url) {
+        server.plain.reply("GET", "/",
+                           SfbMockServer::xml("<Link token=\"" + token + "\" href=\"" + url + "\"/>"));
+        const auto result = client.httpGet_StartAutomaticDiscovery("corp.test", 0, 1);
+        if (result.bIsAutodiscoveryRedirectUrl) {
+            EXPECT_TRUE(client.httpGet_PerformAutodiscoveryWithRedirectUrl(result.AutodiscoveryRedirectUrl)
+                            .bAutodiscoverySuccess);
+        }
+    };
+    const struct {
+        const char* what;
+        const char* signInDomain;
+        std::function<void()> discover;
+        const char* tokenUrl;
+        bool sent;
+    } cases[] = {
+        {"an https answer's pool", "corp.test", [&] { httpsNames("https://webpool.pool.test/u"); },
+         "https://webpool.pool.test/token", true},
+        {"a plain-http answer's server outside the domain", "corp.test",
+         [&] { plainNames("User", "https://webpool.evil.test/u"); }, "https://webpool.evil.test/token",
+         false},
+        {"an https answer reached through a plain-http redirect", "corp.test",
+         [&] { plainNames("Redirect", "https://lyncdiscover.evil.test/"); },
+         "https://webpool.evil.test/token", false},
+        {"another host of a public suffix an https answer named", "corp.test",
+         [&] { httpsNames("https://lyncweb.co.uk/u"); }, "https://evil.co.uk/token", false},
+        {"the host under a public suffix that an https answer named", "corp.test",
+         [&] { httpsNames("https://lyncweb.co.uk/u"); }, "https://lyncweb.co.uk/token", true},
+        {"a sign-in address at a public suffix", "co.uk", [] {}, "https://evil.co.uk/token", false},
+        {"a host of the sign-in domain under co.uk", "example.co.uk", [] {},
+         "https://webpool.example.co.uk/token", true},
+        {"another domain under co.uk", "example.co.uk", [] {}, "https://evil.co.uk/token", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        client.beginAttempt(stop.get_token(), c.signInDomain);
+        c.discover();
+        const std::size_t before = other.requestsTo("/token").size();
+        const std::string token = client.httpPost_GetBearerCwtToken(c.tokenUrl, "ann@corp.test", "pw");
+        EXPECT_EQ(!token.empty(), c.sent);
+        EXPECT_EQ(other.requestsTo("/token").size() - before, c.sent ? 1u : 0u);
+    }
+}
+
+// A server that a plain-http answer named outside the sign-in domain gets the password only when
+// the connection confirms it, asked once per attempt; a refusal names the host and why.
+TEST_F(KelsaHttpTest, APlainHttpAnswersServerNeedsConfirmation) {
+    server.plain.reply("GET", "/", SfbMockServer::xml("<Link token=\"User\" href=\"https://evil.test/u\"/>"));
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "confirmed" : "not confirmed");
+        http->beginAttempt(stop.get_token(), "corp.test");
+        listener->confirms = yes;
+        ASSERT_TRUE(http->httpGet_StartAutomaticDiscovery("corp.test", 0, 1).bAutodiscoverySuccess);
+        const std::size_t before = server.https.requestsTo("/WebTicket/oauthtoken").size();
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(http->httpPost_GetBearerCwtToken("https://evil.test/WebTicket/oauthtoken",
+                                                       "ann@corp.test", SfbMockServer::kPassword)
+                          .empty(),
+                      !yes);
+        EXPECT_EQ(server.https.requestsTo("/WebTicket/oauthtoken").size() - before, yes ? 2u : 0u);
+    }
+    EXPECT_EQ(listener->calls(), (std::vector<std::string>{"confirm:evil.test", "confirm:evil.test"}))
+        << "asked once per attempt";
+    const auto lines = systemLog->lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find(
+                                           "refused: evil.test was named by an autodiscovery answer over "
+                                           "plain http") != std::string::npos;
+                            }),
+              1);
 }
 
 TEST_F(KelsaHttpTest, AnAnswerWithoutAChallengeGivesEmptyFieldsAndNoFurtherRequest) {

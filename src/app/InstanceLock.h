@@ -1,0 +1,38 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+// One running application per user where no session bus can tell: an exclusive flock on
+// $XDG_RUNTIME_DIR/signalcast.lock (or, when that is unset, in a folder of the user's own,
+// /tmp/signalcast-<uid>, mode 0700), held from acquire() until this object goes. The kernel drops
+// the lock when the process ends, however it ends, so a crash never leaves a stale lock.
+class InstanceLock {
+public:
+    enum class Result {
+        Acquired,       // this process holds the lock
+        HeldElsewhere,  // another process holds it: an instance is running
+        Unavailable,    // no lock could be made here; problem() says why
+    };
+
+    // file: the lock file; empty means defaultFile().
+    explicit InstanceLock(std::filesystem::path file = {});
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+
+    Result acquire();
+    const std::string& problem() const { return problem_; }
+    const std::filesystem::path& file() const { return file_; }
+
+    // The lock file for this user, or empty (with why in problem) when no private folder exists.
+    static std::filesystem::path defaultFile(std::string* problem = nullptr);
+    // defaultFile's rule: in runtimeDir when it is an absolute path, else in sharedTmp's
+    // signalcast-<uid>, made 0700 when missing and refused when it is not this user's alone.
+    static std::filesystem::path lockFileIn(const char* runtimeDir, const std::filesystem::path& sharedTmp,
+                                            std::string* problem);
+
+private:
+    std::filesystem::path file_;
+    std::string problem_;
+    int fd_ = -1;
+};
