@@ -64,20 +64,35 @@ protected:
 };
 
 TEST_F(SignInHelperTest, TheHelpersWindowHandsBackTheCodeOnlyWhenTheStateMatchesAndThenEnds) {
+    LoopbackServer refused;  // bound, never started, then stopped: nothing answers on its port
+    refused.stop();
     const struct {
         const char* mode;
+        SignInRequest request;
         Outcome expected;
-    } cases[] = {{"good", std::string(kCode)}, {"wrong-state", std::nullopt}, {"error", std::nullopt}};
+        const char* failure;  // part of why the page could not be reached; empty: it could
+    } cases[] = {
+        {"good", request("good"), std::string(kCode), ""},
+        {"wrong-state", request("wrong-state"), std::nullopt, ""},
+        {"error", request("error"), std::nullopt, ""},
+        {"unreachable",
+         {refused.base() + "/authorize", redirectUri_, kState},
+         std::nullopt,
+         "ERR_CONNECTION_REFUSED"},
+    };
     TeamsSignInWindows windows(folder_ / "profile", &helper_);
     EXPECT_FALSE(helper_.isRunning()) << "no window, no helper";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        auto outcome = windows.DisplayTeamsSignInWindow(request(c.mode));
+        auto outcome = windows.DisplayTeamsSignInWindow(c.request);
         EXPECT_TRUE(helper_.isRunning());
         EXPECT_TRUE(windows.isOpen());
         ASSERT_TRUE(PumpUntil([&] { return ready(outcome); }, 30s));
         EXPECT_EQ(outcome.get(), c.expected);
-        EXPECT_EQ(windows.pageFailure(), "");
+        if (*c.failure)
+            EXPECT_NE(windows.pageFailure().find(c.failure), std::string::npos) << windows.pageFailure();
+        else
+            EXPECT_EQ(windows.pageFailure(), "");
         EXPECT_FALSE(helper_.isRunning()) << "the helper stays without a window";
     }
     EXPECT_EQ(redirectHits_.load(), 0) << "the refused redirect reached the redirect URI's port";
