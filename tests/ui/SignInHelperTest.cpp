@@ -9,8 +9,7 @@
 #include <thread>
 
 #include "QtTestApplication.h"
-#include "support/LoopbackHttpServer.h"
-#include "support/TempFolder.h"
+#include "support/SignInPages.h"
 #include "ui/TeamsSignInWindows.h"
 #include "ui/WebHelper.h"
 
@@ -19,53 +18,12 @@ namespace {
 using namespace std::chrono_literals;
 using Outcome = std::optional<std::string>;
 
-constexpr const char* kState = "st-Z9_x";
-constexpr const char* kCode = "0.AXk-code/with+odd=chars";
-
-class SignInHelperTest : public ::testing::Test {
+class SignInHelperTest : public SignInPagesTest {
 protected:
-    void SetUp() override {
-        redirect_.server().set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
-            ++redirectHits_;
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        redirect_.start();
-        redirectUri_ = redirect_.base() + "/auth";
-        idp_.server().Get("/authorize", [this](const httplib::Request& req, httplib::Response& res) {
-            const std::string mode = req.get_param_value("mode");
-            const std::string state = req.get_param_value("state");
-            const std::string code = httplib::detail::encode_query_param(kCode);
-            ++authorizeHits_;
-            if (mode == "good")
-                res.set_redirect(redirectUri_ + "?code=" + code + "&state=" + state);
-            else if (mode == "wrong-state")
-                res.set_redirect(redirectUri_ + "?code=" + code + "&state=other");
-            else if (mode == "error")
-                res.set_redirect(redirectUri_ + "?error=access_denied&state=" + state);
-            else
-                res.set_content("<html><body>sign in here</body></html>", "text/html");
-        });
-        idp_.start();
-    }
-
-    SignInRequest request(const std::string& mode) const {
-        return {idp_.base() + "/authorize?mode=" + mode + "&state=" + kState, redirectUri_, kState};
-    }
-
-    static bool ready(const std::future<Outcome>& f) { return f.wait_for(0s) == std::future_status::ready; }
-
-    TempFolder folder_;
-    LoopbackServer idp_;
-    LoopbackServer redirect_;
-    std::string redirectUri_;
-    std::atomic<int> redirectHits_{0};
-    std::atomic<int> authorizeHits_{0};
     WebHelper helper_{SIGNALCAST_WEB_HELPER};
 };
 
 TEST_F(SignInHelperTest, TheHelpersWindowHandsBackTheCodeOnlyWhenTheStateMatchesAndThenEnds) {
-    LoopbackServer refused;  // bound, never started, then stopped: nothing answers on its port
-    refused.stop();
     const struct {
         const char* mode;
         SignInRequest request;
@@ -76,7 +34,7 @@ TEST_F(SignInHelperTest, TheHelpersWindowHandsBackTheCodeOnlyWhenTheStateMatches
         {"wrong-state", request("wrong-state"), std::nullopt, ""},
         {"error", request("error"), std::nullopt, ""},
         {"unreachable",
-         {refused.base() + "/authorize", redirectUri_, kState},
+         {refused_.base() + "/authorize", redirectUri_, kState},
          std::nullopt,
          "ERR_CONNECTION_REFUSED"},
     };
