@@ -25,6 +25,7 @@ public:
     bool isConnectionThreadRunning(ConnectionId id) override {
         return entry(id)->isConnectionThreadRunning(id);
     }
+    bool automaticSignInStopped(ConnectionId id) override { return entry(id)->automaticSignInStopped(id); }
     void refreshServerConnection(ConnectionId id) override { entry(id)->refreshServerConnection(id); }
     void processTeamsRefreshTokenRequest() override {
         entry(ConnectionId::Teams)->processTeamsRefreshTokenRequest();

@@ -31,6 +31,9 @@ public:
 
     // Sfb, Teams: whether the connection's thread runs now.
     virtual bool isConnectionThreadRunning(ConnectionId /*id*/) { return false; }
+    // Sfb, Teams: whether the connection has stopped connecting on its own because the server
+    // refused the user's sign-in; the reconnect monitor then starts no attempt (main thread).
+    virtual bool automaticSignInStopped(ConnectionId /*id*/) { return false; }
     // Sfb, Teams: drops the old connection and starts a new attempt without alerts (main thread).
     virtual void refreshServerConnection(ConnectionId /*id*/) {}
     // Teams: starts a token refresh on a worker and returns at once.

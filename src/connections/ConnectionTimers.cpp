@@ -147,6 +147,8 @@ void ConnectionTimers::monitorElapses(ConnectionId id) {
     if (manager_.triedLastTime(id) != "Yes") return;
     auto ops = operations();
     if (!ops || ops->isConnectionThreadRunning(id)) return;
+    // A refused sign-in is not tried again on its own: each try could count towards a lock-out.
+    if (ops->automaticSignInStopped(id)) return;
     ops->refreshServerConnection(id);
 }
 

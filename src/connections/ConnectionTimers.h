@@ -21,7 +21,8 @@ using ReachabilityCheck = std::function<std::optional<bool>()>;
 
 // The main window's periodic work on the main loop: the 5 s priority tick, which has a new
 // winner show its status again; the 10 s monitors that reconnect Skype for Business and Teams
-// while the user's last request stands and no connection thread runs; the Teams token-refresh
+// while the user's last request stands, no connection thread runs and the connection has not
+// stopped signing in on its own after a refusal; the Teams token-refresh
 // timer. Also the network test the connection threads make before they connect, and the
 // nameplate text refresh. Main thread, except isNetworkAvailable and the ReconnectMonitor calls
 // (any thread).

@@ -79,6 +79,24 @@ bool SfbService::isConnectionThreadRunning(ConnectionId id) {
     return id == ConnectionId::Sfb && attemptRunning_;
 }
 
+bool SfbService::automaticSignInStopped(ConnectionId id) {
+    if (id != ConnectionId::Sfb) return false;
+    const std::string userName = world_.manager.sfbUserName();
+    const std::string password = world_.manager.sfbPassword();
+    std::lock_guard lock(mutex_);
+    if (!refused_) return false;
+    if (refused_->userName == userName && refused_->password == password) return true;
+    resumeAutomaticSignIn("the sign-in values changed");
+    return false;
+}
+
+void SfbService::resumeAutomaticSignIn(std::string_view reason) {
+    if (!refused_) return;
+    refused_.reset();
+    refusalTold_ = false;
+    debug("SfbApp automatic sign-in resumes: " + std::string(reason) + ".");
+}
+
 void SfbService::refreshServerConnection(ConnectionId id) {
     if (id == ConnectionId::Sfb) RefreshSfbServerConnection();
 }
@@ -96,6 +114,8 @@ void SfbService::ConnectToSfbServer() {
     }
     // The previous attempt has ended; its thread only needs joining.
     if (attempt_.joinable()) attempt_.join();
+    if (!automatic_) resumeAutomaticSignIn("Connect was pressed");
+    attemptRefusal_.reset();
     attempt_ = std::jthread([this, user = world_.manager.sfbUserName(),
                              password = world_.manager.sfbPassword()](std::stop_token stop) mutable {
         attempt(std::move(stop), std::move(user), std::move(password));
@@ -152,12 +172,28 @@ void SfbService::SetsfbFullUserName(std::string name) {
 void SfbService::SetbSfbConnectedNow(bool on) { world_.manager.SetbSfbConnectedNow(on); }
 
 void SfbService::showAlert(std::string_view key) {
-    if (automatic_) return;
-    std::stop_token stop;
+    if (!automatic_) displayAlert(key);
+}
+
+void SfbService::credentialsRefused(std::string_view why) {
+    bool tell = false;
     {
         std::lock_guard lock(mutex_);
-        stop = attemptStop_;
+        if (!attemptRefusal_) attemptRefusal_ = std::string(why);
+        // Nothing else would ever show an automatic attempt's refusal: it is told once.
+        tell = automatic_ && !refusalTold_;
+        if (tell) refusalTold_ = true;
     }
+    if (tell) displayAlert("sfb-invalid-login");
+}
+
+std::stop_token SfbService::attemptStopToken() const {
+    std::lock_guard lock(mutex_);
+    return attemptStop_;
+}
+
+void SfbService::displayAlert(std::string_view key) {
+    const std::stop_token stop = attemptStopToken();
     // The attempt waits until the user has seen the alert; a cancel or quit ends the wait, so the
     // attempt can always be joined, also once the main loop has ended.
     (void)runOnMainUnlessStopped(world_.loop, stop, [weak = weak_from_this(), text = world_.localize(key)] {
@@ -171,11 +207,7 @@ bool SfbService::confirmSecretHost(const std::string& host) {
     for (std::string word; words >> word;)
         if (asciiLower(word) == host) return true;
     if (automatic_) return false;
-    std::stop_token stop;
-    {
-        std::lock_guard lock(mutex_);
-        stop = attemptStop_;
-    }
+    const std::stop_token stop = attemptStopToken();
     // Shared with the main-thread step, which may still run after a stop ended the wait.
     auto yes = std::make_shared<std::atomic<bool>>(false);
     const std::string question = "Send your Skype for Business password to " + host + "?";
@@ -251,6 +283,15 @@ void SfbService::attempt(std::stop_token stop, std::string userName, std::string
     postButtons(true);
     SetbSfbConnectedNow(false);
     signInAndFollow(stop, userName, password);
+    {
+        std::lock_guard lock(mutex_);
+        if (attemptRefusal_) {
+            debug("SfbApp automatic sign-in stopped: " + *attemptRefusal_ +
+                  "; it resumes when the sign-in values change or Connect is pressed.");
+            refused_ = RefusedSignIn{userName, password};
+            attemptRefusal_.reset();
+        }
+    }
     postButtons(false);
     SetbSfbConnectedNow(false);
     attemptRunning_ = false;

@@ -27,7 +27,9 @@ class SfbApp;
 // web-services client on a thread of its own and then follows the presence over the event
 // channel until it is lost, cancelled or the connection is refreshed. One attempt runs at a time;
 // a Connect during an attempt is ignored. The attempt's alerts are shown only when the user
-// connected by hand.
+// connected by hand. Once the server has refused the user name or password, the connection stops
+// signing in on its own (an account would be locked by the tries) until the user presses Connect
+// or the sign-in values change; an automatic attempt tells the user of that refusal once.
 class SfbService final : public ConnectOperations,
                          public ConnectionServiceHooks,
                          public KelsaHttpListener,
@@ -65,6 +67,9 @@ public:
     // True once no attempt runs.
     bool eventChannelLoopWasQuit() override { return !attemptRunning_; }
     bool isConnectionThreadRunning(ConnectionId id) override;
+    // True while the values the server refused are still the connection manager's; new values
+    // end the stop.
+    bool automaticSignInStopped(ConnectionId id) override;
     void refreshServerConnection(ConnectionId id) override;
 
     // ---- ConnectionServiceHooks
@@ -101,8 +106,13 @@ public:
     // sign-in by hand asks "Send your Skype for Business password to <host>?" and remembers a yes
     // there; an automatic attempt never asks.
     bool confirmSecretHost(const std::string& host) override;
+    void credentialsRefused(std::string_view why) override;
 
 private:
+    // The sign-in values the server refused.
+    struct RefusedSignIn {
+        std::string userName, password;
+    };
     explicit SfbService(World world);
     void attempt(std::stop_token stop, std::string userName, std::string password);
     // The sign-in steps up to the event channel.
@@ -112,6 +122,11 @@ private:
     // dead-lock on it); dropped when the service has gone by then.
     void postToMain(std::function<void(SfbService&)> fn);
     void postButtons(bool attemptRunning);
+    std::stop_token attemptStopToken() const;
+    // Shows an alert whether or not the attempt is automatic; the attempt waits for it.
+    void displayAlert(std::string_view key);
+    // Ends a stop after a refusal (mutex_ held); reason goes to the debug log.
+    void resumeAutomaticSignIn(std::string_view reason);
 
     World world_;
     std::atomic<bool> automatic_{false};
@@ -122,4 +137,9 @@ private:
     std::stop_token attemptStop_;  // the running attempt's, for its alerts
     std::optional<std::string> fullUserName_;
     std::optional<MainLoop::TimerId> refreshTimer_;
+    // Guarded by mutex_: the running attempt's refusal, the stop it left, whether an automatic
+    // attempt has told the user of it.
+    std::optional<std::string> attemptRefusal_;
+    std::optional<RefusedSignIn> refused_;
+    bool refusalTold_ = false;
 };

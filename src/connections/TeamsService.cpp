@@ -135,6 +135,7 @@ void TeamsService::ConnectToTeamsServer() {
         Log("TeamsApp a connection attempt is running: the connect is refused");
         return;
     }
+    if (!bAutomatic_) resumeAutomaticSignIn("Connect was pressed");
     // The thread before has passed its last hand-off: joining it is immediate.
     if (monitor_.joinable()) monitor_.join();
     bthreadActive_ = true;
@@ -163,6 +164,17 @@ void TeamsService::RefreshTeamsServerConnection() {
         SetbTeamsAutomaticConnection(true);
         ConnectToTeamsServer();
     });
+}
+
+bool TeamsService::automaticSignInStopped(ConnectionId) { return automaticStopped_; }
+
+void TeamsService::stopAutomaticSignIn(std::string_view why) {
+    automaticStopped_ = true;
+    Log("TeamsApp automatic sign-in stopped: " + std::string(why) + "; it resumes when Connect is pressed");
+}
+
+void TeamsService::resumeAutomaticSignIn(std::string_view reason) {
+    if (automaticStopped_.exchange(false)) Log("TeamsApp automatic sign-in resumes: " + std::string(reason));
 }
 
 // ---- The monitor thread
@@ -215,18 +227,7 @@ void TeamsService::connectAndPoll(const std::stop_token& stop) {
         std::lock_guard lock(tokenMutex_);
         signIn = refreshToken_.empty();
     }
-    if (signIn) {
-        const TokenReply reply = GetBearerTokenWithUserSignIn(stop);
-        if (stop.stop_requested()) return;
-        if (reply.outcome != TokenReply::Outcome::Complete) {
-            // Without the network the attempt just ends; the reconnect tick tries again.
-            if (!world_.timers.isNetworkAvailable()) return;
-            Log("TeamsApp the sign-in gave no token: disconnecting");
-            onMain(stop, [this] { world_.requests.DisconnectTeams(); });
-            return;
-        }
-        if (!adopt(*reply.tokens, generation, stop)) return;
-    } else {
+    if (!signIn) {
         if (!beginRedemption(stop)) return;
         std::string token;
         {
@@ -237,13 +238,32 @@ void TeamsService::connectAndPoll(const std::stop_token& stop) {
         }
         const TokenReply reply = tokenClient_.GetBearerTokenUsingRefreshToken(token, stop);
         bool adopted = false;
-        if (reply.outcome == TokenReply::Outcome::Complete)
+        if (reply.outcome == TokenReply::Outcome::Complete) {
             adopted = adopt(*reply.tokens, generation, stop);
-        else if (reply.outcome == TokenReply::Outcome::Refused)
+        } else if (reply.outcome == TokenReply::Outcome::Refused) {
             forgetRefusedToken(generation);
+            // The sign-in is over: the user is asked once, here, and not again by the monitor.
+            if (reply.error == "invalid_grant") {
+                stopAutomaticSignIn("the identity platform refused the refresh token (invalid_grant)");
+                signIn = true;
+            }
+        }
         endRedemption();
         // A failure without a refusal (network, time-out, server error) keeps the stored token.
-        if (!adopted) return;
+        if (!adopted && !signIn) return;
+    }
+    if (signIn) {
+        const TokenReply reply = GetBearerTokenWithUserSignIn(stop);
+        if (stop.stop_requested()) return;
+        if (reply.outcome != TokenReply::Outcome::Complete) {
+            // Without the network the attempt just ends; the reconnect tick tries again, unless a
+            // refusal has stopped it.
+            if (!world_.timers.isNetworkAvailable()) return;
+            Log("TeamsApp the sign-in gave no token: disconnecting");
+            onMain(stop, [this] { world_.requests.DisconnectTeams(); });
+            return;
+        }
+        if (!adopt(*reply.tokens, generation, stop)) return;
     }
 
     if (!onMain(stop, [this] { world_.manager.SetbTeamsConnectedNow(true); })) return;
@@ -321,6 +341,7 @@ bool TeamsService::adopt(const TeamsTokens& tokens, std::uint64_t generation, co
         }
         accessToken_ = tokens.accessToken;
         refreshToken_ = tokens.refreshToken;
+        resumeAutomaticSignIn("new tokens were taken over");
     }
     {
         std::lock_guard writes(secretWriteMutex_);
@@ -381,8 +402,12 @@ void TeamsService::TeamsRefreshTokenRequest(std::stop_token stop) {
     }
     if (!token.empty()) {
         const TokenReply reply = tokenClient_.GetBearerTokenUsingRefreshToken(token, stop);
-        // Without a complete answer everything stays; the timer tries again one interval later.
-        if (reply.outcome == TokenReply::Outcome::Complete) adopt(*reply.tokens, generation, stop);
+        // Without a complete answer everything stays and the timer tries again one interval later,
+        // except a refused token: it is never sent again, and the monitor's next attempt signs in.
+        if (reply.outcome == TokenReply::Outcome::Complete)
+            adopt(*reply.tokens, generation, stop);
+        else if (reply.outcome == TokenReply::Outcome::Refused && reply.error == "invalid_grant")
+            forgetRefusedToken(generation);
     }
     endRedemption();
 }

@@ -42,6 +42,10 @@ class TeamsApp;
 // and wait for it, but every such wait ends when the thread is asked to stop, so the main thread
 // may stop and join them. Token redemptions are serialised; the tokens have one owner (this
 // object); the refresh token lives in the secret store only.
+//
+// A refresh token the identity platform refused is forgotten and never sent again; the attempt
+// that met the refusal asks the user to sign in once, and the reconnect monitor starts no attempt
+// of its own until the user presses Connect or a sign-in gives new tokens.
 class TeamsService final : public ConnectOperations, public ConnectionServiceHooks {
 public:
     static constexpr std::chrono::seconds kPollPeriod{3};
@@ -82,6 +86,7 @@ public:
     bool isConnectionThreadRunning(ConnectionId) override {
         return bthreadForTeamsConnectionStatusMonitorActive();
     }
+    bool automaticSignInStopped(ConnectionId) override;
     void refreshServerConnection(ConnectionId) override { RefreshTeamsServerConnection(); }
     void processTeamsRefreshTokenRequest() override;
     std::int64_t teamsRefreshTokenTimerInterval() override { return nRefreshTokenTimerInterval(); }
@@ -126,6 +131,9 @@ private:
     // Whether no reset came after `generation`.
     bool sameGeneration(std::uint64_t generation);
     void migrateStoredRefreshToken();
+    // The monitor's reconnects stop (why: for the debug log) or go on again.
+    void stopAutomaticSignIn(std::string_view why);
+    void resumeAutomaticSignIn(std::string_view reason);
 
     // Runs fn on the main thread and waits until it ran or stop is asked; false when stopped first
     // (fn may still run later, while this object lives).
@@ -149,6 +157,7 @@ private:
     std::atomic<bool> bRefreshing_{false};  // bTeamsServerConnectionRefreshing
     std::atomic<bool> refreshRunning_{false};
     std::atomic<std::int64_t> nRefreshTokenTimerInterval_{0};
+    std::atomic<bool> automaticStopped_{false};
 
     // The tokens and the reset generation; never held across a secret store call (the keyring may
     // take its time).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -7,6 +8,7 @@
 #include "connections/CjabApp.h"
 #include "connections/CjabConnectOperations.h"
 #include "connections/ConnectDispatcher.h"
+#include "connections/ConnectionTimers.h"
 #include "core/DebugLog.h"
 #include "support/ScopedProcessWide.h"
 
@@ -168,6 +170,36 @@ TEST_F(CjabSignIn, TheManagersConnectReachesThePassThroughTheOperations) {
     // The other connections' entries are not touched.
     requests.ConnectToTeamsServer();
     EXPECT_EQ(ops->calls, std::vector<std::string>{"connect TEAMS"});
+}
+
+// A refused sign-in ("not-authorized") is tried again only when the user connects: no timer of
+// the main window reconnects Cisco Jabber.
+TEST_F(CjabSignIn, ARefusedSignInIsNotTriedAgainOnItsOwn) {
+    auto dispatcher = std::make_shared<ConnectDispatcher>();
+    dispatcher->setEntry(ConnectionId::Cjab, std::make_shared<CjabConnectOperations>(cjab()));
+    requests.setOperations(dispatcher);
+    ConnectionTimers timers(*loop, *manager, *set, selection);
+    timers.setOperations(dispatcher);
+    timers.startPriorityTimer();
+    for (ConnectionId id : {ConnectionId::Sfb, ConnectionId::Teams, ConnectionId::Cjab})
+        timers.startReconnectMonitor(id);
+    manager->SetEnabled(ConnectionId::Cjab, true);
+    const auto connects = [this] {
+        return std::count_if(page.scripts.begin(), page.scripts.end(), [](const std::string& script) {
+            return script.find("ConnectToServer()") != std::string::npos;
+        });
+    };
+    requests.buttonConnect_Clicked(ConnectionId::Cjab,
+                                   {"corp.test", "alice", "wrong", "https://xmpp.corp.test/http-bind"});
+    ASSERT_TRUE(loop->runUntil([this] { return !cjab().isConnectionPassRunning(); }));
+    ASSERT_EQ(connects(), 1);
+    cjab().queuePageReport(CjabConnectionErrorReport{"not-authorized"});
+    loop->runPending();
+    ASSERT_EQ(alerts.messages(), std::vector<std::string>{"cjab-incorrect-notauthorized"});
+
+    loop->advance(std::chrono::minutes(1));
+    EXPECT_EQ(connects(), 1);
+    EXPECT_EQ(alerts.messages().size(), 1u);
 }
 
 TEST_F(CjabSignIn, DisconnectWithoutSignInStillCallsThePageAndShowsOffline) {

@@ -295,7 +295,8 @@ TEST_F(SfbServiceTest, FailuresShowTheirAlertsOnlyWhenConnectingByHand) {
          "wrong",
          false,
          {"sfb-invalid-login", "sfb-incorrect-login-dialog", "sfb-incorrect-login-dialog"}},
-        {"wrong password, automatic", "ann@corp.test", "wrong", true, {}},
+        // Nothing else would show it: the refusal itself is told.
+        {"wrong password, automatic", "ann@corp.test", "wrong", true, {"sfb-invalid-login"}},
     };
     for (const auto& c : cases) {
         alerts.clear();
@@ -418,6 +419,118 @@ TEST_F(SfbServiceTest, SignsInWithAWebTicketForManagedAndFederatedDomains) {
             EXPECT_FALSE(request.header("authorization"));
         }
     }
+}
+
+// The reconnect monitor of the Connections window, with the user's request to connect standing.
+class SfbReconnectTest : public SfbServiceTest {
+protected:
+    void SetUp() override {
+        SfbServiceTest::SetUp();
+        timers.setOperations(service);
+        manager->SetTriedLastTime(ConnectionId::Sfb, "Yes");
+        timers.starttimerMonitorSfbServerConnection();
+    }
+    // A new service, as after a restart of the program.
+    void restartService() {
+        service.reset();
+        service = SfbService::create(
+            {set->sfb(), *manager, requests, *loop, alerts, KeyAsText, *http, timers, *settings});
+        service->onInitializeVariables();
+        timers.setOperations(service);
+    }
+    void connect(bool automatic) {
+        service->setAutomaticConnection(ConnectionId::Sfb, automatic);
+        service->connectToServer(ConnectionId::Sfb);
+        ASSERT_TRUE(waitUntil([&] { return attemptEnded(); }));
+    }
+    // A minute of virtual time; each attempt the monitor starts runs to its end.
+    void aMinutePasses() {
+        for (int tick = 0; tick < 6; ++tick) {
+            loop->advance(ConnectionTimers::kMonitorInterval + SfbService::kRefreshPause);
+            ASSERT_TRUE(waitUntil([&] { return attemptEnded(); }));
+        }
+        loop->runPending();
+    }
+    std::size_t sent(const char* path) { return server.https.requestsTo(path).size(); }
+};
+
+TEST_F(SfbReconnectTest, ARefusedPasswordIsTriedOnlyWhenTheUserAsks) {
+    const std::vector<std::string> byHand{"sfb-invalid-login", "sfb-incorrect-login-dialog",
+                                          "sfb-incorrect-login-dialog"};
+    const std::vector<std::string> toldOnce{"sfb-invalid-login"};
+    const struct {
+        const char* what;
+        int webTickets;  // 0: the password grant, 1: managed, 2: federated
+        const char* refusedAt;
+        bool automatic;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        {"password grant, by hand", 0, "/webticket/oauthtoken", false, byHand},
+        {"password grant, at start-up", 0, "/webticket/oauthtoken", true, toldOnce},
+        {"managed web ticket, at start-up", 1, "/RST2.srf", true, toldOnce},
+        {"federated web ticket, by hand",
+         2,
+         SfbMockServer::kStsPath,
+         false,
+         {"sfb-incorrect-login-dialog", "sfb-incorrect-login-dialog"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.webTickets > 0) server.useWebTickets(c.webTickets == 2);
+        restartService();
+        alerts.clear();
+        manager->SetSfbSignInValues("ann@corp.test", "wrong");
+        const std::size_t before = sent(c.refusedAt);
+        connect(c.automatic);
+        EXPECT_EQ(sent(c.refusedAt), before + 1);
+        loop->runPending();
+        EXPECT_EQ(alerts.messages(), c.alerts);
+
+        aMinutePasses();
+        EXPECT_EQ(sent(c.refusedAt), before + 1) << "the monitor tried the refused password again";
+        EXPECT_EQ(alerts.messages(), c.alerts) << "a refusal is told once";
+        EXPECT_TRUE(timers.isMonitorRunning(ConnectionId::Sfb));
+        EXPECT_EQ(manager->triedLastTime(ConnectionId::Sfb), "Yes");
+
+        // Connect by hand tries once more, and again only once.
+        connect(false);
+        aMinutePasses();
+        EXPECT_EQ(sent(c.refusedAt), before + 2);
+    }
+    EXPECT_NE(debugLogText().find("SfbApp automatic sign-in stopped: the token service refused the user name "
+                                  "or password (invalid_grant)"),
+              std::string::npos);
+    EXPECT_NE(debugLogText().find("SfbApp automatic sign-in stopped: the identity platform refused"),
+              std::string::npos);
+    EXPECT_NE(debugLogText().find("SfbApp automatic sign-in stopped: the domain's token service refused"),
+              std::string::npos);
+}
+
+TEST_F(SfbReconnectTest, NewSignInValuesAreTriedByTheMonitor) {
+    manager->SetSfbSignInValues("ann@corp.test", "wrong");
+    connect(false);
+    aMinutePasses();
+    ASSERT_EQ(sent("/webticket/oauthtoken"), 1u);
+
+    server.https.hold(SfbMockServer::kEventsPath);
+    manager->SetSfbSignInValues("ann@corp.test", SfbMockServer::kPassword);
+    loop->advance(ConnectionTimers::kMonitorInterval + SfbService::kRefreshPause);
+    ASSERT_TRUE(server.https.waitForHeld(20s));
+    EXPECT_EQ(sent("/webticket/oauthtoken"), 2u);
+    EXPECT_TRUE(waitUntil([&] { return manager->bSfbConnectedNow(); }));
+    EXPECT_NE(debugLogText().find("SfbApp automatic sign-in resumes: the sign-in values changed."),
+              std::string::npos);
+    server.https.release();
+    ASSERT_TRUE(waitUntil([&] { return attemptEnded(); }));
+}
+
+TEST_F(SfbReconnectTest, AServerErrorOfTheTokenServiceIsStillRetried) {
+    server.https.reply("POST", "/webticket/oauthtoken", {503, {}, "busy", "text/plain"});
+    connect(false);
+    EXPECT_EQ(sent("/webticket/oauthtoken"), 1u);
+    aMinutePasses();
+    EXPECT_EQ(sent("/webticket/oauthtoken"), 7u);
+    EXPECT_EQ(debugLogText().find("SfbApp automatic sign-in stopped"), std::string::npos);
 }
 
 }  // namespace

@@ -217,6 +217,15 @@ protected:
         dispatcher->setEntry(ConnectionId::Teams, service);
         set->teams().setServiceHooks(service);
     }
+    // A stored token redeemed at the user's Connect; the poll waits after its first answer, "Busy".
+    void connectWithAStoredToken() {
+        secrets.save("TEAMS", "refresh-token", "refresh-0");
+        start();
+        tokens.push(Json(200, Tokens("access-1", "refresh-1")));
+        presence.push(Json(200, Presence("Busy")));
+        userConnect();
+        ASSERT_TRUE(pumpUntil([this] { return presence.waitingNow(); }));
+    }
     // The user's Connect in the Connections window.
     void userConnect() { requests.buttonConnect_Clicked(ConnectionId::Teams, {}); }
     bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound = 10s) {
@@ -328,7 +337,7 @@ TEST_F(TeamsFlow, SignInKeepsTheTokenInTheSecretStoreRefreshesItAndTheLightFollo
         EXPECT_EQ(text.str().find(secret), std::string::npos) << secret;
 }
 
-TEST_F(TeamsFlow, ARefusedRefreshTokenIsForgottenAndTheNextTickAsksForASignInAServerErrorKeepsIt) {
+TEST_F(TeamsFlow, ARefusedRefreshTokenIsForgottenAndTheSameAttemptAsksForASignInAServerErrorKeepsIt) {
     // A token left in the settings file is taken into the secret store on start; a copy of the file
     // moved aside as damaged loses it too.
     settings->store(PlainKey::RefreshToken_Teams, "refresh-old");
@@ -353,22 +362,90 @@ TEST_F(TeamsFlow, ARefusedRefreshTokenIsForgottenAndTheNextTickAsksForASignInASe
     EXPECT_EQ(stored(), "refresh-old") << "a server error must keep the token";
     EXPECT_TRUE(signIn.requests.empty());
 
+    // The reconnect tick's attempt meets the refusal and opens the sign-in, without the user.
     tokens.push(Json(400, R"({"error":"invalid_grant","error_description":"expired"})"));
-    reconnectTick();
-    ASSERT_TRUE(attemptEnded());
-    EXPECT_FALSE(stored().has_value());
-    EXPECT_TRUE(signIn.requests.empty());
-    EXPECT_EQ(manager->triedLastTime(ConnectionId::Teams), "Yes");
-
-    // The next reconnect tick finds no token and opens the sign-in, without the user.
     signIn.answers.push_back(std::nullopt);  // the user closes the window
     reconnectTick();
     ASSERT_TRUE(attemptEnded());
+    EXPECT_FALSE(stored().has_value());
     EXPECT_EQ(signIn.requests.size(), 1u);
     EXPECT_EQ(mock.requestsTo(kTokenPath).size(), 2u) << "no code, no token request";
     // Window closed: the connection is disconnected and not tried again.
     EXPECT_EQ(manager->triedLastTime(ConnectionId::Teams), "No");
     EXPECT_TRUE(alertsOnLoop.shown().empty());
+}
+
+// A refused refresh token asks for one sign-in and is not followed by attempts of the monitor:
+// here the window closes while the network is away, so the request to connect stands.
+TEST_F(TeamsFlow, ARefusedRefreshTokenEndsTheMonitorsAttemptsUntilConnect) {
+    secrets.save("TEAMS", "refresh-token", "refresh-old");
+    start();
+    ASSERT_TRUE(timers.isMonitorRunning(ConnectionId::Teams));
+    const auto aMinutePasses = [this] {
+        for (int tick = 0; tick < 6; ++tick) {
+            loop->advance(ConnectionTimers::kMonitorInterval + TeamsService::kReconnectPause);
+            ASSERT_TRUE(attemptEnded());
+        }
+    };
+    const auto tokenRequests = [this] { return mock.requestsTo(kTokenPath).size(); };
+    for (const bool byHand : {false, true}) {
+        SCOPED_TRACE(byHand ? "Connect" : "start-up");
+        const auto requestsBefore = tokenRequests();
+        const auto windowsBefore = signIn.requests.size();
+        tokens.push(Json(400, R"({"error":"invalid_grant"})"));
+        if (byHand) {
+            secrets.save("TEAMS", "refresh-token", "refresh-old-2");
+            userConnect();
+        } else {
+            manager->SetTriedLastTime(ConnectionId::Teams, "Yes");
+            requests.ConnectToTeamsServerIfRequired();
+        }
+        ASSERT_TRUE(pumpUntil([this] { return signIn.isOpen(); }));
+        EXPECT_EQ(tokenRequests(), requestsBefore + 1);
+        EXPECT_FALSE(stored().has_value());
+        network = false;
+        signIn.answer(std::nullopt);
+        ASSERT_TRUE(attemptEnded());
+        network = true;
+        EXPECT_EQ(manager->triedLastTime(ConnectionId::Teams), "Yes");
+
+        aMinutePasses();
+        EXPECT_EQ(signIn.requests.size(), windowsBefore + 1) << "one sign-in window per refusal";
+        EXPECT_EQ(tokenRequests(), requestsBefore + 1);
+    }
+    std::ifstream log(sharedDebugLog().logFile());
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find("TeamsApp automatic sign-in stopped: the identity platform refused the refresh "
+                              "token (invalid_grant)"),
+              std::string::npos);
+
+    // Connect: the user signs in; from then on the monitor reconnects with the new token again.
+    signIn.answers.push_back(std::string("auth-code-2"));
+    tokens.push(Json(200, Tokens("access-2", "refresh-2")));
+    presence.push(Json(401, R"({"error":{"code":"InvalidAuthenticationToken"}})"));
+    userConnect();
+    ASSERT_TRUE(attemptEnded());
+    ASSERT_EQ(stored(), "refresh-2");
+    const auto requestsBefore = tokenRequests();
+    tokens.push(Json(503, "busy"));
+    loop->advance(ConnectionTimers::kMonitorInterval + TeamsService::kReconnectPause);
+    ASSERT_TRUE(attemptEnded());
+    EXPECT_EQ(tokenRequests(), requestsBefore + 1);
+    EXPECT_EQ(form(requestsBefore).find("refresh_token")->second, "refresh-2");
+    EXPECT_EQ(stored(), "refresh-2") << "a server error keeps the token";
+}
+
+TEST_F(TeamsFlow, ARefreshTickWhoseTokenIsRefusedNeverSendsItAgain) {
+    ASSERT_NO_FATAL_FAILURE(connectWithAStoredToken());
+
+    tokens.push(Json(400, R"({"error":"invalid_grant"})"));
+    service->processTeamsRefreshTokenRequest();
+    ASSERT_TRUE(pumpUntil([this] { return !stored().has_value(); }));
+    pumpUntil([] { return false; }, 200ms);
+    service->processTeamsRefreshTokenRequest();
+    pumpUntil([] { return false; }, 200ms);
+    EXPECT_EQ(mock.requestsTo(kTokenPath).size(), 2u);
 }
 
 TEST_F(TeamsFlow, NetworkDownAlertsOnlyWhenTheUserStartedTheAttempt) {
@@ -428,12 +505,7 @@ TEST_F(TeamsFlow, ASecondConnectIsRefusedAndADisconnectEndsTheWaitingSignIn) {
 }
 
 TEST_F(TeamsFlow, AResetDuringARefreshStaysResetAndAReconnectLeavesTheLightAlone) {
-    secrets.save("TEAMS", "refresh-token", "refresh-0");
-    start();
-    tokens.push(Json(200, Tokens("access-1", "refresh-1")));
-    presence.push(Json(200, Presence("Busy")));
-    userConnect();
-    ASSERT_TRUE(pumpUntil([this] { return presence.waitingNow(); }));
+    ASSERT_NO_FATAL_FAILURE(connectWithAStoredToken());
     ASSERT_TRUE(pumpUntil([this] { return set->teams().teamsCurrentStatus() == "Busy"; }));
 
     // A refresh is under way when the user resets the session.

@@ -59,6 +59,10 @@ std::shared_ptr<KelsaHttpListener> KelsaHttp::listener() const {
     return listener_;
 }
 
+void KelsaHttp::credentialsRefused(std::string_view why) {
+    if (const auto l = listener()) l->credentialsRefused(why);
+}
+
 void KelsaHttp::beginAttempt(std::stop_token stop, std::string_view sipDomain) {
     {
         std::lock_guard lock(mutex_);

@@ -118,6 +118,8 @@ private:
                                                           const std::string& password,
                                                           std::string_view operation, bool closingLine);
     std::shared_ptr<KelsaHttpListener> listener() const;
+    // Tells the listener that the server refused the user's credentials (why: in words, no secret).
+    void credentialsRefused(std::string_view why);
     std::stop_token stopToken() const;
     bool stopped() const { return stopToken().stop_requested(); }
     void lostChannel();

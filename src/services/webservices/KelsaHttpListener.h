@@ -24,4 +24,7 @@ public:
     // plain http named outside the sign-in domain: a remembered yes, else the user's answer when
     // connecting by hand (waits for it); never for an automatic attempt.
     virtual bool confirmSecretHost(const std::string& /*host*/) { return false; }
+    // The server refused the user name or password (why: what it answered). Sent after the
+    // request's own alert, if any; the connection stops signing in on its own with these values.
+    virtual void credentialsRefused(std::string_view why) = 0;
 };

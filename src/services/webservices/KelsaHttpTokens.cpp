@@ -102,6 +102,7 @@ std::optional<std::string> KelsaHttp::requestBearerToken(const std::string& toke
     if (const auto error = UcwaText(json, {"error"}); error && *error == "invalid_grant") {
         if (auto l = listener(); l && !l->bSfbAutomaticConnection()) l->showAlert("sfb-invalid-login");
         debug("KelsaHttp oAuthToken error: " + *error);
+        credentialsRefused("the token service refused the user name or password (invalid_grant)");
     }
     if (!tokenType) {
         debug("KelsaHttp tokenType nil");

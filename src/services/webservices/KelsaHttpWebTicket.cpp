@@ -24,6 +24,13 @@ struct ExchangeExits {
 
 constexpr std::string_view kSending = "KelsaHttp Sending http POST request";
 
+// A WS-Trust fault whose code says the token service did not accept the user name and password
+// (the identity platform and federation servers both answer a wrong password so).
+bool refusesCredentials(std::string_view reply) {
+    return reply.find("Fault") != std::string_view::npos &&
+           reply.find("FailedAuthentication") != std::string_view::npos;
+}
+
 bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -115,7 +122,8 @@ std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& serviceUrl,
     const std::string platformTo = "https://" + asciiLower(config_.identityHost) + "/rst2.srf";
     std::string securityToken;
     std::optional<std::string> platformReply;
-    if (realm->find("STSAuthURL") != std::string::npos) {
+    const bool federated = realm->find("STSAuthURL") != std::string::npos;
+    if (federated) {
         // Federated: the password goes only to the domain's own token service.
         const std::string sts = textBetween(*realm, "<STSAuthURL>", "</STSAuthURL>").value_or("");
         if (sts.empty() || !webTicketSecretMayGoTo(sts, true)) return fail(21);
@@ -130,7 +138,11 @@ std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& serviceUrl,
         securityToken =
             textBetween(*stsReply, "<t:RequestedSecurityToken>", "</t:RequestedSecurityToken>").value_or("");
         systemLog("encryptedSecurityToken=" + SecretNote("security token", securityToken));
-        if (securityToken.empty()) return fail(31);
+        if (securityToken.empty()) {
+            if (refusesCredentials(*stsReply))
+                credentialsRefused("the domain's token service refused the user name or password");
+            return fail(31);
+        }
         if (!webTicketSecretMayGoTo(platformTokenUrl, false)) return fail(32);
         platformReply =
             exchange(soapPost(platformTokenUrl, "application/xml",
@@ -155,6 +167,9 @@ std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& serviceUrl,
     }
     systemLog("encryptedSecurityToken=" + SecretNote("security token", securityToken));
     systemLog("binarySecret=" + SecretNote("proof secret", proofSecret));
+    // Only the managed request carries the password; a federated one carries the STS's token.
+    if (!federated && securityToken.empty() && refusesCredentials(*platformReply))
+        credentialsRefused("the identity platform refused the user name or password");
     if (securityToken.empty()) return fail(50);
     if (proofSecret.empty()) return fail(52);
 

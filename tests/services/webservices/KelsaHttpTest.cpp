@@ -34,6 +34,7 @@ public:
         record("confirm:" + host);
         return confirms;
     }
+    void credentialsRefused(std::string_view) override { record("refused"); }
 
     std::vector<std::string> calls() const {
         std::lock_guard lock(mutex);
@@ -218,7 +219,7 @@ TEST_F(KelsaHttpTest, NeverSendsTheSecretsWhereTheyMustNotGo) {
     EXPECT_TRUE(impostor.requests().empty());
     EXPECT_TRUE(server.https.requestsTo("/steal").empty());
 
-    // A wrong password: the alert only when the user connects by hand.
+    // A wrong password: the alert only when the user connects by hand; the refusal either way.
     EXPECT_EQ(http->httpPost_GetBearerCwtToken("https://webpool.corp.test/WebTicket/oauthtoken",
                                                "ann@corp.test", "wrong"),
               "");
@@ -226,7 +227,7 @@ TEST_F(KelsaHttpTest, NeverSendsTheSecretsWhereTheyMustNotGo) {
     EXPECT_EQ(http->httpPost_GetBearerCwtToken("https://webpool.corp.test/WebTicket/oauthtoken",
                                                "ann@corp.test", "wrong"),
               "");
-    EXPECT_EQ(listener->calls(), std::vector<std::string>{"alert:sfb-invalid-login"});
+    EXPECT_EQ(listener->calls(), (std::vector<std::string>{"alert:sfb-invalid-login", "refused", "refused"}));
 }
 
 // Where an autodiscovery answer may lead the password: hosts of the sign-in address's registrable
@@ -686,6 +687,53 @@ TEST_F(KelsaHttpTest, AWebTicketFailsAtTheStepThatWentWrong) {
         for (const auto& request : mock.https.requests()) {
             EXPECT_NE(request.header("host"), std::optional<std::string>("evil.test")) << c.what;
         }
+    }
+}
+
+TEST_F(KelsaHttpTest, AWebTicketTellsWhenTheTokenServiceRefusedThePassword) {
+    const std::string refusal =
+        SfbMockServer::failedAuthentication("S", "http://schemas.xmlsoap.org/ws/2005/02/trust");
+    const struct {
+        const char* what;
+        bool federated;
+        const char* path;  // answered with `answer` instead of the mock's own reply
+        MockResponse answer;
+        bool refused;
+    } cases[] = {
+        {"managed, wrong password", false, "/RST2.srf", {500, {}, refusal}, true},
+        {"federated, wrong password at the domain's token service",
+         true,
+         SfbMockServer::kStsPath,
+         {500, {}, refusal},
+         true},
+        {"managed, another fault", false, "/RST2.srf", {500, {}, "<S:Fault>busy</S:Fault>"}, false},
+        // The identity platform saw the domain's token, not the password.
+        {"federated, the identity platform refuses the domain's token",
+         true,
+         "/RST2.srf",
+         {500, {}, refusal},
+         false},
+        {"managed, server error", false, "/RST2.srf", {503, {}, "FailedAuthentication"}, false},
+    };
+    for (const auto& c : cases) {
+        SfbMockServer mock;
+        ASSERT_TRUE(mock.https.started());
+        mock.useWebTickets(c.federated);
+        mock.https.reply("POST", c.path, c.answer);
+        WebServicesConfig config = http->config();
+        config.http.connectTo = mock.connectTo();
+        KelsaHttp client(config, clock);
+        auto recorder = std::make_shared<RecordingListener>();
+        client.setListener(recorder);
+        client.beginAttempt(stop.get_token(), "corp.test");
+        client.httpGet_StartAutomaticDiscovery("corp.test", 1, 1);
+        EXPECT_EQ(client.httpPost_GetWebTicketToken(SfbMockServer::kUserUrl, "ann@corp.test",
+                                                    SfbMockServer::kPassword),
+                  "")
+            << c.what;
+        EXPECT_EQ(recorder->calls(),
+                  c.refused ? std::vector<std::string>{"refused"} : std::vector<std::string>{})
+            << c.what;
     }
 }
 

@@ -153,7 +153,7 @@ public:
                           "<s:Envelope><s:Body><t:RequestSecurityTokenResponse><t:RequestedSecurityToken>") +
                           kStsToken +
                           "</t:RequestedSecurityToken></t:RequestSecurityTokenResponse></s:Body></s:Envelope>"
-                    : "<s:Envelope><s:Body><s:Fault>bad credentials</s:Fault></s:Body></s:Envelope>";
+                    : failedAuthentication("s", "http://docs.oasis-open.org/ws-sx/ws-trust/200512");
         });
         https.on(
             "POST", "/RST2.srf", [credentials, federated](const MockRequest& request, MockResponse& out) {
@@ -170,7 +170,7 @@ public:
                               kProofSecret +
                               "</wst:BinarySecret></wst:RequestedProofToken>"
                               "</wst:RequestSecurityTokenResponse></S:Body></S:Envelope>"
-                        : "<S:Envelope><S:Body><S:Fault>denied</S:Fault></S:Body></S:Envelope>";
+                        : failedAuthentication("S", "http://schemas.xmlsoap.org/ws/2005/02/trust");
             });
         https.on("POST", kBearerPath, [](const MockRequest& request, MockResponse& out) {
             const bool granted = request.body.find(kPlatformToken) != std::string::npos &&
@@ -184,6 +184,15 @@ public:
                               "</RequestedSecurityToken></RequestSecurityTokenResponse></s:Body></s:Envelope>"
                         : "<s:Envelope><s:Body><s:Fault>no ticket</s:Fault></s:Body></s:Envelope>";
         });
+    }
+    // The SOAP 1.2 fault with which a WS-Trust token service refuses the user name or password.
+    static std::string failedAuthentication(const std::string& soap, const std::string& trust) {
+        const std::string s = soap + ":";
+        return "<" + s + "Envelope><" + s + "Body><" + s + "Fault><" + s + "Code><" + s + "Value>" + s +
+               "Sender</" + s + "Value><" + s + "Subcode><" + s + "Value xmlns:wst=\"" + trust +
+               "\">wst:FailedAuthentication</" + s + "Value></" + s + "Subcode></" + s + "Code><" + s +
+               "Reason><" + s + "Text xml:lang=\"en-US\">Authentication Failure</" + s + "Text></" + s +
+               "Reason></" + s + "Fault></" + s + "Body></" + s + "Envelope>";
     }
     // Web ticket service metadata whose WebTicketService has a negotiate port and one named `port`.
     static std::string metadata(const std::string& port) {
