@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LightBenchSources.h"
 #include "core/ManualMainLoop.h"
 #include "core/VirtualClock.h"
 #include "devices/OrventDevices.h"
@@ -13,28 +14,6 @@
 #include "lightcontrol/hid/sim/SimBackend.h"
 
 namespace {
-
-class BenchMainUi final : public MainWindowServices {
-public:
-    std::int32_t nNumberOfDevices() const override { return 5; }
-    bool bPowerModeSleep() const override { return false; }
-    bool bDevicesMuted() const override { return false; }
-};
-
-// Two statuses that differ in every part of the look, so every update sends its reports.
-class BenchTables final : public StatusLookSources, public StatusTableSource {
-public:
-    StatusLook statusLook(std::string_view status, int) const override {
-        if (status == "Busy") {
-            return {"Yes",     "color-red", "flash-value-high",     "brightness-value-full",
-                    "Crystal", "50 %",      "ringmode-value-repeat"};
-        }
-        return {"Yes",  "color-green", "flash-value-low",        "brightness-value-dim",
-                "Ding", "25 %",        "ringmode-value-playOnce"};
-    }
-    const StatusTableSource* tableSource(std::string_view) const override { return this; }
-    const ManualLookSource* manualSource() const override { return nullptr; }
-};
 
 void BM_StatusUpdate(benchmark::State& state) {
     const auto lights = static_cast<int>(state.range(0));
@@ -54,7 +33,9 @@ void BM_StatusUpdate(benchmark::State& state) {
     BenchTables tables;
     std::vector<std::unique_ptr<OrventDevices>> devices;
     for (int i = 0; i < lights; ++i) {
-        auto d = std::make_unique<OrventDevices>(mainUi, tables, *clock);
+        // Each update is measured until its reports have reached the lights.
+        auto d = std::make_unique<OrventDevices>(mainUi, tables, *clock, KeyAsText,
+                                                 LightWorker::Handoff::WaitUntilDone);
         d->Init();
         d->SetDeviceIndex(i);
         d->SetDeviceType(4);

@@ -227,6 +227,8 @@ void OrventConnectMainUi::OnSystemSleep() {
     for (ConnectionId id : kMainUiConnectionOrder)
         step(steps, "OnSystemSleep " + std::string(connectionInfo(id).code),
              [&] { connection(id).OnSystemSleep(); });
+    // The system's sleep waits for this handler: the resets must have reached the lights.
+    step(steps, "lights dark before sleep", [&] { (void)WaitForLightWork(kLightWorkBound); });
 }
 
 void OrventConnectMainUi::RestoreOnResume() {
@@ -296,11 +298,22 @@ void OrventConnectMainUi::BeginShutdown() {
 }
 
 void OrventConnectMainUi::CleanupAllThreads() {
+    for (auto& slot : slots_)
+        if (slot) slot->SetbStopBlinking(true);
+    // The lights' workers end a blink cycle in progress, then run the resets queued before.
+    (void)WaitForLightWork(kLightWorkBound);
+}
+
+bool OrventConnectMainUi::WaitForLightWork(std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    bool done = true;
     for (auto& slot : slots_) {
         if (!slot) continue;
-        slot->SetbStopBlinking(true);
-        (void)slot->WaitForBlinkingInProgressFor();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        done = slot->WaitForLightWork(std::max(left, std::chrono::milliseconds(0))) && done;
     }
+    return done;
 }
 
 void OrventConnectMainUi::StopTimers() {

@@ -15,6 +15,7 @@
 #include "connections/ConnectionTable.h"
 #include "core/Clock.h"
 #include "core/MainLoop.h"
+#include "devices/LightWorker.h"
 #include "devices/MainWindowServices.h"
 
 class ConfigurationSettings;
@@ -56,6 +57,9 @@ public:
         UpdateFeed* updateFeed = nullptr;
         // The date of the day (UTC); empty means the system clock.
         std::function<std::chrono::system_clock::time_point()> wallClock;
+        // How the slot objects hand work to their light's worker; worlds on a manual main loop
+        // wait for each piece of work, so what a call sends has been sent when it returns.
+        LightWorker::Handoff lightHandoff = LightWorker::Handoff::Return;
     };
 
     // Everything in world outlives the controller.
@@ -73,7 +77,8 @@ public:
     // ---- Start-up, sleep, wake, quit
     // The start-up sequence; each step in its own guard.
     void Initialize();
-    // Sleep flag on, then the seven connections go offline.
+    // Sleep flag on, then the seven connections go offline; returns once the lights have been
+    // reset (within kLightWorkBound), so the system sleeps with them dark.
     void OnSystemSleep();
     // Sleep flag off, the lights discovered again, then the seven connections restore.
     void RestoreOnResume();
@@ -87,7 +92,8 @@ public:
     // The user closes the main window: the other windows close, every connection saves. Always
     // true: the main window closes (the application keeps running).
     bool windowShouldClose();
-    // Stops the blinking of the Sfb, Teams, Cjab and manual lights and waits.
+    // Stops the blinking of the Sfb, Teams, Cjab and manual lights (what follows reaches the
+    // lights after the cycle in progress).
     void CleanUpConnectionThreads();
     // The services' part of the quit: Sfb, Teams and Cjab disconnect; the headset hub stops.
     void DisconnectFromServers();
@@ -95,7 +101,15 @@ public:
     // From now on light updates return at once; then the Devices and nameplate windows' threads
     // are ended.
     void BeginShutdown();
+    // Stops the blinking of all five slot objects and waits, within kLightWorkBound, until the
+    // work handed to their lights (the final resets above all) is done.
     void CleanupAllThreads();
+    // Waits until the work handed to every slot's light is done, all five against one deadline;
+    // false when it ran out first.
+    bool WaitForLightWork(std::chrono::milliseconds bound);
+    // How long the quit and the sleep wait for the lights: a blink cycle in progress, an Identify
+    // flash or a tone, then the resets.
+    static constexpr std::chrono::milliseconds kLightWorkBound{5000};
     // Stops the priority timer and the service timers; the update timer is left.
     void StopTimers();
     void ReleaseDevices();

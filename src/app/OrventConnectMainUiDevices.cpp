@@ -44,7 +44,8 @@ void OrventConnectMainUi::InitDeviceListArray() {
     for (std::size_t j = 0; j < slots_.size(); ++j) {
         slots_[j] = std::make_unique<OrventDevices>(
             *this, *connections_, world_.lightClock,
-            [&localizer](std::string_view key) { return localizer.localizedString(key); });
+            [&localizer](std::string_view key) { return localizer.localizedString(key); },
+            world_.lightHandoff);
         slots_[j]->Init();
         slots_[j]->SetDeviceIndex(static_cast<std::int32_t>(j));
     }

@@ -77,16 +77,16 @@ void ConnectionPageLogic::clickIdentify() {
 }
 
 void ConnectionPageLogic::identifyOnThread(OrventDevices& light) {
-    Clock& clock = services_.clock;
+    // The phases and their pauses run on the light's worker, after a blink cycle in progress; this
+    // thread waits for them to end before the page and the light's status come back.
     if (IsLegacyCodeLight(light.byDeviceType())) {
         light.SetbStopBlinking(true);
-        light.WaitForBlinkingInProgress();
         light.SetlightColor(t("color-green"));
         for (int i = 0; i < kIdentifyBlinks; ++i) {
             light.UpdateDovovIdazaColor();
-            clock.sleepFor(kIdentifyBlinkPhase);
+            light.Pause(kIdentifyBlinkPhase);
             light.ResetDovovIdazaForKelsaDevices1020();
-            clock.sleepFor(kIdentifyBlinkPhase);
+            light.Pause(kIdentifyBlinkPhase);
         }
         light.ResetDovovidaza();
     } else {
@@ -94,9 +94,10 @@ void ConnectionPageLogic::identifyOnThread(OrventDevices& light) {
         light.UpdateDovovIdazaColor();
         light.SelectLightFlashSpeed(3);
         light.StartLightFlash();
-        clock.sleepFor(kIdentifyFlash);
+        light.Pause(kIdentifyFlash);
         light.ResetDovovidaza();
     }
+    (void)light.WaitForLightWork(kIdentifyWaitBound);
     // The page is the main thread's; the mark says whether it still exists when the call runs.
     services_.loop.post([this, alive = alive_] {
         if (!*alive) return;

@@ -70,9 +70,9 @@ void ConnectionPageLogic::onEnabled(OrventDevices& light, int slot, int row, con
         if (text == "Yes") {
             ShowStatusOnLight(light, connection_.id(), connection_.currentStatus());
         } else {
-            // The light keeps its colour, without blinking or sound.
+            // The light keeps its colour, without blinking or sound. The light's worker runs the
+            // steps after the blink cycle in progress.
             light.SetbStopBlinking(true);
-            light.WaitForBlinkingInProgress();
             light.StopMusicPlay();
             light.SetVolumeMute();
             light.UpdateDovovIdazaColor();
@@ -138,8 +138,8 @@ void ConnectionPageLogic::onFlash(OrventDevices& light, int slot, int row, const
             }
         } else if (IsLegacyCodeLight(type)) {
             if (noFlash) {
+                // The colour follows the blink cycle in progress on the light's worker.
                 light.SetbStopBlinking(true);
-                light.WaitForBlinkingInProgressFor();  // the main thread never waits without bound
                 light.UpdateDovovIdazaColor();
             } else {
                 // A stop that arrives meanwhile (a reset, quit) wins over this blink.
@@ -260,7 +260,7 @@ void ConnectionPageLogic::tonePreview(OrventDevices& light) {
     light.ClearVolumeMute();
     light.StartMusicPlay();
     light.SetMusicVolume(PresenceSource::GetVolumeLevel(shown(PageEditor::Volume)));
-    services_.clock.sleepFor(kTonePreview);
+    light.Pause(kTonePreview);
     light.StopMusicPlay();
 }
 

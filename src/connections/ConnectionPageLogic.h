@@ -88,8 +88,9 @@ struct PageState {
 // previews on the page's light and saves, and the page actions Connect / Disconnect, Identify and
 // Active. One class serves all seven connections; the connection's PageProfile says what differs.
 //
-// Threads: every operation belongs to the main thread. Identify flashes the light on a worker
-// thread of its own and hands the page back to the main thread through the MainLoop.
+// Threads: every operation belongs to the main thread. Identify hands its phases to the light's
+// worker; a thread of its own waits for them and hands the page back to the main thread through
+// the MainLoop.
 class ConnectionPageLogic final : public ConnectionPage {
 public:
     struct Services {
@@ -157,6 +158,9 @@ public:
     static constexpr Clock::Duration kIdentifyBlinkPhase = std::chrono::milliseconds(330);
     static constexpr int kIdentifyBlinks = 4;
     static constexpr Clock::Duration kIdentifyFlash = std::chrono::milliseconds(2600);
+    // How long the Identify thread waits for the light's worker: the longer sequence, after the
+    // longest blink cycle, with room to spare.
+    static constexpr std::chrono::milliseconds kIdentifyWaitBound{10000};
 
 private:
     bool isManual() const { return !profile_.hasStatusTable(); }

@@ -111,7 +111,6 @@ void PresenceSource::CleanUpThreads() {
         OrventDevices* light = context_.host.aoOrventDevices(i);
         if (!light || !carriesCode(light->connectedApplication(), code())) continue;
         light->SetbStopBlinking(true);
-        (void)light->WaitForBlinkingInProgressFor();
     }
 }
 

@@ -71,7 +71,8 @@ public:
     // Resets every discovered light that carries this connection's code.
     void ResetDovovidazas();
     void InitDevices() { ResetDovovidazas(); }
-    // Stops the software blink of every slot object whose list carries the code, and waits for it.
+    // Stops the software blink of every slot object whose list carries the code. No wait: what is
+    // handed to the light next runs after the cycle in progress.
     void CleanUpThreads();
     void OnDevicePlug();
     void OnDeviceUnPlug() { OnDevicePlug(); }

@@ -154,8 +154,12 @@ void Manage_Devices::show(std::stop_token stop, std::string_view key) {
 void Manage_Devices::runSteps(std::stop_token stop, int slot) {
     // The light object is looked up again for every command.
     const auto light = [&]() -> OrventDevices* { return services_.orventDevice(slot); };
+    // The step's pause counts from when the light shows it, so each step waits for its commands.
     const auto on = [&](auto&& command) {
-        if (OrventDevices* l = light()) command(*l);
+        if (OrventDevices* l = light()) {
+            command(*l);
+            (void)l->WaitForLightWork(kStepSentBound);
+        }
     };
 
     OrventDevices* first = light();

@@ -51,6 +51,8 @@ public:
     static constexpr Clock::Duration kExitMessagePause = std::chrono::seconds(1);
     // Pauses are slept in slices of this length, so a stop request ends one within a slice.
     static constexpr Clock::Duration kPauseSlice = std::chrono::milliseconds(50);
+    // How long a step waits for its commands to reach the light before its pause begins.
+    static constexpr std::chrono::milliseconds kStepSentBound{5000};
     static constexpr std::uint8_t kDiagnosticsTune = 1;
     static constexpr std::uint8_t kLoudVolume = 10;
     static constexpr std::uint8_t kQuietVolume = 3;

@@ -5,6 +5,7 @@
 #include "core/DebugLog.h"
 #include "devices/CustomColour.h"
 #include "lightcontrol/KelsaLightControl.h"
+#include "lightcontrol/LightControlLibrary.h"
 
 namespace {
 
@@ -32,19 +33,17 @@ constexpr ColourKey kColourKeys[] = {
 }  // namespace
 
 OrventDevices::OrventDevices(MainWindowServices& mainUi, const StatusLookSources& sources, Clock& clock,
-                             Localize localize)
+                             Localize localize, LightWorker::Handoff handoff)
     : mainUi_(mainUi),
       sources_(sources),
       clock_(clock),
-      localize_(localize ? std::move(localize) : Localize(KeyAsText)) {}
+      localize_(localize ? std::move(localize) : Localize(KeyAsText)),
+      worker_(handoff) {}
 
 OrventDevices::~OrventDevices() {
+    // The cycle in progress ends the loop; the worker then runs out its queue as it goes.
     std::lock_guard start(blinkStartMutex_);
     bStopBlinking_ = true;
-    if (thBlinking_.joinable()) {
-        thBlinking_.request_stop();
-        thBlinking_.join();
-    }
 }
 
 void OrventDevices::Init() {
@@ -110,6 +109,27 @@ OrventDevices::LightSettings OrventDevices::settings() const {
     return settings_;
 }
 
+// ---- The light's work
+
+void OrventDevices::toLight(std::function<void(std::uint8_t slot)> command) {
+    worker_.post(
+        [slot = slotByte(), issued = sharedLightControlLibrary()->discovery(), command = std::move(command)] {
+            const LightControlLibrary::IssuedIn discovery(issued);
+            command(slot);
+        });
+}
+
+void OrventDevices::Pause(Clock::Duration d) {
+    worker_.post([this, d] { clock_.sleepFor(d); });
+}
+
+bool OrventDevices::WaitForLightWork(std::chrono::milliseconds bound) {
+    if (worker_.flush(bound)) return true;
+    sharedDebugLog().WriteToLogFile("OrventDevices: the work of light " + std::to_string(nDeviceIndex_) +
+                                    " did not end in time; not waiting for it any longer");
+    return false;
+}
+
 // ---- Colour
 
 void OrventDevices::showColour(bool legacyVariant) {
@@ -131,61 +151,72 @@ void OrventDevices::showColour(bool legacyVariant) {
         }
     }
     if (!row) return;
-    const std::uint8_t slot = slotByte();
-    switch (*row) {
-        case ColourRow::Red:
-            (void)::TurnOnRedLight(slot);
-            break;
-        case ColourRow::Green:
-            (void)::TurnOnGreenLight(slot);
-            break;
-        case ColourRow::Yellow:
-            (void)::TurnOnYellowLight(slot);
-            break;
-        case ColourRow::Purple:
-            (void)::TurnOnMagentaLight(slot);
-            break;
-        case ColourRow::Cyan:
-            (void)::TurnOnCyanLight(slot);
-            break;
-        case ColourRow::Blue:
-            (void)::TurnOnBlueLight(slot);
-            break;
-        case ColourRow::White:
-            (void)::TurnOnWhiteLight(slot);
-            break;
-        case ColourRow::Orange:
-            // The legacy lights have no orange; yellow is the nearest they show.
-            if (legacyVariant || IsLegacyCodeLight(type)) {
+    toLight([row = *row, type, legacyVariant, rgb = std::move(rgb)](std::uint8_t slot) {
+        switch (row) {
+            case ColourRow::Red:
+                (void)::TurnOnRedLight(slot);
+                break;
+            case ColourRow::Green:
+                (void)::TurnOnGreenLight(slot);
+                break;
+            case ColourRow::Yellow:
                 (void)::TurnOnYellowLight(slot);
-            } else {
-                (void)::TurnOnOrangeLight(slot);
-            }
-            break;
-        case ColourRow::NoColor:
-            (void)::TurnOffLight(slot);
-            break;
-        case ColourRow::Custom:
-            if (const auto levels = ParseCustomColour(rgb)) {
-                (void)::TurnOnRGBLights(slot, (*levels)[0], (*levels)[1], (*levels)[2]);
-            }
-            break;
-    }
+                break;
+            case ColourRow::Purple:
+                (void)::TurnOnMagentaLight(slot);
+                break;
+            case ColourRow::Cyan:
+                (void)::TurnOnCyanLight(slot);
+                break;
+            case ColourRow::Blue:
+                (void)::TurnOnBlueLight(slot);
+                break;
+            case ColourRow::White:
+                (void)::TurnOnWhiteLight(slot);
+                break;
+            case ColourRow::Orange:
+                // The legacy lights have no orange; yellow is the nearest they show.
+                if (legacyVariant || IsLegacyCodeLight(type)) {
+                    (void)::TurnOnYellowLight(slot);
+                } else {
+                    (void)::TurnOnOrangeLight(slot);
+                }
+                break;
+            case ColourRow::NoColor:
+                (void)::TurnOffLight(slot);
+                break;
+            case ColourRow::Custom:
+                if (const auto levels = ParseCustomColour(rgb)) {
+                    (void)::TurnOnRGBLights(slot, (*levels)[0], (*levels)[1], (*levels)[2]);
+                }
+                break;
+        }
+    });
 }
 
 void OrventDevices::UpdateDovovIdazaColor() { showColour(false); }
 void OrventDevices::UpdateDovovIdazaColorForKelsaDevices1020() { showColour(true); }
 
-void OrventDevices::TurnOnGreenLight() { (void)::TurnOnGreenLight(slotByte()); }
-void OrventDevices::TurnOnYellowLight() { (void)::TurnOnYellowLight(slotByte()); }
-void OrventDevices::TurnOnRedLight() { (void)::TurnOnRedLight(slotByte()); }
-void OrventDevices::TurnOnMagentaLight() { (void)::TurnOnMagentaLight(slotByte()); }
-void OrventDevices::TurnOnOrangeLight() { (void)::TurnOnOrangeLight(slotByte()); }
+void OrventDevices::TurnOnGreenLight() {
+    toLight([](std::uint8_t slot) { (void)::TurnOnGreenLight(slot); });
+}
+void OrventDevices::TurnOnYellowLight() {
+    toLight([](std::uint8_t slot) { (void)::TurnOnYellowLight(slot); });
+}
+void OrventDevices::TurnOnRedLight() {
+    toLight([](std::uint8_t slot) { (void)::TurnOnRedLight(slot); });
+}
+void OrventDevices::TurnOnMagentaLight() {
+    toLight([](std::uint8_t slot) { (void)::TurnOnMagentaLight(slot); });
+}
+void OrventDevices::TurnOnOrangeLight() {
+    toLight([](std::uint8_t slot) { (void)::TurnOnOrangeLight(slot); });
+}
 
 // ---- Resets
 
 void OrventDevices::ResetDovovIdazaForKelsaDevices1020() {
-    if (IsLegacyCodeLight(byDeviceType_)) (void)::TurnOffLight(slotByte());
+    if (IsLegacyCodeLight(byDeviceType_)) toLight([](std::uint8_t slot) { (void)::TurnOffLight(slot); });
 }
 
 void OrventDevices::ResetDovovidaza() {
@@ -197,75 +228,81 @@ void OrventDevices::ResetDovovidaza() {
 }
 
 void OrventDevices::ResetKelsaUSB1020Device() {
+    // No wait for the loop: the worker runs the off report after the cycle in progress.
     SetbStopBlinking(true);
-    (void)WaitForBlinkingInProgressFor();
-    (void)::TurnOffLight(slotByte());
+    toLight([](std::uint8_t slot) { (void)::TurnOffLight(slot); });
 }
 
 void OrventDevices::ResetKelsaUSB30Device() {
     const DeviceTypeCode type = byDeviceType_;
-    const std::uint8_t slot = slotByte();
-    if (IsSoundLight(type)) {
-        (void)::StopMusicPlay(slot);
-        (void)::ClearMusicRepeat(slot);
-        (void)::SetVolumeMute(slot);
-    }
-    if (isFlashCapable(type)) {
-        (void)::StopLightFlash(slot);
-        (void)::ClearLightDim(slot);
-        (void)::TurnOffLight(slot);
-    }
+    toLight([type](std::uint8_t slot) {
+        if (IsSoundLight(type)) {
+            (void)::StopMusicPlay(slot);
+            (void)::ClearMusicRepeat(slot);
+            (void)::SetVolumeMute(slot);
+        }
+        if (isFlashCapable(type)) {
+            (void)::StopLightFlash(slot);
+            (void)::ClearLightDim(slot);
+            (void)::TurnOffLight(slot);
+        }
+    });
 }
 
 // ---- Flash and dim
 
 void OrventDevices::SelectLightFlashSpeed(std::uint8_t speed) {
-    if (isFlashCapable(byDeviceType_)) (void)::SelectLightFlashSpeed(slotByte(), speed);
+    if (isFlashCapable(byDeviceType_))
+        toLight([speed](std::uint8_t slot) { (void)::SelectLightFlashSpeed(slot, speed); });
 }
 void OrventDevices::StartLightFlash() {
-    if (isFlashCapable(byDeviceType_)) (void)::StartLightFlash(slotByte());
+    if (isFlashCapable(byDeviceType_)) toLight([](std::uint8_t slot) { (void)::StartLightFlash(slot); });
 }
 void OrventDevices::StopLightFlash() {
-    if (isFlashCapable(byDeviceType_)) (void)::StopLightFlash(slotByte());
+    if (isFlashCapable(byDeviceType_)) toLight([](std::uint8_t slot) { (void)::StopLightFlash(slot); });
 }
 void OrventDevices::SetLightDim() {
-    if (isFlashCapable(byDeviceType_)) (void)::SetLightDim(slotByte());
+    if (isFlashCapable(byDeviceType_)) toLight([](std::uint8_t slot) { (void)::SetLightDim(slot); });
 }
 void OrventDevices::ClearLightDim() {
-    if (isFlashCapable(byDeviceType_)) (void)::ClearLightDim(slotByte());
+    if (isFlashCapable(byDeviceType_)) toLight([](std::uint8_t slot) { (void)::ClearLightDim(slot); });
 }
 
 // ---- Sound
 
 void OrventDevices::SelectMusicToPlay(std::uint8_t tune) {
-    if (IsSoundLight(byDeviceType_)) (void)::SelectMusicToPlay(slotByte(), tune);
+    if (IsSoundLight(byDeviceType_))
+        toLight([tune](std::uint8_t slot) { (void)::SelectMusicToPlay(slot, tune); });
 }
 void OrventDevices::StartMusicPlay() {
-    if (IsSoundLight(byDeviceType_)) (void)::StartMusicPlay(slotByte());
+    if (IsSoundLight(byDeviceType_)) toLight([](std::uint8_t slot) { (void)::StartMusicPlay(slot); });
 }
 void OrventDevices::StopMusicPlay() {
-    if (IsSoundLight(byDeviceType_)) (void)::StopMusicPlay(slotByte());
+    if (IsSoundLight(byDeviceType_)) toLight([](std::uint8_t slot) { (void)::StopMusicPlay(slot); });
 }
 void OrventDevices::SetMusicVolume(std::uint8_t level) {
-    if (IsSoundLight(byDeviceType_)) (void)::SetMusicVolume(slotByte(), level);
+    if (IsSoundLight(byDeviceType_))
+        toLight([level](std::uint8_t slot) { (void)::SetMusicVolume(slot, level); });
 }
 void OrventDevices::SetVolumeMute() {
-    if (IsSoundLight(byDeviceType_)) (void)::SetVolumeMute(slotByte());
+    if (IsSoundLight(byDeviceType_)) toLight([](std::uint8_t slot) { (void)::SetVolumeMute(slot); });
 }
 void OrventDevices::ClearVolumeMute() {
     if (mainUi_.bDevicesMuted()) return;
-    if (IsSoundLight(byDeviceType_)) (void)::ClearVolumeMute(slotByte());
+    if (IsSoundLight(byDeviceType_)) toLight([](std::uint8_t slot) { (void)::ClearVolumeMute(slot); });
 }
 void OrventDevices::SetMusicRepeat() {
-    if (IsSoundLight(byDeviceType_)) (void)::SetMusicRepeat(slotByte());
+    if (IsSoundLight(byDeviceType_)) toLight([](std::uint8_t slot) { (void)::SetMusicRepeat(slot); });
 }
 void OrventDevices::ClearMusicRepeat() {
-    if (IsSoundLight(byDeviceType_)) (void)::ClearMusicRepeat(slotByte());
+    if (IsSoundLight(byDeviceType_)) toLight([](std::uint8_t slot) { (void)::ClearMusicRepeat(slot); });
 }
 
 // ---- Software blink
 
 void OrventDevices::WaitForBlinkingInProgress() {
+    // On the worker no cycle is in progress, and a later one could never run while this waits.
+    if (worker_.isWorkerThread()) return;
     // Waits for the loop's end event rather than polling: the loop tests its stop request once
     // per cycle, so the wait lasts up to one whole cycle.
     std::unique_lock lock(blinkStateMutex_);
@@ -273,6 +310,7 @@ void OrventDevices::WaitForBlinkingInProgress() {
 }
 
 bool OrventDevices::WaitForBlinkingInProgressFor(std::chrono::milliseconds bound) {
+    if (worker_.isWorkerThread()) return true;
     std::unique_lock lock(blinkStateMutex_);
     if (blinkEnded_.wait_for(lock, bound, [&] { return !blinkLoopRunning_; })) return true;
     lock.unlock();
@@ -290,7 +328,6 @@ void OrventDevices::SetbStopBlinking(bool value) {
     std::lock_guard start(blinkStartMutex_);
     ++blinkStopCount_;
     bStopBlinking_ = true;
-    if (thBlinking_.joinable()) thBlinking_.request_stop();
 }
 
 std::uint64_t OrventDevices::blinkStopCount() const {
@@ -313,17 +350,19 @@ bool OrventDevices::StartBlinkingThreadUnlessStopped(std::uint64_t stopsSeen,
 }
 
 void OrventDevices::startBlinkLoopLocked(bool limited) {
-    // An orphaned loop could light the light again after a reset, so a loop still running is
-    // stopped and joined before the next one starts.
-    if (thBlinking_.joinable()) {
-        thBlinking_.request_stop();
-        thBlinking_.join();
-    }
+    // A loop still running sees that it was replaced when its cycle ends, and stops there: an
+    // orphaned loop could light the light again after a reset.
+    const std::uint64_t loop = ++blinkLoop_;
     {
         std::lock_guard lock(blinkStateMutex_);
         blinkLoopRunning_ = true;
     }
-    thBlinking_ = std::jthread([this, limited](std::stop_token stop) { blinkLoop(stop, limited); });
+    worker_.postAndReturn([this, loop, limited] { blinkCycle(loop, limited, 0); });
+}
+
+bool OrventDevices::currentBlinkLoop(std::uint64_t loop) const {
+    std::lock_guard start(blinkStartMutex_);
+    return loop == blinkLoop_;
 }
 
 void OrventDevices::waitBlinkPhase() {
@@ -336,23 +375,38 @@ void OrventDevices::waitBlinkPhase() {
     }
 }
 
-void OrventDevices::blinkLoop(std::stop_token stop, bool limited) {
-    int cycles = 0;
+void OrventDevices::blinkCycle(std::uint64_t loop, bool limited, int cycles) {
+    // A replaced loop leaves the flags to the loop that replaced it.
+    if (!currentBlinkLoop(loop)) return;
+    if (bStopBlinking_) {
+        endBlinkLoop(loop);
+        return;
+    }
     try {
-        while (!bStopBlinking_ && !stop.stop_requested()) {
-            bBlinkingInProgress_ = true;
-            UpdateDovovIdazaColorForKelsaDevices1020();
-            waitBlinkPhase();
-            ResetDovovIdazaForKelsaDevices1020();
-            waitBlinkPhase();
-            if (limited && ++cycles >= kLimitedBlinkCycles) bStopBlinking_ = true;
-        }
+        bBlinkingInProgress_ = true;
+        UpdateDovovIdazaColorForKelsaDevices1020();
+        waitBlinkPhase();
+        ResetDovovIdazaForKelsaDevices1020();
+        waitBlinkPhase();
     } catch (...) {
         // An error ends the loop as a stop request does.
+        bStopBlinking_ = true;
     }
+    if (limited && ++cycles >= kLimitedBlinkCycles) bStopBlinking_ = true;
+    if (!currentBlinkLoop(loop)) return;
+    if (bStopBlinking_) {
+        endBlinkLoop(loop);
+        return;
+    }
+    // Queued behind what was handed over during this cycle.
+    worker_.postAndReturn([this, loop, limited, cycles] { blinkCycle(loop, limited, cycles); });
+}
+
+void OrventDevices::endBlinkLoop(std::uint64_t loop) {
+    std::lock_guard start(blinkStartMutex_);
+    if (loop != blinkLoop_) return;
     bBlinkingInProgress_ = false;
-    // A loop replaced by a newer one leaves the stop flag to the caller that started the new one.
-    if (!stop.stop_requested()) bStopBlinking_ = true;
+    bStopBlinking_ = true;
     std::lock_guard lock(blinkStateMutex_);
     blinkLoopRunning_ = false;
     blinkEnded_.notify_all();

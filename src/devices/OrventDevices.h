@@ -2,14 +2,15 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "core/Clock.h"
 #include "devices/LightVocabulary.h"
+#include "devices/LightWorker.h"
 #include "devices/MainWindowServices.h"
 #include "devices/StatusFamilies.h"
 #include "devices/StatusLookSources.h"
@@ -22,6 +23,9 @@
 //
 // Threads: any operation may be called from any thread. Flags are atomic; texts are guarded by a
 // lock and handed out as copies. Only the status updates take the slot's device lock.
+// Every report to the light and every pause for it (the play-once pause, blink cycles, Pause) is
+// handed to the slot's serial worker in call order: the caller decides what to send from the
+// fields as they are at the call and returns without waiting. WaitForLightWork waits for it.
 // The services, sources and clock must outlive the object.
 class OrventDevices {
 public:
@@ -37,8 +41,8 @@ public:
     };
 
     OrventDevices(MainWindowServices& mainUi, const StatusLookSources& sources, Clock& clock,
-                  Localize localize = KeyAsText);
-    // Stops the blink loop and waits for it.
+                  Localize localize = KeyAsText, LightWorker::Handoff handoff = LightWorker::Handoff::Return);
+    // Stops the blink loop and runs the work still queued for the light.
     ~OrventDevices();
     OrventDevices(const OrventDevices&) = delete;
     OrventDevices& operator=(const OrventDevices&) = delete;
@@ -91,6 +95,13 @@ public:
     void SetbIdentificationMode(bool value);
     bool bIdentificationMode() const { return nIdentifications_ > 0; }
 
+    // ---- The light's work
+    // A pause of the light's own, between the work handed over before and after it.
+    void Pause(Clock::Duration d);
+    // Waits (real time) until the work handed over so far has reached the light; false when the
+    // bound ran out first (the work goes on). For what must be done before its caller goes on.
+    bool WaitForLightWork(std::chrono::milliseconds bound);
+
     // ---- Colour
     // Shows lightColor, or the custom colour of lightColorRGB; an unknown colour text sends nothing.
     void UpdateDovovIdazaColor();
@@ -107,7 +118,7 @@ public:
     void ResetDovovIdazaForKelsaDevices1020();
     // The reset of the light's model family.
     void ResetDovovidaza();
-    // Stops the blink loop, waits for it, turns the light off.
+    // Stops the blink loop and turns the light off once its last cycle has ended.
     void ResetKelsaUSB1020Device();
     // Sound lights: stop music, clear repeat, mute; then flash-capable lights: stop flash, clear
     // dim, light off.
@@ -132,14 +143,18 @@ public:
     void ClearMusicRepeat();
 
     // ---- Software blink (legacy lights)
-    // Returns once no blink loop runs (at once when none was started).
+    // The blink loop is a chain of cycles on the light's worker (on, phase, off, phase), each
+    // cycle queueing the next; work handed over meanwhile runs between two cycles, so a stop
+    // followed by new work needs no wait: the work runs after the cycle in progress.
+    //
+    // Returns once no blink loop runs (at once when none was started, or on the light's worker).
     void WaitForBlinkingInProgress();
     // The same, giving up after bound (real time) with a line in the debug log; answers whether
-    // the loop ended. For the quit and reset paths, which must not hang on a loop.
+    // the loop ended.
     bool WaitForBlinkingInProgressFor(std::chrono::milliseconds bound = kBlinkStopBound);
-    // Starts a blink thread: six cycles when limited, else until bStopBlinking. A loop still
-    // running is stopped and joined first, so a light never has two. A thread started while
-    // bStopBlinking is set ends at once. The connection code is carried, not used.
+    // Starts a blink loop: six cycles when limited, else until bStopBlinking. A loop still
+    // running is replaced: it ends with the cycle in progress, so a light never has two. A loop
+    // started while bStopBlinking is set ends at once. The connection code is carried, not used.
     void StartBlinkingThread(bool limited, std::string_view connectionCode);
     // The number of stop requests so far.
     std::uint64_t blinkStopCount() const;
@@ -176,8 +191,13 @@ private:
     std::string text(std::string_view key) const;
     void showColour(bool legacyVariant);
 
+    // Hands a library command for this slot to the worker.
+    void toLight(std::function<void(std::uint8_t slot)> command);
+
     void startBlinkLoopLocked(bool limited);
-    void blinkLoop(std::stop_token stop, bool limited);
+    void blinkCycle(std::uint64_t loop, bool limited, int cycles);
+    void endBlinkLoop(std::uint64_t loop);
+    bool currentBlinkLoop(std::uint64_t loop) const;
     void waitBlinkPhase();
 
     void updateForStatus(const StatusFamily& family, std::string_view status);
@@ -206,12 +226,14 @@ private:
     std::atomic<bool> bDiagnosticsMode_{false};
     std::atomic<int> nIdentifications_{0};
 
-    // Starts and stop requests are serialised; the loop's end is signalled under its own lock so a start that
-    // joins a running loop never waits on a lock the loop needs.
+    // Starts and stop requests are serialised; the loop's end is signalled under its own lock.
     mutable std::mutex blinkStartMutex_;
-    std::jthread thBlinking_;
     std::uint64_t blinkStopCount_ = 0;  // under blinkStartMutex_
+    std::uint64_t blinkLoop_ = 0;       // under blinkStartMutex_: the loop whose cycles may run
     std::mutex blinkStateMutex_;
     std::condition_variable blinkEnded_;
     bool blinkLoopRunning_ = false;
+
+    // Last: its queue is run out while everything above still exists.
+    LightWorker worker_;
 };

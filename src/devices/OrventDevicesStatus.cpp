@@ -52,6 +52,8 @@ void OrventDevices::updateForStatus(const StatusFamily& family, std::string_view
                                         std::to_string(slot));
         return;
     }
+    // The lock keeps two updates of this light from mixing their work in the worker's queue; the
+    // worker then runs each update's work in one piece.
     std::lock_guard guard(*lock);
     if (family.lists(status)) {
         (void)applyStatusRow(family, status);
@@ -100,15 +102,15 @@ bool OrventDevices::applyStatusRow(const StatusFamily& family, std::string_view 
 }
 
 void OrventDevices::resetForOffline() {
+    // No wait for the blink loop: the worker runs the reset after the cycle in progress.
     SetbStopBlinking(true);
-    WaitForBlinkingInProgress();
     ResetDovovidaza();
 }
 
 void OrventDevices::UpdateKelsa(std::string_view code, std::string_view /*status*/) {
     try {
+        // No wait for the blink loop: the worker runs what follows after the cycle in progress.
         SetbStopBlinking(true);
-        WaitForBlinkingInProgress();
         // A stop from elsewhere (a reset, the quit) after this point cancels the blink below.
         const std::uint64_t stopsSeen = blinkStopCount();
 
@@ -180,7 +182,7 @@ void OrventDevices::updateSound(std::string_view code, const LightSettings& look
 
     if (look.ringMode == text("ringmode-value-playOnce")) {
         StartMusicPlay();
-        clock_.sleepFor(kPlayOncePause);
+        Pause(kPlayOncePause);
         StopMusicPlay();
         ClearMusicRepeat();
     } else if (look.ringMode == text("ringmode-value-repeat")) {

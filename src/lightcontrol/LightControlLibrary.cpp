@@ -183,6 +183,7 @@ void LightControlLibrary::releaseDevices() {
         manager.swap(manager_);
         count_ = 0;
         ++generation_;
+        quietUntil_.clear();
     }
     for (const auto& device : devices) {
         if (device) device->setInputReportHandler({});
@@ -244,10 +245,14 @@ LightResult LightControlLibrary::readUniqueId(hid::Device& device, DeviceTypeCod
         std::size_t length = buffer.size();
         hid::Result result = hid::kSuccess;
         for (int attempt = 1; attempt <= kUniqueIdAttempts; ++attempt) {
+            if (attempt == 1) settle(device);
             result = device.getReport(hid::ReportType::Feature, 0, buffer, length);
             if (hid::endsAttempts(result)) break;
+            if (result == hid::kSuccess) {
+                if (attempt < kUniqueIdAttempts) quietFor(device, kAttemptPause);
+                break;
+            }
             if (attempt < kUniqueIdAttempts) clock_->sleepFor(kAttemptPause);
-            if (result == hid::kSuccess) break;
         }
         id = (std::uint32_t{buffer[0]} << 24) | (std::uint32_t{buffer[1]} << 16) |
              (std::uint32_t{buffer[2]} << 8) | std::uint32_t{buffer[3]};
@@ -327,9 +332,28 @@ LightResult LightControlLibrary::resolveLocked(std::uint8_t slot, bool (*accepts
     return kLightSuccess;
 }
 
+void LightControlLibrary::quietFor(const hid::Device& device, Clock::Duration d) {
+    std::lock_guard guard(mutex_);
+    quietUntil_[device.identity()] = clock_->now() + d;
+}
+
+void LightControlLibrary::settle(const hid::Device& device) {
+    Clock::Duration until{};
+    {
+        std::lock_guard guard(mutex_);
+        const auto it = quietUntil_.find(device.identity());
+        if (it == quietUntil_.end()) return;
+        until = it->second;
+        quietUntil_.erase(it);
+    }
+    const Clock::Duration now = clock_->now();
+    if (now < until) clock_->sleepFor(until - now);
+}
+
 LightResult LightControlLibrary::sendWithAttempts(hid::Device& device, std::uint8_t reportId,
                                                   std::span<const std::uint8_t> bytes) {
     hid::Result result = hid::kSuccess;
+    settle(device);
     for (int attempt = 1; attempt <= kReportAttempts; ++attempt) {
         result = device.setReport(hid::ReportType::Output, reportId, bytes);
         // An unplugged light, or one this user may not open, cannot answer a later attempt.
@@ -354,8 +378,24 @@ LightResult LightControlLibrary::sendControlCode(std::uint8_t slot, std::uint8_t
     return sendWithAttempts(*target.device, 0, report);
 }
 
+namespace {
+// The discovery a light's worker job was issued in; 0 outside such a job.
+thread_local std::uint64_t tIssuedInDiscovery = 0;
+}  // namespace
+
+LightControlLibrary::IssuedIn::IssuedIn(std::uint64_t discovery) : previous_(tIssuedInDiscovery) {
+    tIssuedInDiscovery = discovery;
+}
+LightControlLibrary::IssuedIn::~IssuedIn() { tIssuedInDiscovery = previous_; }
+
+std::uint64_t LightControlLibrary::discovery() const {
+    std::lock_guard guard(mutex_);
+    return generation_;
+}
+
 LightResult LightControlLibrary::sendLightReport(std::uint8_t slot, const LightBytes& bytes) {
     const LightReport8 report = BuildLightReport8(bytes);
+    const std::uint64_t issued = tIssuedInDiscovery != 0 ? tIssuedInDiscovery : discovery();
     Target target;
     {
         std::lock_guard guard(mutex_);
@@ -365,8 +405,9 @@ LightResult LightControlLibrary::sendLightReport(std::uint8_t slot, const LightB
         if (!takesLightReport(info.byType)) return kLightNoDevice;
         info.abyReport = report;
         if (!hasDeviceList_ || devices_.empty()) return kLightNoDevice;
-        // The light already shows this report.
-        if (info.abyReport == info.abyLastReport) return kLightSuccess;
+        // The light already shows this report (as of the discovery the command was issued in).
+        const ShownReport& shown = shown_[slot];
+        if ((shown.issued == issued ? shown.report : LightReport8{}) == report) return kLightSuccess;
         if (slot >= devices_.size() || !devices_[slot]) return kLightBadArgument;
         target = {devices_[slot], info.byType, generation_};
     }
@@ -377,6 +418,7 @@ LightResult LightControlLibrary::sendLightReport(std::uint8_t slot, const LightB
         // there.
         std::lock_guard guard(mutex_);
         if (generation_ == target.generation) info_[slot].abyLastReport = report;
+        shown_[slot] = {report, issued};
     }
     return result;
 }

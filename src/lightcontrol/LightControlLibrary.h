@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -27,7 +28,8 @@
 class LightControlLibrary : public std::enable_shared_from_this<LightControlLibrary> {
 public:
     // A report is tried up to 50 times and a unique ID read up to 10 times, pausing 10 ms after
-    // every attempt but the last, the successful one included.
+    // every attempt but the last, the successful one included (after a successful unique-ID read
+    // the next transfer to the light takes that pause).
     static constexpr int kReportAttempts = 50;
     static constexpr int kUniqueIdAttempts = 10;
     static constexpr Clock::Duration kAttemptPause = std::chrono::milliseconds(10);
@@ -43,6 +45,23 @@ public:
     static std::shared_ptr<LightControlLibrary> createShared();
 
     Clock& clock() const { return *clock_; }
+
+    // The discovery in force (a count bumped by every discovery and release).
+    std::uint64_t discovery() const;
+    // Marks the commands run in its scope as issued in the given discovery, for work handed to
+    // a light's worker: a light report compares with the report last shown in the discovery its
+    // command was issued in, so work queued before a rediscovery is sent, or skipped, as it
+    // would have been at its call, and work queued after it paints the light again.
+    class IssuedIn {
+    public:
+        explicit IssuedIn(std::uint64_t discovery);
+        ~IssuedIn();
+        IssuedIn(const IssuedIn&) = delete;
+        IssuedIn& operator=(const IssuedIn&) = delete;
+
+    private:
+        std::uint64_t previous_;
+    };
 
     // Discovery.
     bool findDevices(std::int32_t* count);
@@ -95,6 +114,11 @@ private:
     LightResult sendWithAttempts(hid::Device& device, std::uint8_t reportId,
                                  std::span<const std::uint8_t> bytes);
     LightResult readUniqueId(hid::Device& device, DeviceTypeCode type, std::uint32_t& id);
+    // The pause after a successful unique-ID read is owed by the next transfer to that light, not
+    // by the discovery: discovery runs on the main thread, which never sleeps, while the light
+    // still hears nothing from us for the pause. quietFor records it; settle pays what is left.
+    void quietFor(const hid::Device& device, Clock::Duration d);
+    void settle(const hid::Device& device);
     // Says in the debug log, once per light, that it cannot be opened and how to give access.
     void logRefusedOnce(const std::string& identity, hid::Result why);
     void onMatched();
@@ -111,10 +135,17 @@ private:
     std::vector<std::shared_ptr<hid::Device>> devices_;
     bool hasDeviceList_ = false;
     std::int32_t count_ = 0;
-    std::set<std::string> refusedLogged_;  // lights already said to be out of reach
+    std::set<std::string> refusedLogged_;                // lights already said to be out of reach
+    std::map<std::string, Clock::Duration> quietUntil_;  // by light identity: no transfer before
     bool devicePlugged_ = false;
     std::array<DeviceInfo, kMaxKelsaDevices> info_{};
     std::array<std::string, kMaxKelsaDevices> slotIdentity_{};
+    // The light report last sent to each slot and the discovery its command was issued in.
+    struct ShownReport {
+        std::array<std::uint8_t, 8> report{};
+        std::uint64_t issued = 0;
+    };
+    std::array<ShownReport, kMaxKelsaDevices> shown_{};
     std::uint64_t generation_ = 0;  // bumped by every discovery and release
     HotPlugFunction onPlug_;
     HotPlugFunction onUnplug_;

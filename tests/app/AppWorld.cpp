@@ -6,9 +6,9 @@
 #include "core/DebugLog.h"
 #include "lightcontrol/KelsaLightControl.h"
 
-AppWorld::AppWorld(Localizer localizer)
+AppWorld::AppWorld(Localizer localizer, VirtualClock::Mode lightClockMode)
     : libraryClock(std::make_shared<VirtualClock>()),
-      lightClock(std::make_shared<VirtualClock>()),
+      lightClock(std::make_shared<VirtualClock>(lightClockMode)),
       loop(std::make_shared<ManualMainLoop>(*libraryClock)),
       sim(std::make_shared<hid::sim::SimBackend>(*loop, *lightClock)),
       library(InstallLightControlPlatform(sim, libraryClock, loop)),
@@ -35,7 +35,7 @@ void AppWorld::storeReturningUser() {
 void AppWorld::installController(MainUiHooks hooks, std::optional<std::filesystem::path> resources) {
     ui = std::make_unique<OrventConnectMainUi>(
         OrventConnectMainUi::World{*settings, localizer, *manager, *loop, *lightClock, systemLog, resources,
-                                   updateFeed, wallClock},
+                                   updateFeed, wallClock, lightHandoff},
         std::move(hooks));
     InstallOrventConnectMainUi(ui.get());
 }

@@ -26,7 +26,8 @@
 
 class AppWorld : public ::testing::Test {
 protected:
-    explicit AppWorld(Localizer localizer = Localizer());
+    explicit AppWorld(Localizer localizer = Localizer(),
+                      VirtualClock::Mode lightClockMode = VirtualClock::Mode::Instant);
     ~AppWorld() override;
 
     // Stops the application, then lets the derived fixture close its windows before the
@@ -69,6 +70,9 @@ protected:
     // What the controller is made with for its update checks (none and the system clock by default).
     UpdateFeed* updateFeed = nullptr;
     std::function<std::chrono::system_clock::time_point()> wallClock;
+    // How the controller's slot objects hand work to their lights (by default a call returns once
+    // its work has reached the light).
+    LightWorker::Handoff lightHandoff = LightWorker::Handoff::WaitUntilDone;
     std::unique_ptr<OrventConnectMainUi> ui;
     std::unique_ptr<KelsaAppDelegate> delegate;
 };

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppWorld.h"
@@ -38,6 +41,9 @@ namespace {
 
 class MainUiTest : public AppWorld {
 protected:
+    explicit MainUiTest(VirtualClock::Mode lightClockMode = VirtualClock::Mode::Instant)
+        : AppWorld(Localizer(), lightClockMode) {}
+
     // The hooks record their names in events, as does the controller's step trace.
     MainUiHooks recordingHooks() {
         MainUiHooks h;
@@ -307,6 +313,65 @@ TEST_F(MainUiTest, QuitResetsTheLightsReleasesHidLastAndLeavesTheUpdateTimer) {
     const std::size_t before = sim->outputsTo(light).size();
     ui->aoOrventDevices(0)->UpdateKelsaForManualStatus("Online");
     EXPECT_EQ(sim->outputsTo(light).size(), before);
+}
+
+// The program's handoff: light work runs on the lights' workers while the test goes on, and the
+// lights' pauses last until the test moves their clock.
+class MainUiQuitWhileFlashing : public MainUiTest {
+protected:
+    MainUiQuitWhileFlashing() : MainUiTest(VirtualClock::Mode::Stepped) {
+        lightHandoff = LightWorker::Handoff::Return;
+    }
+};
+
+TEST_F(MainUiQuitWhileFlashing, QuitDuringALongFlashResetsEveryLightWithinItsBound) {
+    storeRanBefore({{PlainKey::ManualSelected, "Yes"},
+                    {PlainKey::ManualEnabled, "Yes"},
+                    {PlainKey::ApplicationDevice0, "MANUAL"},
+                    {PlainKey::ApplicationDevice1, "MANUAL"}});
+    const std::string rgb = sim->plugType(4);
+    const std::string legacy = sim->plugType(1);
+    launch();
+    ASSERT_TRUE(ui->WaitForLightWork(std::chrono::seconds(5)));
+    ASSERT_TRUE(sim->show(rgb).on);
+
+    // Slot 0 flashes green for 2.6 s as Identify does; slot 1 blinks at the low speed (a cycle of
+    // 2.3 s). Both workers are inside their pauses when the quit begins.
+    OrventDevices& flashing = *ui->aoOrventDevices(0);
+    flashing.SetlightColor(localizer.localizedString("color-green"));
+    flashing.UpdateDovovIdazaColor();
+    flashing.StartLightFlash();
+    flashing.Pause(std::chrono::milliseconds(2600));
+    OrventDevices& blinking = *ui->aoOrventDevices(1);
+    blinking.SetflashSpeed(localizer.localizedString("flash-value-low"));
+    blinking.SetbStopBlinking(false);
+    blinking.StartBlinkingThread(false, "MANUAL");
+    ASSERT_TRUE(lightClock->waitForSleepers(2));
+    ASSERT_TRUE(sim->show(rgb).flashing);
+    ASSERT_TRUE(sim->show(legacy).on);
+
+    // The lights' time runs on while the quit waits for them.
+    std::atomic<bool> quitDone{false};
+    std::jthread time([&] {
+        while (!quitDone) {
+            lightClock->advance(std::chrono::milliseconds(100));
+            std::this_thread::yield();
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    delegate->applicationWillTerminate();
+    const auto took = std::chrono::steady_clock::now() - start;
+    quitDone = true;
+
+    EXPECT_LT(took, OrventConnectMainUi::kLightWorkBound);
+    EXPECT_FALSE(sim->show(rgb).on);
+    EXPECT_FALSE(sim->show(rgb).flashing);
+    EXPECT_FALSE(sim->show(legacy).on);
+    // The flash ran its full length before the reset reached the light.
+    const auto reports = sim->outputsTo(rgb);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_GE(reports.back().time, std::chrono::milliseconds(2600));
+    EXPECT_EQ(out.str(), "Kelsa: App quits\n");
 }
 
 TEST_F(MainUiTest, ReopenShowsTheRightWindow) {

@@ -295,11 +295,11 @@ TEST_F(PageLogicTest, OnlyTheRowOnShowReachesTheLightButTheTonePreviewAlwaysPlay
     EXPECT_EQ(stored(Key::gridKey(GridConnection::Teams, GridStatus::OnCall, GridAttribute::Brightness, 0)),
               "brightness-value-dim");
 
-    pageClock.clearSleeps();
+    lightClock->clearSleeps();
     p.choose(E::Ringtone, "Invader");
     EXPECT_GT(reportsTo(0), before);
-    ASSERT_EQ(pageClock.sleeps().size(), 1u);
-    EXPECT_EQ(pageClock.sleeps()[0].length, ConnectionPageLogic::kTonePreview);
+    ASSERT_EQ(lightClock->sleeps().size(), 1u);
+    EXPECT_EQ(lightClock->sleeps()[0].length, ConnectionPageLogic::kTonePreview);
     EXPECT_FALSE(show(0).playing);  // the preview stopped again: the row is not on show
 
     // On the row on show a repeating tone goes on after its preview.
@@ -363,11 +363,11 @@ TEST_F(PageLogicTest, SoundEditorsWithoutARowCoupleAndPreviewButStoreNothing) {
         p.choose(E::Ringmode, kOff);
         EXPECT_EQ(p.state().editor(E::Ringtone).text, c.runs ? kNoTone : "Standard");
         EXPECT_EQ(p.state().editor(E::Volume).text, c.runs ? "0 %" : "75 %");
-        pageClock.clearSleeps();
+        lightClock->clearSleeps();
         p.choose(E::Ringtone, "Invader");
         EXPECT_EQ(p.state().editor(E::Volume).text, c.runs ? "50 %" : "75 %");
         EXPECT_EQ(p.state().editor(E::Ringmode).text, c.runs ? kOnce : kRepeat);
-        EXPECT_EQ(pageClock.sleeps().size(), c.runs ? 1u : 0u);
+        EXPECT_EQ(lightClock->sleeps().size(), c.runs ? 1u : 0u);
         p.choose(E::Volume, "0 %");
         EXPECT_EQ(p.state().editor(E::Ringtone).text, c.runs ? kNoTone : "Standard");
 
@@ -475,15 +475,15 @@ TEST_F(PageLogicTest, IdentifyFlashesGreenOnItsThreadAndEveryConnectionShowsItsS
     p.chooseLight(1);
     const std::string help = p.state().helpTitle;
 
-    pageClock.clearSleeps();
+    lightClock->clearSleeps();
     p.clickIdentify();
     EXPECT_TRUE(p.state().identifying);
     EXPECT_EQ(p.state().helpTitle, "teams-identify-device");
     EXPECT_EQ(p.state().helpText, "teams-flash-green");
     p.clickIdentify();  // a second click while it runs starts nothing
     p.waitForIdentify();
-    ASSERT_EQ(pageClock.sleeps().size(), 1u);
-    EXPECT_EQ(pageClock.sleeps()[0].length, ConnectionPageLogic::kIdentifyFlash);
+    ASSERT_EQ(lightClock->sleeps().size(), 1u);
+    EXPECT_EQ(lightClock->sleeps()[0].length, ConnectionPageLogic::kIdentifyFlash);
     EXPECT_FALSE(mainWindow.slots[1]->bIdentificationMode());
     EXPECT_EQ(show(1).green, 150);  // Teams' Online look is back
     EXPECT_FALSE(show(1).flashing);
@@ -492,12 +492,12 @@ TEST_F(PageLogicTest, IdentifyFlashesGreenOnItsThreadAndEveryConnectionShowsItsS
     EXPECT_EQ(p.state().helpTitle, help);
 
     // A legacy light blinks four times, on and off for 0.33 s each.
-    pageClock.clearSleeps();
+    lightClock->clearSleeps();
     p.chooseLight(0);
     p.clickIdentify();
     p.waitForIdentify();
     loop->runPending();
-    const auto sleeps = pageClock.sleeps();
+    const auto sleeps = lightClock->sleeps();
     ASSERT_EQ(sleeps.size(), 8u);
     for (const auto& s : sleeps) EXPECT_EQ(s.length, ConnectionPageLogic::kIdentifyBlinkPhase);
     EXPECT_FALSE(mainWindow.slots[0]->bIdentificationMode());

@@ -76,7 +76,8 @@ protected:
           manager(std::make_unique<ManageConnections>(*settings)),
           set(std::make_unique<ConnectionSet>(*settings, mainWindow, *manager, localize)) {
         for (int i = 0; i < 5; ++i) {
-            auto slot = std::make_unique<OrventDevices>(mainWindow, *set, *lightClock, localize);
+            auto slot = std::make_unique<OrventDevices>(mainWindow, *set, *lightClock, localize,
+                                                        LightWorker::Handoff::WaitUntilDone);
             slot->Init();
             slot->SetDeviceIndex(i);
             mainWindow.slots.push_back(std::move(slot));

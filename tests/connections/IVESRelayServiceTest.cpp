@@ -236,7 +236,8 @@ TEST_F(IVESRelay, ARealLinkSetsTheStatusAndSwitchingOffStopsIt) {
     ASSERT_TRUE(Eventually([&] { return manager->biVESConnectedNow(); }));
     ASSERT_TRUE(server.sendMessage(R"({"callStatus":"incomingCall","presence":"away"})"));
     ASSERT_TRUE(Eventually([&] { return set->ives().ivesCurrentStatus() == "IncomingCall"; }));
-    EXPECT_GT(show(0).red, 0);
+    // The relay's thread shows the status on the light after it has set it.
+    EXPECT_TRUE(Eventually([&] { return show(0).red > 0; }));
 
     set->ives().DisableApplicationConnection();
     EXPECT_FALSE(service->clientStub()->running());

@@ -135,7 +135,7 @@ protected:
         mainUi.count = count;
         int slot = 0;
         for (DeviceTypeCode t : types) {
-            auto light = std::make_unique<OrventDevices>(mainUi, sources, *lightClock, TestLocalize);
+            auto light = std::make_unique<OrventDevices>(mainUi, sources, *lightClock, TestLocalize, handoff);
             light->Init();
             light->SetDeviceIndex(slot++);
             light->SetDeviceType(t);
@@ -178,6 +178,9 @@ protected:
     FakeMainUi mainUi;
     FakeSources sources;
     std::vector<std::string> identities;
+    // Lights made by plugLights hand their work over this way; the default lets a test see what a
+    // call sent as soon as it returns.
+    LightWorker::Handoff handoff = LightWorker::Handoff::WaitUntilDone;
     std::vector<std::unique_ptr<OrventDevices>> lights;
     std::list<std::jthread> workers;
 };

@@ -38,7 +38,7 @@ Rgb rgbOf(const LightShow& s) { return {s.red, s.green, s.blue}; }
 
 TEST_F(LightModel, InitShowsRedAndASlotlessLightReachesNothing) {
     plugLights({4});
-    OrventDevices fresh(mainUi, sources, *lightClock, TestLocalize);
+    OrventDevices fresh(mainUi, sources, *lightClock, TestLocalize, handoff);
     fresh.Init();
     EXPECT_EQ(fresh.nDeviceIndex(), -1);
     EXPECT_EQ(fresh.lightColor(), "Red");
@@ -330,23 +330,15 @@ TEST_F(LightBlinkStepped, SecondStartJoinsTheRunningLoopFirst) {
     OrventDevices& l = blinkingLegacyLight("Medium", "TEAMS");
     ASSERT_FALSE(HasFailure());
 
-    // A caller that skips the stop-and-wait order. Each step ends one pause; the next one, of
-    // whichever loop, must begin alone.
-    std::atomic<bool> started{false};
-    spawn([&] {
-        l.StartBlinkingThread(false, "MANUAL");
-        started = true;
-    });
-    // The starter may take a while to be scheduled; the first loop keeps cycling meanwhile.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    std::size_t pauses = 1;
-    while (!started && std::chrono::steady_clock::now() < deadline) {
+    // A caller that skips the stop order: the start returns at once, and the new loop begins
+    // after the cycle in progress. Each step ends one pause; the next one, of whichever loop, must
+    // begin alone.
+    l.StartBlinkingThread(false, "MANUAL");
+    for (std::size_t pauses = 2; pauses <= 6; ++pauses) {
         lightClock->advance(milliseconds(590));
-        ASSERT_TRUE(waitForPauses(++pauses));
+        ASSERT_TRUE(waitForPauses(pauses));
         EXPECT_EQ(lightClock->sleepersNow(), 1u) << "pause " << pauses;
-        std::this_thread::yield();
     }
-    ASSERT_TRUE(started);
 
     // On and off strictly alternate: the first loop ended its cycle dark before the second lit
     // the light again.
@@ -421,6 +413,82 @@ TEST_F(LightIdentification, ModeIsCountedPerLight) {
     light.SetbIdentificationMode(true);
     light.Init();
     EXPECT_FALSE(light.bIdentificationMode());
+}
+
+// ---- The light's worker, as the program uses it: a call hands its work over and returns, work
+// for one light keeps its order and its pauses, and two lights run side by side.
+
+class LightWorkers : public SteppedDevicesFixture {
+protected:
+    LightWorkers() { handoff = LightWorker::Handoff::Return; }
+};
+
+TEST_F(LightWorkers, CallersReturnWhileTheLightPausesAndTwoLightsRunSideBySide) {
+    plugLights({4, 4});
+    OrventDevices& toning = light(0);
+    OrventDevices& other = light(1);
+
+    // A tone played once: start, the light's pause, stop. The caller is back before the pause ends.
+    toning.StartMusicPlay();
+    toning.Pause(milliseconds(300));
+    toning.StopMusicPlay();
+    ASSERT_TRUE(lightClock->waitForSleepers(1));
+    EXPECT_TRUE(show(0).playing);
+    EXPECT_FALSE(toning.WaitForLightWork(milliseconds(20))) << "the pause is still running";
+
+    // The other light is not held up by it.
+    other.TurnOnRedLight();
+    ASSERT_TRUE(other.WaitForLightWork(std::chrono::seconds(5)));
+    EXPECT_TRUE(show(1).on);
+    EXPECT_TRUE(show(0).playing);
+
+    lightClock->advance(milliseconds(300));
+    ASSERT_TRUE(toning.WaitForLightWork(std::chrono::seconds(5)));
+    EXPECT_FALSE(show(0).playing);
+    const auto reports = outputs(0);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].time - reports[0].time, milliseconds(300));
+}
+
+// A stop followed at once by new work: nobody waits for the blink loop, and the new colour still
+// comes after the cycle in progress has ended dark.
+TEST_F(LightWorkers, WorkAfterAStopFollowsTheBlinkCycleInProgress) {
+    plugLights({1});
+    OrventDevices& l = light(0);
+    l.SetflashSpeed("High");
+    l.SetlightColor("Red");
+    l.SetbStopBlinking(false);
+    l.StartBlinkingThread(false, "TEAMS");
+    ASSERT_TRUE(waitForPauses(1));  // lit, in its first phase
+
+    l.SetbStopBlinking(true);
+    l.SetlightColor("Green");
+    l.UpdateDovovIdazaColor();
+    EXPECT_EQ(outputs().size(), 1u) << "the colour waits for the cycle";
+
+    lightClock->advance(milliseconds(330));
+    ASSERT_TRUE(waitForPauses(2));
+    lightClock->advance(milliseconds(330));
+    ASSERT_TRUE(l.WaitForLightWork(std::chrono::seconds(5)));
+    ASSERT_TRUE(l.WaitForBlinkingInProgressFor(std::chrono::seconds(5)));
+    const auto reports = outputs();
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(hid::sim::DecodeLightShow({reports[0]}).colourCode, kType1Red);
+    EXPECT_EQ(hid::sim::DecodeLightShow({reports[1]}).colourCode, kType1Off);
+    EXPECT_EQ(hid::sim::DecodeLightShow({reports[2]}).colourCode, kType1Green);
+    EXPECT_FALSE(l.bBlinkingInProgress());
+}
+
+// The worker's end: what is queued still runs (a final reset must reach the light), and a worker
+// that ends as soon as it starts does not miss its stop.
+TEST(LightWorker, EndsAfterRunningOutItsQueueEvenRightAfterItsStart) {
+    int ran = 0;
+    {
+        LightWorker worker;
+        for (int i = 0; i < 100; ++i) worker.post([&ran] { ++ran; });
+    }
+    EXPECT_EQ(ran, 100);
+    for (int i = 0; i < 2000; ++i) LightWorker{};
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ void ProgramOnFakeLight::writeSettings(const std::function<void(ConfigurationSet
     ASSERT_TRUE(settings.flush());
 }
 
-void ProgramOnFakeLight::start() {
+void ProgramOnFakeLight::start(std::vector<std::string> wrapper) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -96,9 +96,11 @@ void ProgramOnFakeLight::start() {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    char program[] = SIGNALCAST_BINARY;
-    char* argv[] = {program, nullptr};
-    ASSERT_EQ(::posix_spawn(&child_, program, nullptr, nullptr, argv, envp.data()), 0);
+    wrapper.push_back(SIGNALCAST_BINARY);
+    std::vector<char*> argv;
+    for (auto& a : wrapper) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(::posix_spawn(&child_, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
 }
 
 int ProgramOnFakeLight::waitForExit(std::chrono::seconds bound) {

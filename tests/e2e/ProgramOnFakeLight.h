@@ -33,8 +33,9 @@ protected:
 
     // The first-run settings of a user past the first run, with the user's own choices on top.
     void writeSettings(const std::function<void(ConfigurationSettings&)>& choices);
-    // Starts the program (asserts on failure).
-    void start();
+    // Starts the program (asserts on failure), under the given command when there is one (its
+    // arguments first).
+    void start(std::vector<std::string> wrapper = {});
     // The child's exit status, or -1 when it did not end within the bound.
     int waitForExit(std::chrono::seconds bound);
     // SIGTERM, then the program must end cleanly within the bound.

@@ -2,10 +2,18 @@
 // connection: the light shows the manual look soon after start, and a SIGTERM quit turns it off.
 // Runs under umockdev-wrapper; the child program inherits the preload and the testbed folder.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <iostream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ProgramOnFakeLight.h"
@@ -28,6 +36,59 @@ bool HasDefaultRoute() {
     while (in >> iface >> destination && std::getline(in, rest))
         if (iface != "lo" && destination == "00000000") return true;
     return false;
+}
+
+std::string Hex(const std::vector<Bytes>& writes) {
+    std::ostringstream out;
+    for (const Bytes& w : writes) {
+        for (std::uint8_t b : w) out << std::hex << std::setw(2) << std::setfill('0') << int(b);
+        out << "\n";
+    }
+    return out.str();
+}
+
+// The main thread's pauses in an strace -f -ttt log of execve, nanosleep and clock_nanosleep: the
+// main thread is the one that ran execve; only pauses asked for within window of it count. A
+// pause counts for the length asked for: the time strace measures adds the scheduler's delay,
+// which a loaded machine makes long even for a zero-length yield.
+struct MainThreadSleeps {
+    bool traced = false;  // the log shows the program's start
+    int pid = 0;
+    double total = 0;
+    double longest = 0;
+    int count = 0;
+};
+
+MainThreadSleeps MainThreadSleepsIn(const std::filesystem::path& log, double window) {
+    MainThreadSleeps result;
+    std::ifstream in(log);
+    const std::regex line(R"(^(\d+)\s+(\d+\.\d+)\s+(.*)$)");
+    const std::regex asked(R"(nanosleep\(.*\{tv_sec=(\d+), tv_nsec=(\d+)\})");
+    double started = 0;
+    std::string text;
+    std::smatch m;
+    while (std::getline(in, text)) {
+        if (!std::regex_match(text, m, line)) continue;
+        const int pid = std::stoi(m[1]);
+        const double at = std::stod(m[2]);
+        const std::string call = m[3];
+        if (!result.traced) {
+            if (call.rfind("execve(", 0) != 0) continue;
+            result.traced = true;
+            result.pid = pid;
+            started = at;
+            continue;
+        }
+        // The call's own line (finished or not) carries what was asked for; a resumed one does not.
+        std::smatch d;
+        if (pid != result.pid || !std::regex_search(call, d, asked)) continue;
+        if (at - started > window) continue;
+        const double length = std::stod(d[1]) + std::stod(d[2]) / 1e9;
+        result.total += length;
+        result.longest = std::max(result.longest, length);
+        ++result.count;
+    }
+    return result;
 }
 
 class SignalcastUmockdev : public ProgramOnFakeLight {};
@@ -61,6 +122,30 @@ TEST_F(SignalcastUmockdev, ManualLookReachesTheLightAndQuitTurnsItOff) {
 
     quit();
     EXPECT_FALSE(ShownByWrites(node_.writes()).on) << "quit left the light on";
+}
+
+TEST_F(SignalcastUmockdev, FirstRunKeepsTheMainThreadAwakeAndTheLightGetsItsStartReports) {
+    // A first run (no settings file) with one light, traced for the pauses of every thread.
+    const std::filesystem::path trace = folder_ / "strace.txt";
+    start({STRACE_BINARY, "-f", "-qq", "-ttt", "-e", "trace=execve,nanosleep,clock_nanosleep", "-o",
+           trace.string()});
+    constexpr auto kWindow = std::chrono::seconds(12);
+    std::this_thread::sleep_for(kWindow);  // the window under test is real time by nature
+    const std::vector<Bytes> writes = node_.writes();
+    const MainThreadSleeps sleeps = MainThreadSleepsIn(trace, 1e9);
+    if (!sleeps.traced) GTEST_SKIP() << "strace cannot trace the program here (ptrace is not permitted)";
+    ASSERT_EQ(::kill(sleeps.pid, SIGTERM), 0);
+    EXPECT_EQ(waitForExit(kQuitBound), 0);
+
+    const MainThreadSleeps window = MainThreadSleepsIn(trace, static_cast<double>(kWindow.count()));
+    std::cout << "main thread in the first 12 s: " << window.count << " pauses, " << window.total * 1000
+              << " ms in all, the longest " << window.longest * 1000 << " ms\n";
+    EXPECT_LT(window.total, 0.016) << window.count << " pauses on the main thread";
+    EXPECT_LT(window.longest, 0.002);
+
+    std::ifstream expected(SIGNALCAST_E2E_DATA "/first-run-writes.txt");
+    const std::string expectedText(std::istreambuf_iterator<char>(expected), {});
+    EXPECT_EQ(Hex(writes), expectedText) << "the reports of the first 12 s changed";
 }
 
 TEST_F(SignalcastUmockdev, TeamsBusyFromGraphReachesTheLight) {

@@ -186,6 +186,7 @@ TEST_F(LightCommands, EqualReportIsNotSentTwiceToOneSlot) {
 TEST_F(LightCommands, FailedReportIsTriedFiftyTimesAndAgainLater) {
     const std::string light = sim->plugType(4);
     ASSERT_EQ(discover(), 1);
+    clock->advance(LightControlLibrary::kAttemptPause);  // the discovery's unique-ID pause has passed
     clock->clearSleeps();
     sim->failSetReport(light, 50, hid::errnoResult(71));
     EXPECT_EQ(StartLightFlash(0), hid::errnoResult(71));
@@ -215,6 +216,7 @@ TEST_F(LightCommands, UnpluggedLightEndsTheAttemptsAtOnce) {
 TEST_F(LightCommands, AccessDeniedEndsTheAttemptsAtOnce) {
     const std::string light = sim->plugType(4);
     ASSERT_EQ(discover(), 1);
+    clock->advance(LightControlLibrary::kAttemptPause);  // the discovery's unique-ID pause has passed
     for (const hid::Result denied : {hid::errnoResult(13), hid::errnoResult(1)}) {
         sim->clearReports();
         clock->clearSleeps();

@@ -73,6 +73,29 @@ TEST_F(LightDiscovery, UniqueIdReadRetriesTenTimesWithPauses) {
     EXPECT_EQ(id, 0u);
 }
 
+// Discovery runs on the main thread, which never sleeps: the pause owed after a successful
+// unique-ID read is taken by the next transfer to that light, for what is left of it, once.
+TEST_F(LightDiscovery, ThePauseAfterAUniqueIdReadIsTakenByTheNextTransfer) {
+    (void)sim->plugType(4);
+    clock->clearSleeps();
+    EXPECT_EQ(discover(), 1);
+    EXPECT_TRUE(clock->sleeps().empty());
+
+    clock->advance(std::chrono::milliseconds(4));
+    EXPECT_EQ(TurnOnRedLight(0), kLightSuccess);
+    auto sleeps = clock->sleeps();
+    ASSERT_GE(sleeps.size(), 2u);
+    EXPECT_EQ(sleeps[0].length, std::chrono::milliseconds(6));
+    for (std::size_t i = 1; i < sleeps.size(); ++i)
+        EXPECT_EQ(sleeps[i].length, LightControlLibrary::kAttemptPause) << "the reports' own, " << i;
+
+    clock->clearSleeps();
+    EXPECT_EQ(TurnOnGreenLight(0), kLightSuccess);
+    sleeps = clock->sleeps();
+    EXPECT_FALSE(sleeps.empty());
+    for (const auto& pause : sleeps) EXPECT_EQ(pause.length, LightControlLibrary::kAttemptPause);
+}
+
 TEST_F(LightDiscovery, NameDisplayAsksForItsIdAndTakesInputReports) {
     const std::string plate = sim->plugType(17);
     EXPECT_EQ(discover(), 1);

@@ -33,7 +33,8 @@ protected:
         library = InstallLightControlPlatform(sim, libraryClock,
                                               std::shared_ptr<MainLoop>(&loop, [](MainLoop*) {}));
         for (int i = 0; i < 5; ++i) {
-            auto slot = std::make_unique<OrventDevices>(lights, set, *lightClock, KeyAsText);
+            auto slot = std::make_unique<OrventDevices>(lights, set, *lightClock, KeyAsText,
+                                                        LightWorker::Handoff::WaitUntilDone);
             slot->Init();
             slot->SetDeviceIndex(i);
             lights.slots.push_back(std::move(slot));
