@@ -70,6 +70,12 @@ std::optional<std::string> TeamsService::moveStoredRefreshToken(ConfigurationSet
         // Read once as the stored token; without a working secret store it lasts for this run only.
         forThisRun = *legacy;
         const bool saved = secrets.save(kSecretConnection, kSecretKind, *legacy);
+        if (secrets.unanswered()) {
+            // The keyring may well keep it at a later start: the record waits in the settings.
+            Log("TeamsApp the stored refresh token stays in the settings and serves this run from memory: "
+                "the keyring did not answer");
+            return forThisRun;
+        }
         if (saved && secrets.persistent())
             Log("TeamsApp the stored refresh token moved to the keyring");
         else if (saved)
