@@ -7,15 +7,21 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "Signalcast maintainers <maintainers@signalcast.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Shows your presence on USB status lights")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Signalcast mirrors your presence (Microsoft Teams, Skype for Business, Cisco Jabber, Zoom, a video-relay client, a headset hub or a status you choose) onto USB HID status lights and a name-display plate.")
+  "Signalcast mirrors your presence (Microsoft Teams, Skype for Business,\nCisco Jabber, Zoom, a video-relay client, a headset hub or a status you\nchoose) onto USB HID status lights and a name-display plate.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Not a native Debian package: its changelog is changelog.Debian.gz (resources/CMakeLists.txt).
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${SIGNALCAST_DEBIAN_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# Used at run time, not linked: the chat page's XMPP library, the DNS-SD daemon, the public suffix
-# list that libpsl reads, a keyring.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjs-strophe, avahi-daemon, publicsuffix")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager | keepassxc")
+# Used at run time, not linked: the chat page's XMPP library, the public suffix list that libpsl
+# reads and the Qt platform plug-ins the program cannot start without; the DNS-SD daemon (only the
+# video relay needs it) and a keyring are recommended.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libjs-strophe, publicsuffix, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "avahi-daemon, gnome-keyring | kwalletmanager | keepassxc")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# CPack adds ldconfig to postinst and postrm for any shared object under /usr/lib, even in the
+# private plug-in folder ld.so never looks in; the package needs no maintainer scripts at all.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebWithoutMaintainerScripts.cmake)
 include(CPack)

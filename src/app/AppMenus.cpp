@@ -19,6 +19,7 @@ namespace {
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr std::string_view kTitleKey = "mainUI-tesarroAppTitle";
+constexpr std::string_view kLinkNotOpenedKey = "mainUI-link-not-opened";
 
 // Stands in for the logo while the resources carry none: a green status light.
 QIcon GeneratedLogo() {
@@ -78,9 +79,12 @@ AppMenus::AppMenus(World world) : world_(std::move(world)) {
     };
     for (std::size_t i = 0; i < std::size(links); ++i) {
         const std::string_view url = links[i].url;
-        // The result is ignored: a link the desktop cannot open leaves nothing to do.
-        links_[i] = addCommand(QObject::tr(links[i].text), links[i].name,
-                               [url] { (void)sharedUrlOpener().openUrl(url); });
+        // With no browser to take the link, the user still gets the address.
+        links_[i] = addCommand(QObject::tr(links[i].text), links[i].name, [this, url] {
+            if (sharedUrlOpener().openUrl(url)) return;
+            (void)world_.alerts.display("Signalcast",
+                                        world_.localize(kLinkNotOpenedKey) + " " + std::string(url));
+        });
     }
     menu_->addSeparator();
     quit_ = addCommand(QObject::tr("Quit"), "menuitemQuit", world_.quit);

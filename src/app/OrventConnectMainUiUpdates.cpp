@@ -57,8 +57,9 @@ void OrventConnectMainUi::CheckForUpdates(UpdateCheckSender sender) {
                     if (alive.expired()) return;
                     world_.settings.StoreSettings_ConfigureOptionsLastUpdateCheckDate(checkDate);
                     if (tell)
-                        (void)sharedAlerts().display(
-                            "Signalcast", world_.localizer.localizedString("mainUI-alreadyUpdate"));
+                        (void)sharedAlerts().display("Signalcast",
+                                                     world_.localizer.localizedString("mainUI-alreadyUpdate"),
+                                                     Alerts::Kind::Notice);
                 });
                 return;
             }

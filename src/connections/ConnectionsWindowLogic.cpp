@@ -154,7 +154,7 @@ void ConnectionsWindowLogic::ConnectionListItem_Selected(std::optional<Connectio
         case ConnectionId::Sfb:
             show(SignInField::Username, manager_.sfbUserName());
             show(SignInField::Password, manager_.sfbPassword());
-            pane_.usernameLabel = "Sign-in address";
+            pane_.usernameLabel = std::string(ConnectionsPane::kUsernameLabels[1]);
             pane_.connectShown = pane_.cancelShown = true;
             break;
         case ConnectionId::Cjab:
@@ -162,7 +162,7 @@ void ConnectionsWindowLogic::ConnectionListItem_Selected(std::optional<Connectio
             show(SignInField::Username, manager_.cjabUserName());
             show(SignInField::Password, manager_.cjabPassword());
             show(SignInField::HttpBindingUrl, manager_.cjabHttpBindingUrl());
-            pane_.usernameLabel = "Username";
+            pane_.usernameLabel = std::string(ConnectionsPane::kUsernameLabels[0]);
             pane_.connectShown = pane_.cancelShown = true;
             break;
         case ConnectionId::Teams:

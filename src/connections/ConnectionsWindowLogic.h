@@ -19,6 +19,8 @@ inline constexpr std::size_t kSignInFieldCount = 4;
 
 // What the details pane shows: the buttons, the Enabled field, the sign-in rows and the texts.
 struct ConnectionsPane {
+    // What the user-name row may be labelled: the plain label, and Skype for Business's.
+    static constexpr std::array<std::string_view, 2> kUsernameLabels{"Username", "Sign-in address"};
     bool connectShown = false, cancelShown = false, resetShown = false;
     bool connectEnabled = true, cancelEnabled = true, resetEnabled = true;
     bool enabledFieldEnabled = true;
@@ -26,7 +28,8 @@ struct ConnectionsPane {
     std::array<bool, kSignInFieldCount> fieldShown{};
     std::array<bool, kSignInFieldCount> fieldEnabled{true, true, true, true};
     std::array<std::string, kSignInFieldCount> fieldText;
-    std::string usernameLabel = "Username";
+    // The user-name row's label: one of kUsernameLabels.
+    std::string usernameLabel = std::string(kUsernameLabels[0]);
     std::string title;
     std::string message;
 };

@@ -9,8 +9,8 @@
 namespace {
 // Stands in when no window system was installed (tools, headless runs).
 class ConsoleAlerts final : public Alerts {
-public:
-    int display(std::string_view title, std::string_view message) override {
+protected:
+    int show(std::string_view title, std::string_view message, Kind /*kind*/) override {
         std::lock_guard lock(mutex_);
         const std::string text = std::string(title) + ": " + std::string(message) + "\n";
         std::fputs(text.c_str(), stderr);

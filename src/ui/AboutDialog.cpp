@@ -1,14 +1,16 @@
 #include "ui/AboutDialog.h"
 
-#include <QDialogButtonBox>
 #include <QFont>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 AboutDialog::AboutDialog(const QString& name, const QString& version, QWidget* parent)
     : QDialog(parent),
       name_(new QLabel(name, this)),
-      version_(new QLabel(tr("Version %1").arg(version), this)) {
+      version_(new QLabel(tr("Version %1").arg(version), this)),
+      ok_(new QPushButton(tr("OK"), this)) {
     setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(name);
     setModal(false);
@@ -18,10 +20,14 @@ AboutDialog::AboutDialog(const QString& name, const QString& version, QWidget* p
     name_->setFont(big);
     name_->setAlignment(Qt::AlignCenter);
     version_->setAlignment(Qt::AlignCenter);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // The plain "OK" of the program's other windows, at the right.
+    ok_->setDefault(true);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(name_);
     layout->addWidget(version_);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
 }

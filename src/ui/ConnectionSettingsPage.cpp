@@ -25,6 +25,22 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 // The panel grey of every editor box.
 const char* kBoxStyle = "QFrame#editorBox { background-color: rgb(240, 240, 240); border-radius: 4px; }";
 
+// Each editor box is a label and a value side by side, half and half of the box whatever either
+// holds, so the values stand in one column on every page; the label wraps rather than push it.
+constexpr int kLabelMinimumWidth = 100;
+constexpr int kValueMinimumWidth = 160;
+void EditorRow(QFrame* box, const QString& label, QWidget* value) {
+    auto* row = new QHBoxLayout(box);
+    auto* text = new QLabel(label, box);
+    text->setWordWrap(true);
+    text->setMinimumWidth(kLabelMinimumWidth);
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    value->setMinimumWidth(kValueMinimumWidth);
+    value->setSizePolicy(QSizePolicy::Ignored, value->sizePolicy().verticalPolicy());
+    row->addWidget(text, 1);
+    row->addWidget(value, 1);
+}
+
 // Shows a text in a list; a text the list lacks is still shown, without joining the list.
 void showInCombo(QComboBox* box, const PageEditorState& state) {
     QStringList items;
@@ -124,10 +140,8 @@ ConnectionSettingsPage::ConnectionSettingsPage(ConnectionPageLogic& logic, QWidg
     if (!profile.hasStatusTable()) {
         auto* box = new QFrame(editorsPanel_);
         box->setObjectName(QStringLiteral("editorBox"));
-        auto* row = new QHBoxLayout(box);
-        row->addWidget(new QLabel(q(logic_.text("manualApp-light-rgb")), box), 1);
         customColour_ = new QLineEdit(box);
-        row->addWidget(customColour_, 1);
+        EditorRow(box, q(logic_.text("manualApp-light-rgb")), customColour_);
         grid->addWidget(box);
         boxes_[static_cast<std::size_t>(PageEditor::CustomColour)] = box;
         connect(customColour_, &QLineEdit::editingFinished, this, [this] {
@@ -157,11 +171,8 @@ ConnectionSettingsPage::ConnectionSettingsPage(ConnectionPageLogic& logic, QWidg
 QComboBox* ConnectionSettingsPage::addEditor(PageEditor e, const QString& label) {
     auto* box = new QFrame(editorsPanel_);
     box->setObjectName(QStringLiteral("editorBox"));
-    auto* row = new QHBoxLayout(box);
-    row->addWidget(new QLabel(label, box), 1);
     auto* combo = new QComboBox(box);
-    combo->setMinimumWidth(160);
-    row->addWidget(combo, 1);
+    EditorRow(box, label, combo);
     editorsPanel_->layout()->addWidget(box);
     combos_[static_cast<std::size_t>(e)] = combo;
     boxes_[static_cast<std::size_t>(e)] = box;

@@ -4,9 +4,11 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/ColorButton.h"
 #include "ui/CustomTextField.h"
@@ -76,7 +78,8 @@ ConnectionsWindow::ConnectionsWindow(ConnectionsWindowLogic& logic, QWidget* par
     message_->setFixedHeight(message_->fontMetrics().lineSpacing() * kHelpLines);
     grid->addWidget(title_, 0, 0, 1, 2);
     grid->addWidget(message_, 1, 0, 1, 2);
-    grid->addWidget(new QLabel(tr("Enabled"), pane_), 2, 0);
+    auto* enabledLabel = new QLabel(tr("Enabled"), pane_);
+    grid->addWidget(enabledLabel, 2, 0);
     grid->addWidget(enabled_, 2, 1);
     const char* labels[] = {"Domain", "Username", "Password", "Http Binding Url"};
     for (std::size_t f = 0; f < fields_.size(); ++f) {
@@ -92,6 +95,15 @@ ConnectionsWindow::ConnectionsWindow(ConnectionsWindowLogic& logic, QWidget* par
         connect(fields_[f], &CustomTextField::textFieldClicked, this,
                 [this, field] { logic_.textFieldClicked(field); });
     }
+    // The label column is as wide as its widest label ever is, so the Enabled value and the fields
+    // stand in one place whichever rows a connection shows.
+    int labelWidth = enabledLabel->sizeHint().width();
+    for (QLabel* label : fieldLabels_) labelWidth = std::max(labelWidth, label->sizeHint().width());
+    for (std::string_view text : ConnectionsPane::kUsernameLabels) {
+        const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        labelWidth = std::max(labelWidth, enabledLabel->fontMetrics().horizontalAdvance(shown));
+    }
+    grid->setColumnMinimumWidth(0, labelWidth);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {static_cast<QPushButton*>(connect_), static_cast<QPushButton*>(cancel_),
                            static_cast<QPushButton*>(reset_)})
@@ -157,6 +169,14 @@ void ConnectionsWindow::showState() {
 
 void ConnectionsWindow::closeEvent(QCloseEvent* event) {
     if (logic_.windowShouldClose()) event->accept();
+}
+
+void ConnectionsWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QLineEdit* ConnectionsWindow::signInField(SignInField field) const {

@@ -10,6 +10,10 @@
 
 #include "devices/Manage_Devices.h"
 
+namespace {
+constexpr int kWidthInCharacters = 48;
+}  // namespace
+
 DevicesWindow::DevicesWindow(Manage_Devices& logic, QWidget* parent)
     : QWidget(parent),
       logic_(logic),
@@ -21,6 +25,11 @@ DevicesWindow::DevicesWindow(Manage_Devices& logic, QWidget* parent)
       buttonConfigureNameplate_(new QPushButton(tr("Configure Nameplate"), this)),
       buttonOk_(new QPushButton(tr("OK"), this)) {
     setWindowTitle(tr("Devices"));
+    // Wide enough for the title bar's title and buttons, and for a diagnostics message in two lines
+    // at most: the messages wrap inside the window rather than widen it at every step.
+    setMinimumWidth(fontMetrics().averageCharWidth() * kWidthInCharacters);
+    labelDiagMessage_->setWordWrap(true);
+    labelDiagMessage_->setMinimumHeight(2 * labelDiagMessage_->fontMetrics().lineSpacing());
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(comboboxDeviceList_);
     layout->addWidget(textFieldDeviceName_);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,6 +33,9 @@ public:
     QString text, informative, windowTitle;
     QStringList buttons;
     QWidget* parent = nullptr;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    // Lines the message takes in the box as shown.
+    int messageLines = 0;
     bool sawBox = false;
     bool callerWasWaiting = false;
 
@@ -45,7 +49,12 @@ private:
             informative = box->informativeText();
             windowTitle = box->windowTitle();
             parent = box->parentWidget();
+            icon = box->icon();
             for (auto* b : box->buttons()) buttons << b->text();
+            for (auto* label : box->findChildren<QLabel*>()) {
+                if (label->text() != box->text()) continue;
+                messageLines = label->height() / label->fontMetrics().lineSpacing();
+            }
         }
         if (!mayClose_()) return;
         callerWasWaiting = true;
@@ -73,10 +82,44 @@ TEST(AlertPopupTest, WorkerWaitsUntilOkIsPressedOnTheMainThread) {
     EXPECT_TRUE(closer.callerWasWaiting);
     EXPECT_EQ(response.load(), Alerts::kResponseOk);
     EXPECT_EQ(popup.nResult(), Alerts::kResponseOk);
-    EXPECT_EQ(closer.text, "Signalcast");
-    EXPECT_EQ(closer.informative, "No light was found.");
+    EXPECT_EQ(closer.text, "No light was found.");
     EXPECT_EQ(closer.windowTitle, "Signalcast");
     EXPECT_EQ(closer.buttons, QStringList{"OK"});
+}
+
+// Every alert looks like one: the name in the title bar only, the message as the text, an icon
+// that says what kind of news it is, and a box wide enough for a sentence to read as one.
+TEST(AlertPopupTest, TheKindDecidesTheIconAndTheMessageIsTheText) {
+    QtMainLoop loop;
+    AlertPopup popup(loop);
+    const struct {
+        Alerts::Kind kind;
+        const char* message;
+        QMessageBox::Icon icon;
+    } cases[] = {
+        {Alerts::Kind::Error, "No Signalcast light is attached. Attach a light and try again.",
+         QMessageBox::Warning},
+        {Alerts::Kind::Error,
+         "The custom color must be three numbers from 0 to 255 separated by commas, for example 0,255,0.",
+         QMessageBox::Warning},
+        {Alerts::Kind::Notice, "You are using the latest version of Signalcast.", QMessageBox::Information},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        AlertCloser closer([] { return true; });
+        EXPECT_EQ(popup.display("Signalcast", c.message, c.kind), Alerts::kResponseOk);
+        ASSERT_TRUE(closer.sawBox);
+        EXPECT_EQ(closer.icon, c.icon);
+        EXPECT_EQ(closer.windowTitle, "Signalcast");
+        EXPECT_EQ(closer.text, c.message);
+        EXPECT_TRUE(closer.informative.isEmpty());
+        EXPECT_GE(closer.messageLines, 1);
+        EXPECT_LE(closer.messageLines, 2);
+    }
+    // Without a kind an alert reports a failure: nearly every alert of the program does.
+    AlertCloser closer([] { return true; });
+    (void)popup.display("Signalcast", "x");
+    EXPECT_EQ(closer.icon, QMessageBox::Warning);
 }
 
 // Only Yes answers yes; No and closing the box answer no.
@@ -113,7 +156,7 @@ TEST(AlertPopupTest, MainThreadCallRunsTheBoxAtOnce) {
     EXPECT_EQ(popup.display("Signalcast", "x"), Alerts::kResponseOk);
     // The box ran inside the call, not later from the event loop.
     EXPECT_TRUE(closer.sawBox);
-    EXPECT_EQ(closer.informative, "x");
+    EXPECT_EQ(closer.text, "x");
 }
 
 // The update options stay on top of the other windows: their alert must open in front of them,
@@ -132,7 +175,7 @@ TEST(AlertPopupTest, TheAlertBelongsToTheWindowInUse) {
         AlertCloser closer([] { return true; });
         QTest::mouseClick(options.okButton(), Qt::LeftButton);
         ASSERT_TRUE(closer.sawBox);
-        EXPECT_EQ(closer.informative, "updateOptions-invalid-number");
+        EXPECT_EQ(closer.text, "updateOptions-invalid-number");
         EXPECT_EQ(closer.parent, &options);
         EXPECT_TRUE(options.isVisible());
     }

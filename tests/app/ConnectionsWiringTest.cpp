@@ -312,12 +312,27 @@ TEST_F(ConnectionsWiringTest, MenuItemsLinksAboutAndTheEditionLook) {
                   std::string(BuildInfo::kEditionSupportLink), std::string(BuildInfo::kUserGuideLink),
                   std::string(BuildInfo::kFaqLink), std::string(BuildInfo::kSupportCallLink)}));
     for (const std::string& url : links->urls()) EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
+    EXPECT_TRUE(alerts.messages().empty());
+    // With no browser to open it, the user is told so, with the address to go to.
+    links->setResult(false);
+    menus->faqItem()->trigger();
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown()[0].message, "mainUI-link-not-opened " + std::string(BuildInfo::kFaqLink));
+    EXPECT_EQ(alerts.shown()[0].kind, Alerts::Kind::Error);
+    alerts.clear();
 
     menus->AboutMenu()->trigger();
     QPointer<AboutDialog> first = menus->aboutDialog();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->versionLabel()->text().toStdString(), "Version " + std::string(BuildInfo::kVersion));
+    EXPECT_EQ(first->parentWidget(), &window);
+    // The same OK button as every other window's: a plain "OK", the default, and it closes the box.
+    ASSERT_NE(first->okButton(), nullptr);
+    EXPECT_EQ(first->okButton()->text(), "OK");
+    EXPECT_TRUE(first->okButton()->isDefault());
+    EXPECT_TRUE(first->okButton()->icon().isNull());
+    EXPECT_EQ(first->okButton()->text(), updateWindows->updateOptionDialog()->okButton()->text());
     menus->AboutMenu()->trigger();
     EXPECT_TRUE(first.isNull()) << "the window opened before goes";
     EXPECT_NE(menus->aboutDialog(), nullptr);

@@ -114,6 +114,9 @@ TEST_F(UpdateCheckTest, AnAnswerStoresTheDayAFailureDoesNotAndOnlyTheMenuHearsOf
             ASSERT_EQ(shownAlerts.shown().size(), 1u);
             EXPECT_EQ(shownAlerts.shown()[0].title, "Signalcast");
             EXPECT_EQ(shownAlerts.shown()[0].message, c.alert);
+            // Being up to date is news; a failed check is an error.
+            EXPECT_EQ(shownAlerts.shown()[0].kind,
+                      c.code == UpdateFeed::kAlreadyUpToDate ? Alerts::Kind::Notice : Alerts::Kind::Error);
             EXPECT_TRUE(shownAlerts.shown()[0].onMainThread);
         } else {
             EXPECT_THAT(shownAlerts.messages(), IsEmpty());

@@ -14,27 +14,54 @@ case "$mode" in
   tree)
     cmake --install "$build" --prefix "$work/prefix" >/dev/null
     root=$work/prefix
+    installed=$root
     ;;
   deb)
     cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
       { cat "$work/cpack.log"; fail "cpack"; }
     deb=$(ls "$work"/pkg/*.deb)
     depends=$(dpkg-deb -f "$deb" Depends)
+    recommends=$(dpkg-deb -f "$deb" Recommends)
     echo "Depends: $depends"
-    grep -q 'libqt6widgets6' <<<"$depends" || fail "the package does not depend on the Qt it links"
-    grep -q 'libjs-strophe' <<<"$depends" || fail "the package does not declare the chat page's library"
+    echo "Recommends: $recommends"
+    has() { tr ',|' '\n\n' <<<"$1" | sed 's/(.*//; s/ //g' | grep -qx "$2"; }
+    has "$depends" libqt6widgets6 || fail "the package does not depend on the Qt it links"
+    has "$depends" libjs-strophe || fail "the package does not declare the chat page's library"
+    has "$depends" qt6-qpa-plugins || fail "the package does not depend on the Qt platform plug-ins"
+    has "$recommends" avahi-daemon || fail "avahi-daemon is not recommended"
+    ! has "$depends" avahi-daemon || fail "avahi-daemon is a dependency; only the relay needs it"
+    dpkg-deb -e "$deb" "$work/control"
+    for script in preinst postinst prerm postrm; do
+      [ ! -e "$work/control/$script" ] || fail "the package has a $script maintainer script"
+    done
     dpkg-deb -x "$deb" "$work/root"
     root=$work/root/usr
+    installed=/usr  # where the package puts its files
+    doc=$root/share/doc/signalcast
+    [ -f "$doc/copyright" ] || fail "no copyright file"
+    head -n 1 "$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+      fail "the copyright file is not machine-readable"
+    for licence in bitstream-vera OFL-1.1 GUST-Font-License; do
+      grep -q "^License: $licence\$" "$doc/copyright" || fail "the copyright file lacks the $licence licence"
+    done
+    zcat "$doc/changelog.Debian.gz" | head -n 1 | grep -q "^signalcast ($(dpkg-deb -f "$deb" Version))" ||
+      fail "changelog.Debian.gz does not start with this version"
     ;;
   *) fail "mode $mode" ;;
 esac
 
 for f in bin/signalcast share/signalcast/localization/en.json share/signalcast/images/Activity_Busy.png \
-         share/applications/signalcast.desktop share/icons/hicolor/128x128/apps/signalcast.png \
+         share/applications/signalcast.desktop share/icons/hicolor/48x48/apps/signalcast.png \
+         share/icons/hicolor/64x64/apps/signalcast.png share/icons/hicolor/128x128/apps/signalcast.png \
+         share/icons/hicolor/256x256/apps/signalcast.png share/icons/hicolor/scalable/apps/signalcast.svg \
          lib/udev/rules.d/70-signalcast.rules lib/signalcast/libsignalcast_jabberpage.so \
          share/signalcast/JabberSdk/CiscoJabber_WebAPI.html share/signalcast/JabberSdk/strophe.min.js; do
-  [ -e "$root/$f" ] || fail "$f is not installed"
+  [ -e "$root/$f" ] || [ -L "$root/$f" ] || fail "$f is not installed"
 done
+# strophe.js is Debian's own file, reached through a relative link from where the package puts it.
+link=$(readlink "$root/share/signalcast/JabberSdk/strophe.min.js") || fail "strophe.min.js is not a link"
+[ "${link:0:1}" != / ] || fail "the link to strophe.min.js is absolute"
+[ -f "$(realpath -m "$installed/share/signalcast/JabberSdk/$link")" ] || fail "the link to strophe.min.js leads nowhere"
 [ -x "$root/bin/signalcast" ] || fail "the program is not executable"
 if [ -n "$plugin" ]; then
   [ -f "$root/lib/signalcast/$plugin" ] || fail "the plug-in $plugin is not in lib/signalcast"

@@ -1,10 +1,10 @@
 #include "support/RecordingAlerts.h"
 
-int RecordingAlerts::display(std::string_view title, std::string_view message) {
+int RecordingAlerts::show(std::string_view title, std::string_view message, Kind kind) {
     auto record = [&] {
         const bool onMain = loop_ != nullptr && loop_->isMainThread();
         std::lock_guard lock(mutex_);
-        shown_.push_back({std::string(title), std::string(message), onMain});
+        shown_.push_back({std::string(title), std::string(message), onMain, kind});
     };
     if (loop_) {
         loop_->runSync(record);

@@ -16,11 +16,11 @@ public:
         std::string title;
         std::string message;
         bool onMainThread;
+        Kind kind = Kind::Error;
     };
 
     explicit RecordingAlerts(MainLoop* loop = nullptr) : loop_(loop) {}
 
-    int display(std::string_view title, std::string_view message) override;
     // Records the question as an alert shown and gives the answer set by answerQuestions.
     bool ask(std::string_view title, std::string_view question) override;
     void answerQuestions(bool yes) { yes_ = yes; }
@@ -29,6 +29,9 @@ public:
     // The message texts alone, in order.
     std::vector<std::string> messages() const;
     void clear();
+
+protected:
+    int show(std::string_view title, std::string_view message, Kind kind) override;
 
 private:
     MainLoop* const loop_;

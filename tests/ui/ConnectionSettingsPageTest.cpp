@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QIcon>
@@ -140,6 +141,26 @@ TEST_F(SettingsPageWidgetTest, EveryPageButZoomsFillsItsBoxes) {
             EXPECT_EQ(page.statusTable()->styleSheet().contains("217"), filled) << c.code;
         }
     }
+}
+
+// The values stand in one column, on every page alike, whatever their labels and lists hold: a user
+// going from tab to tab finds "Enabled" where it was.
+TEST_F(SettingsPageWidgetTest, TheValuesStandInTheSameColumnOnEveryPage) {
+    plugLights({{4, "NOAPP"}});
+    std::optional<int> column;
+    for (const ConnectionInfo& c : kConnections) {
+        ConnectionSettingsPage& page = open(c.id);
+        page.resize(560, 520);  // narrow, where the labels' and lists' own widths would show
+        QApplication::processEvents();
+        if (!page.statusTable()) continue;
+        for (PageEditor e : {PageEditor::Enabled, PageEditor::Light, PageEditor::Ringmode}) {
+            if (!page.editor(e)->isVisibleTo(&page)) continue;
+            const int x = page.editor(e)->mapTo(&page, QPoint(0, 0)).x();
+            if (!column) column = x;
+            EXPECT_EQ(x, *column) << c.code << " editor " << static_cast<int>(e);
+        }
+    }
+    EXPECT_TRUE(column.has_value());
 }
 
 TEST_F(SettingsPageWidgetTest, ManualPageShowsTheChosenLookOnItsLight) {

@@ -63,7 +63,7 @@ TEST_F(ConnectionsWindowWidget, RowsClicksAndThePane) {
     EXPECT_EQ(manager->sfbUserName(), "ann@example.org");
 }
 
-TEST_F(ConnectionsWindowWidget, TheCloseBoxRevertsAndOkApplies) {
+TEST_F(ConnectionsWindowWidget, TheCloseBoxAndEscapeRevertAndOkApplies) {
     widget->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
     clickBox(C::Zoom);
@@ -72,6 +72,19 @@ TEST_F(ConnectionsWindowWidget, TheCloseBoxRevertsAndOkApplies) {
     widget->close();
     EXPECT_EQ(manager->selectedWord(C::Zoom), "No");
     EXPECT_EQ(settings->ReadSettings_ZoomSelected(), "No");
+
+    // Escape closes the window as the close box does, from a row or from a sign-in field.
+    for (QWidget* focus :
+         std::initializer_list<QWidget*>{box(C::Zoom), widget->signInField(SignInField::Username)}) {
+        widget->show();
+        window.OpenFromMenu();
+        clickBox(C::Zoom);
+        clickBox(C::Zoom);
+        ASSERT_TRUE(box(C::Zoom)->isChecked());
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_FALSE(widget->isVisible()) << focus->metaObject()->className();
+        EXPECT_EQ(manager->selectedWord(C::Zoom), "No");
+    }
 
     widget->show();
     window.OpenFromMenu();
@@ -82,6 +95,21 @@ TEST_F(ConnectionsWindowWidget, TheCloseBoxRevertsAndOkApplies) {
     EXPECT_EQ(settings->ReadSettings_ZoomSelected(), "Yes");
     EXPECT_TRUE(set->zoom().bAppConnectionEnabled());
     EXPECT_EQ(host.closes, 1);
+}
+
+// Each connection's details show "Enabled" and its value in the same place, with or without the
+// sign-in fields and whatever their labels say.
+TEST_F(ConnectionsWindowWidget, TheEnabledValueStandsInOneColumnForEveryConnection) {
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+    std::set<int> columns;
+    for (int row = 0; row < static_cast<int>(kConnectionCount); ++row) {
+        QCheckBox* b = widget->checkBoxConnection(row);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+        QApplication::processEvents();
+        columns.insert(widget->textFieldEnabled()->mapTo(widget.get(), QPoint(0, 0)).x());
+    }
+    EXPECT_EQ(columns.size(), 1u);
 }
 
 // Showing a field's help never moves the fields: each click lands in the field aimed at, and the

@@ -1,13 +1,21 @@
+#include <gmock/gmock.h>
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QTest>
+#include <mutex>
+#include <set>
 
 #include "QtTestApplication.h"
 #include "core/ConfigurationSettings.h"
+#include "core/Localizer.h"
 #include "devices/ConfigureNameplateWindow.h"
 #include "devices/DeviceWindowsFixture.h"
 #include "devices/Manage_Devices.h"
@@ -63,6 +71,61 @@ TEST_F(DeviceWindowsWidget, DevicesWindowListsRunsAndCloses) {
 
     QTest::mouseClick(window.buttonOk(), Qt::LeftButton);
     EXPECT_EQ(services.devicesWindowClosed, 1);
+}
+
+// Notes every width a widget is given.
+class WidthRecorder : public QObject {
+public:
+    std::set<int> widths;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) widths.insert(static_cast<QResizeEvent*>(event)->size().width());
+        return false;
+    }
+};
+
+// The window is wide enough for its title and the title bar's buttons, and the diagnostics' messages
+// wrap inside it instead of widening it step by step.
+TEST_F(DeviceWindowsWidget, DevicesWindowKeepsItsWidthWhileDiagnosticsRun) {
+    plugLights({4});  // a light with a speaker: its diagnostics say the most
+    const Localizer texts(Localizer::defaultTable());
+    std::mutex mutex;
+    QStringList messages;  // as the diagnostics ask for them, on their own thread
+    Manage_Devices logic(services, loop.get(), *lightClock, [&](std::string_view key) {
+        const std::string text = texts.localizedString(key);
+        std::lock_guard lock(mutex);
+        messages << QString::fromStdString(text);
+        return text;
+    });
+    logic.InitializeVariables();
+    logic.UpdateDeviceList();
+    DevicesWindow window(logic);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int width = window.width();
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    const int titleBarButton = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    EXPECT_GE(width, title.horizontalAdvance(window.windowTitle()) + 4 * titleBarButton);
+
+    WidthRecorder recorder;
+    window.installEventFilter(&recorder);
+    QTest::mouseClick(window.buttonRunDiagnostics(), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return window.buttonRunDiagnostics()->isEnabled(); }));
+    QApplication::processEvents();
+    EXPECT_THAT(recorder.widths, ::testing::AnyOf(::testing::IsEmpty(), ::testing::ElementsAre(width)));
+
+    // Each message the run showed takes two lines at most, in the same window.
+    const std::lock_guard lock(mutex);
+    EXPECT_GE(messages.size(), 8);
+    for (const QString& text : messages) {
+        window.labelDiagMessage()->setText(text);
+        QApplication::processEvents();
+        QLabel* label = window.labelDiagMessage();
+        EXPECT_LE(label->heightForWidth(label->width()), 2 * label->fontMetrics().lineSpacing())
+            << text.toStdString();
+    }
+    EXPECT_THAT(recorder.widths, ::testing::AnyOf(::testing::IsEmpty(), ::testing::ElementsAre(width)));
 }
 
 TEST_F(DeviceWindowsWidget, NameplateWindowSendsTheTypedTextOnOk) {

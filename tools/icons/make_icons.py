@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the status-row icons and the application logo as PNG files (no dependencies).
 
-Run from the repository root: python3 tools/icons/make_icons.py resources/images
+Run from the repository root: python3 tools/icons/make_icons.py resources/images resources/icons
 Each icon is a disc in the status's colour with a small white mark, drawn with 4x4 supersampling.
+The logo is also written as the desktop's application icon, in the hicolor sizes and as SVG.
 """
 import math
 import struct
@@ -122,12 +123,34 @@ def logo(x, y):
     return (int(20 + 60 * glow), int(140 + 90 * glow), int(50 + 60 * glow), 255)
 
 
+HICOLOR_SIZES = (48, 64, 128, 256)
+
+# The same logo as vectors: the ring, and the lens whose glow falls off linearly to its edge.
+LOGO_SVG = """<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128" viewBox="0 0 1 1">
+  <defs>
+    <radialGradient id="glow" cx="0.5" cy="0.5" r="0.38" gradientUnits="userSpaceOnUse">
+      <stop offset="0" stop-color="#50e66e"/>
+      <stop offset="1" stop-color="#148c32"/>
+    </radialGradient>
+  </defs>
+  <circle cx="0.5" cy="0.5" r="0.46" fill="#323237"/>
+  <circle cx="0.5" cy="0.5" r="0.38" fill="url(#glow)"/>
+</svg>
+"""
+
+
 def main():
     folder = Path(sys.argv[1] if len(sys.argv) > 1 else "resources/images")
+    icons = Path(sys.argv[2] if len(sys.argv) > 2 else "resources/icons")
     folder.mkdir(parents=True, exist_ok=True)
+    icons.mkdir(parents=True, exist_ok=True)
     for name, shade in ICONS.items():
         png(folder / f"{name}.png", 32, render(32, shade))
     png(folder / "tessarologo.png", 128, render(128, logo))
+    for size in HICOLOR_SIZES:
+        png(icons / f"signalcast-{size}.png", size, render(size, logo))
+    (icons / "signalcast.svg").write_text(LOGO_SVG)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots from the real program under Xvfb, with one fake light (umockdev):
-# the main window after a first run, the Connections window and the Devices window, opened from the
-# application menu as a user does. Needs xdotool and ImageMagick (scripts/install-deps --screenshots).
+# the main window after a first run, the Connections window, the Devices window and an alert (the
+# update options refusing a number of days out of range), opened from the application menu as a
+# user does. Needs xdotool and ImageMagick (scripts/install-deps --screenshots).
 #   tools/screenshots/take-screenshots.sh [BUILD_DIR] [OUT_DIR]
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -32,3 +33,19 @@ xdotool windowmove "$connections" 560 300
 menu_item 5  # Devices…
 devices=$(timeout 10 bash -c "$(declare -f window); window Devices")
 shot "$devices" devices-window.png
+xdotool windowmove "$devices" 560 40
+menu_item 3  # Update Options…
+options=$(timeout 10 bash -c "$(declare -f window); window 'Update Options'")
+xdotool windowmove "$options" 40 420
+sleep 0.5
+# Days out of range: the alert opens in front of the options window, as its own.
+xdotool windowfocus --sync "$options" key Tab ctrl+a type 11
+xdotool key Return
+alert=""
+for _ in $(seq 50); do
+  alert=$(xdotool search --onlyvisible --name '^Signalcast$' | grep -vx "$main" | head -n 1 || true)
+  [ -n "$alert" ] && break
+  sleep 0.2
+done
+[ -n "$alert" ] || fail "the alert did not open"
+shot "$alert" alert.png
