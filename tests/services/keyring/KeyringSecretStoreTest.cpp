@@ -66,8 +66,8 @@ protected:
     TempFolder folder;
     KeyringDaemon daemon{folder / "keyring-home"};
     VirtualClock clock;
+    RecordingAlerts alerts;  // outlives the loop, whose end runs the alerts still posted
     ManualMainLoop loop{clock};
-    RecordingAlerts alerts;
 };
 
 TEST_F(Keyring, ValuesSurviveARestartOfTheStoreAndOfTheKeyring) {
@@ -323,6 +323,8 @@ TEST_F(Keyring, WithoutAKeyringAnOldRecordStaysAndTheUserIsToldWhich) {
     EXPECT_NE(readText(file).find(record), std::string::npos);
     // No keyring will ever take the Teams token: it serves this run and leaves the file.
     EXPECT_EQ(readText(file).find("refresh-old"), std::string::npos);
+    loop.runPending();
+    EXPECT_EQ(alerts.messages(), std::vector<std::string>{"text of secrets-noKeyring"});
     const std::string log = readText(sharedDebugLog().logFile());
     EXPECT_NE(log.find("SFB sign-in record read from the settings and kept there: no keyring"),
               std::string::npos);
