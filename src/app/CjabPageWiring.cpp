@@ -16,6 +16,7 @@ class CjabEnableHooks final : public ConnectionServiceHooks {
 public:
     explicit CjabEnableHooks(CjabPageWiring& wiring) : wiring_(wiring) {}
     void afterEnable() override { wiring_.onCjabEnabled(); }
+    void beforeDisableReset() override { wiring_.onCjabDisabled(); }
 
 private:
     CjabPageWiring& wiring_;
@@ -31,6 +32,7 @@ CjabPageWiring::CjabPageWiring(World world) : world_(std::move(world)) {
 }
 
 CjabPageWiring::~CjabPageWiring() {
+    if (dropTimer_) world_.loop.stopTimer(*dropTimer_);
     world_.cjab.setServiceHooks(nullptr);
     world_.cjab.setSignInWorld(std::nullopt);
     world_.cjab.setPageScripts(nullptr);
@@ -50,6 +52,27 @@ void CjabPageWiring::loadJabberPage(const std::string& path) {
 
 void CjabPageWiring::onCjabEnabled() {
     if (path_) ensurePageLoaded(false);
+}
+
+void CjabPageWiring::onCjabDisabled() {
+    if (!page_ || dropTimer_) return;
+    // The page (and with it the web helper, unless a sign-in window needs it) goes once the
+    // sign-out the switch-off started has had its time.
+    dropTimer_ = world_.loop.startTimer(kPageDropDelay, false, [this] {
+        dropTimer_.reset();
+        if (!world_.cjab.bAppConnectionEnabled()) dropPage();
+    });
+}
+
+void CjabPageWiring::dropPage() {
+    if (!page_) return;
+    world_.cjab.setPageScripts(nullptr);
+    delete page_->object();
+    page_ = nullptr;
+    pageLoaded_ = false;
+    pageLost_ = false;
+    loadedAtStartUp_ = false;
+    for (auto& loaded : std::exchange(loadWaiters_, {})) loaded(false);
 }
 
 void CjabPageWiring::whenPageLoaded(std::function<void(bool loaded)> loaded) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -6,12 +7,12 @@
 #include <vector>
 
 #include "app/MainUiHooks.h"
+#include "core/MainLoop.h"
 #include "ui/CjabPageHost.h"
 
 class Alerts;
 class CjabApp;
 class ConnectRequests;
-class MainLoop;
 class ManageConnections;
 class QObject;
 class SystemLog;
@@ -22,6 +23,9 @@ class SystemLog;
 // after the first load of a page made later: switching on does not sign in). Main thread.
 class CjabPageWiring final {
 public:
+    // Room for the sign-out of a switch-off before the page goes (the quit's own bound).
+    static constexpr std::chrono::milliseconds kPageDropDelay{2000};
+
     using PageFactory =
         std::function<CjabPageHost*(QObject* parent, const CjabPageHost::Callbacks& callbacks)>;
 
@@ -50,6 +54,8 @@ public:
     void loadJabberPage(const std::string& path);
     // Cisco Jabber was switched on: the page loads if it has not yet.
     void onCjabEnabled();
+    // Cisco Jabber was switched off: the page goes kPageDropDelay later if it is still off.
+    void onCjabDisabled();
     // A sign-in's wait for the page: made and loaded (or, once lost, loaded again) if it is not
     // yet; loaded(true) once it has loaded, loaded(false) at once when it cannot be made or when it
     // is lost before it has loaded.
@@ -61,6 +67,7 @@ private:
     void ensurePageLoaded(bool atStartUp);
     void onPageLoaded();
     void onPageLost();
+    void dropPage();
 
     World world_;
     std::optional<std::string> path_;
@@ -69,4 +76,5 @@ private:
     bool loadedAtStartUp_ = false;
     bool pageLost_ = false;  // its renderer ended: loaded again at the next need
     std::vector<std::function<void(bool)>> loadWaiters_;
+    std::optional<MainLoop::TimerId> dropTimer_;
 };

@@ -13,7 +13,6 @@
 #include "app/AppMenus.h"
 #include "app/AppPlatform.h"
 #include "app/BuildInfo.h"
-#include "app/CjabPageModule.h"
 #include "app/CjabPageWiring.h"
 #include "app/ConnectionsWiring.h"
 #include "app/DesktopUrlOpener.h"
@@ -52,6 +51,8 @@
 #include "services/keyring/SecretStoreChoice.h"
 #include "services/update/PackageVerifier.h"
 #include "services/update/UpdateFeedClient.h"
+#include "ui/CjabHelperPage.h"
+#include "ui/WebHelper.h"
 
 KelsaAppHooks ControllerHooks(OrventConnectMainUi& ui) {
     KelsaAppHooks hooks;
@@ -156,6 +157,8 @@ int RunSignalcast() {
     ProcessWide<ManageConnections>::install(manager);
     RealClock lightClock;
     ProcessWide<UrlOpener>::install(std::make_shared<DesktopUrlOpener>());
+    // Web pages live in the web helper, started when a page is needed; it goes after its pages.
+    ProcessWide<WebHelper>::install(WebHelper::createShared());
 
     // The update feed over verified https to the configured host; its threads end right after
     // the main loop, before anything their answers reach goes.
@@ -226,7 +229,10 @@ int RunSignalcast() {
             connectionsWiring->dispatcher().setEntry(id, relayAndHub->operations());
         cjabPage = std::make_unique<CjabPageWiring>(CjabPageWiring::World{
             ui.connections().cjab(), *manager, connectionsWiring->requests(), platform.mainLoop(),
-            sharedAlerts(), sharedSystemLog(), &window, CreateCjabPageFromModule});
+            sharedAlerts(), sharedSystemLog(), &window,
+            [](QObject* parent, const CjabPageHost::Callbacks& callbacks) -> CjabPageHost* {
+                return new CjabHelperPage(sharedWebHelper(), parent, callbacks);
+            }});
         menus = std::make_unique<AppMenus>(AppMenus::World{
             window, sharedAlerts(), localize, [&ui] { return ui.nNumberOfDevices(); }, ResourceFolder(),
             [&connectionsWiring] { connectionsWiring->menuitemConnections_Clicked(); },
@@ -282,6 +288,7 @@ int RunSignalcast() {
         ProcessWide<ConnectionSet>::install(nullptr);
         tabsInstalled = nullptr;
     }
+    ProcessWide<WebHelper>::install(nullptr);
     ProcessWide<ManageConnections>::install(nullptr);
     manager.reset();
     (void)settings->flush();

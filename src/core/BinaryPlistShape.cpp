@@ -1,5 +1,6 @@
 #include "core/BinaryPlistShape.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -20,7 +21,10 @@ bool validWidth(std::size_t bytes) { return bytes == 1 || bytes == 2 || bytes ==
 
 class Walk {
 public:
-    Walk(std::string_view data, DocumentLimits limits) : data_(data), limits_(limits) {}
+    // A list may always hold as many bytes as its own data: only copies made for shared
+    // references can take it past the limit.
+    Walk(std::string_view data, DocumentLimits limits)
+        : data_(data), limits_(limits), byteBudget_(std::max<std::uint64_t>(limits.maxBytes, data.size())) {}
 
     std::string run() {
         if (data_.size() < kMagic.size() + kTrailerBytes || !data_.starts_with(kMagic))
@@ -61,6 +65,23 @@ private:
 
     bool fits(std::size_t at, std::uint64_t bytes) const { return at <= tableAt_ && bytes <= tableAt_ - at; }
 
+    // The parser copies a text or data object for every reference to it, so the bytes count once
+    // per reference, like the objects do.
+    std::string spend(std::uint64_t bytes) {
+        if (bytes > byteBudget_ - bytes_) return "too many bytes";
+        bytes_ += bytes;
+        return {};
+    }
+
+    // Whether the object's content is seen for the first time: its content is the same for every
+    // reference, so it is scanned once.
+    bool firstVisit(std::uint64_t index) {
+        if (scanned_.empty()) scanned_.resize(objects_);
+        if (scanned_[index]) return false;
+        scanned_[index] = true;
+        return true;
+    }
+
     std::string visit(std::uint64_t index, std::size_t depth,
                       std::vector<std::pair<std::uint64_t, std::size_t>>& open) {
         if (index >= objects_) return "reference past the object table";
@@ -82,16 +103,21 @@ private:
                 return fits(at, info + 1) ? "" : "bad uid";
             case 0x4: {  // data
                 const auto n = length(at, info);
-                return n && fits(at, *n) ? "" : "bad data";
+                if (!n || !fits(at, *n)) return "bad data";
+                return spend(*n);
             }
             case 0x5: {  // ASCII text
                 const auto n = length(at, info);
                 if (!n || !fits(at, *n)) return "bad text";
+                if (std::string why = spend(*n); !why.empty()) return why;
+                if (!firstVisit(index)) return {};
                 return data_.substr(at, *n).find('\0') == std::string_view::npos ? "" : "NUL in text";
             }
             case 0x6: {  // UTF-16 text
                 const auto n = length(at, info);
                 if (!n || *n > tableAt_ / 2 || !fits(at, *n * 2)) return "bad text";
+                if (std::string why = spend(*n * 2); !why.empty()) return why;
+                if (!firstVisit(index)) return {};
                 for (std::uint64_t i = 0; i < *n; ++i)
                     if (bigEndian(data_, at + i * 2, 2) == 0) return "NUL in text";
                 return {};
@@ -120,6 +146,9 @@ private:
     std::uint64_t objects_ = 0;
     std::uint64_t tableAt_ = 0;
     std::size_t nodes_ = 0;
+    std::uint64_t byteBudget_ = 0;
+    std::uint64_t bytes_ = 0;
+    std::vector<bool> scanned_;
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <memory>
 
 // The stored web data of the sign-in window's browser profile (cookies, HTTP cache). The Teams
@@ -12,6 +13,14 @@ public:
     virtual void clearSignInWebData() = 0;
 
     static std::shared_ptr<SignInWebData> createShared();
+
+    // $XDG_DATA_HOME/signalcast/signin-web: where the profile keeps its data.
+    static std::filesystem::path defaultFolder();
+    // The profile's stored data folder and HTTP cache folder within its folder.
+    static std::filesystem::path storageFolder(const std::filesystem::path& folder);
+    static std::filesystem::path cacheFolder(const std::filesystem::path& folder);
+    // Removes the stored files themselves, for when no web engine holds the profile open.
+    static void removeStoredFiles(const std::filesystem::path& folder);
 };
 
 SignInWebData& sharedSignInWebData();

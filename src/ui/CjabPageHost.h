@@ -9,9 +9,9 @@
 class QObject;
 
 // The hosted Cisco Jabber page as the application sees it: a web page without a view that loads
-// our page, runs the connection's script calls in it and decides its navigations. It lives in a
-// module of its own, loaded only while Cisco Jabber is on, so a start without it maps no web
-// engine. Main thread only.
+// our page, runs the connection's script calls in it and decides its navigations. The web helper
+// hosts it, started only while the page is needed, so a start without it maps no web engine.
+// Main thread only.
 class CjabPageHost : public CjabPageScripts {
 public:
     struct Callbacks {
@@ -34,9 +34,3 @@ public:
     // The page as a Qt object, to be owned (deleted) by its parent.
     virtual QObject* object() = 0;
 };
-
-// The module's one entry point: a new page with this parent and these callbacks.
-extern "C" {
-using CreateCjabPageHostFn = CjabPageHost* (*)(QObject* parent, const CjabPageHost::Callbacks* callbacks);
-inline constexpr const char* kCreateCjabPageHostSymbol = "signalcast_create_cjab_page";
-}

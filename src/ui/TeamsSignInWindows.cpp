@@ -1,74 +1,80 @@
 #include "ui/TeamsSignInWindows.h"
 
-#include <sys/stat.h>
-
 #include <QThread>
-#include <QWebEngineCookieStore>
-#include <QWebEngineProfile>
+#include <nlohmann/json.hpp>
 
 #include "core/DebugLog.h"
-#include "core/XdgPaths.h"
-#include "ui/BringToFront.h"
-#include "ui/OCWebView.h"
+#include "core/WebHelperChannel.h"
+#include "ui/WebHelper.h"
 
 namespace {
 
-constexpr const char* kStorage = "storage";
-constexpr const char* kCache = "cache";
-
-// Creates the folder (and its parents) owner-only; false when it cannot be made private.
-bool MakePrivateFolder(const std::filesystem::path& folder) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return false;
-    return ::chmod(folder.c_str(), 0700) == 0;
-}
-
-QString Path(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+namespace wc = webchannel;
+constexpr const char* kUser = "signin";
 
 }  // namespace
 
-TeamsSignInWindows::TeamsSignInWindows(std::filesystem::path folder)
-    : folder_(folder.empty() ? defaultFolder() : std::move(folder)) {}
+TeamsSignInWindows::TeamsSignInWindows(std::filesystem::path folder, WebHelper* helper)
+    : folder_(folder.empty() ? defaultFolder() : std::move(folder)),
+      helper_(helper ? *helper : sharedWebHelper()) {
+    helper_.setListener(kUser,
+                        {[this](const nlohmann::json& message) { onMessage(message); },
+                         [this](const std::string& why) {
+                             if (!promise_) return;
+                             sharedDebugLog().WriteToLogFile("TeamsSignInWindows: the sign-in ended: " + why);
+                             settle(std::nullopt, why);
+                         }});
+}
 
 TeamsSignInWindows::~TeamsSignInWindows() {
-    // Pages must go before the profile they use.
-    delete window_.data();
-    delete profile_;
-}
-
-std::filesystem::path TeamsSignInWindows::defaultFolder() {
-    return xdgBaseFolder("XDG_DATA_HOME", ".local/share") / "signalcast" / "signin-web";
-}
-
-QWebEngineProfile* TeamsSignInWindows::profile() {
-    if (profile_) return profile_;
-    if (!MakePrivateFolder(folder_) || !MakePrivateFolder(folder_ / kStorage) ||
-        !MakePrivateFolder(folder_ / kCache))
-        sharedDebugLog().WriteToLogFile(
-            "TeamsSignInWindows: the sign-in profile folder could not be made private");
-    profile_ = new QWebEngineProfile(QStringLiteral("signalcast-signin"));
-    profile_->setPersistentStoragePath(Path(folder_ / kStorage));
-    profile_->setCachePath(Path(folder_ / kCache));
-    profile_->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
-    return profile_;
+    helper_.removeListener(kUser);
+    closeSignInWindow();
 }
 
 std::future<std::optional<std::string>> TeamsSignInWindows::DisplayTeamsSignInWindow(
     const SignInRequest& request) {
     closeSignInWindow();
     pageFailure_.clear();
-    auto* window = new OCWebView(profile(), request);
-    window_ = window;
-    connect(window, &OCWebView::pageFailed, this,
-            [this](const QString& reason) { pageFailure_ = reason.toStdString(); });
-    auto outcome = window->outcome();
-    BringToFront(*window);
+    promise_.emplace();
+    auto outcome = promise_->get_future();
+    ++id_;
+    helper_.hold(kUser);
+    // The request travels over the helper's private channel only.
+    helper_.send({{wc::kOp, wc::kSignInOpen},
+                  {"id", id_},
+                  {"folder", folder_.string()},
+                  {"authorizeUrl", request.authorizeUrl},
+                  {"redirectUri", request.redirectUri},
+                  {"state", request.state}});
     return outcome;
 }
 
 void TeamsSignInWindows::closeSignInWindow() {
-    if (window_) window_->finish(std::nullopt);
+    if (!promise_) return;
+    helper_.send({{wc::kOp, wc::kSignInClose}, {"id", id_}});
+    settle(std::nullopt, {});
+}
+
+void TeamsSignInWindows::onMessage(const nlohmann::json& message) {
+    const auto op = message.find(wc::kOp);
+    if (op == message.end() || *op != wc::kSignInDone) return;
+    const auto id = message.find("id");
+    if (!promise_ || id == message.end() || !id->is_number_integer() || id->get<long>() != id_) return;
+    std::optional<std::string> code;
+    if (const auto c = message.find("code"); c != message.end() && c->is_string())
+        code = c->get<std::string>();
+    std::string failure;
+    if (const auto f = message.find("failure"); f != message.end() && f->is_string())
+        failure = f->get<std::string>();
+    settle(std::move(code), std::move(failure));
+}
+
+void TeamsSignInWindows::settle(std::optional<std::string> code, std::string failure) {
+    auto promise = std::exchange(promise_, std::nullopt);
+    if (!promise) return;
+    pageFailure_ = std::move(failure);
+    promise->set_value(std::move(code));
+    helper_.release(kUser);
 }
 
 void TeamsSignInWindows::clearSignInWebData() {
@@ -81,14 +87,12 @@ void TeamsSignInWindows::clearSignInWebData() {
 }
 
 void TeamsSignInWindows::clearNow() {
-    if (profile_) {
-        profile_->cookieStore()->deleteAllCookies();
-        profile_->clearHttpCache();
-    } else {
-        // No engine this run: the stored files go directly, so none has to start for it.
-        std::error_code ec;
-        std::filesystem::remove_all(folder_ / kStorage, ec);
-        std::filesystem::remove_all(folder_ / kCache, ec);
+    if (helper_.isRunning()) {
+        // The helper may hold the profile open: it clears it.
+        helper_.send({{wc::kOp, wc::kSignInClear}, {"folder", folder_.string()}});
+        return;
     }
+    // No web engine runs: the stored files go directly, so none has to start for it.
+    SignInWebData::removeStoredFiles(folder_);
     sharedDebugLog().WriteToLogFile("TeamsSignInWindows: sign-in web data cleared");
 }

@@ -5,12 +5,11 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 #include <system_error>
 
 #include "core/DebugLog.h"
 #include "core/UrlOpener.h"
+#include "ui/ReleaseNotesView.h"
 
 UpdateDialog::UpdateDialog(Offer offer, const Localize& localize, std::function<void()> quit,
                            PackageCheck check, QWidget* parent)
@@ -20,7 +19,7 @@ UpdateDialog::UpdateDialog(Offer offer, const Localize& localize, std::function<
       check_(std::move(check)),
       label_(new QLabel(this)),
       refusal_(new QLabel(this)),
-      notes_(new QWebEngineView(this)),
+      notes_(new ReleaseNotesView(this)),
       install_(new QPushButton(tr("Install"), this)),
       remind_(new QPushButton(tr("Remind me later"), this)) {
     setObjectName(QStringLiteral("updateWindow"));
@@ -37,13 +36,9 @@ UpdateDialog::UpdateDialog(Offer offer, const Localize& localize, std::function<
     refusal_->setWordWrap(true);
     refusal_->hide();
 
-    QWebEngineSettings* web = notes_->settings();
-    web->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    web->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    web->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    notes_->setObjectName(QStringLiteral("releaseNotesWebView"));
+    notes_->setObjectName(QStringLiteral("releaseNotesView"));
     notes_->setMinimumSize(480, 280);
-    notes_->setHtml(offer_.htmlString, QUrl());
+    notes_->setHtml(offer_.htmlString);
 
     install_->setDefault(true);
     connect(install_, &QPushButton::clicked, this, [this] { InstallUpdate(); });

@@ -10,11 +10,11 @@
 
 class QLabel;
 class QPushButton;
-class QWebEngineView;
+class ReleaseNotesView;
 
 // The offer of a downloaded newer version: a line naming the offered and the running version, the
 // release notes, Install and Remind me later. Shown without a modal run above the other windows.
-// The release notes are shown as a static page: no scripts, no plug-ins, no windows they open.
+// The release notes are shown as static rich text: no scripts, nothing they would load.
 class UpdateDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -43,7 +43,7 @@ public:
     QLabel* updateTextLabel() const { return label_; }
     // Hidden until Install finds the package refused; then it names the reason.
     QLabel* refusalLabel() const { return refusal_; }
-    QWebEngineView* releaseNotesWebView() const { return notes_; }
+    ReleaseNotesView* releaseNotesView() const { return notes_; }
     QPushButton* installButton() const { return install_; }
     QPushButton* remindMeLaterButton() const { return remind_; }
 
@@ -53,7 +53,7 @@ private:
     const PackageCheck check_;
     QLabel* label_;
     QLabel* refusal_;
-    QWebEngineView* notes_;
+    ReleaseNotesView* notes_;
     QPushButton* install_;
     QPushButton* remind_;
 };

@@ -14,11 +14,13 @@ class QtApplicationEnvironment final : public ::testing::Environment {
 public:
     void SetUp() override {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        // Some tests load web pages: no sandbox (tests may run as root), no GPU, no background
-        // traffic, unless the caller chose otherwise.
+        // Some tests load web pages, here or in the web helper they start: no sandbox (tests may run
+        // as root), no GPU, no background traffic, unless the caller chose otherwise.
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
         ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking", 0);
+#ifdef SIGNALCAST_TEST_WEB_ENGINE
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#endif
         app_ = std::make_unique<QApplication>(argc_, argv_);
         QApplication::setQuitOnLastWindowClosed(false);
     }

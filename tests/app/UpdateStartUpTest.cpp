@@ -5,8 +5,6 @@
 
 #include <QLabel>
 #include <QSignalSpy>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -26,6 +24,7 @@
 #include "support/ScopedProcessWide.h"
 #include "support/TempFolder.h"
 #include "support/TestSigningKey.h"
+#include "ui/ReleaseNotesView.h"
 #include "ui/UpdateDialog.h"
 
 namespace {
@@ -94,13 +93,7 @@ TEST_F(UpdateStartUpTest, ANewerVersionIsDownloadedAndOfferedAtStartUp) {
     EXPECT_EQ(dialog.updateTextLabel()->text().toStdString(), "Signalcast 99.0.0 is available; you have " +
                                                                   std::string(BuildInfo::kVersion) +
                                                                   ". Would you like to install it now?");
-    // The page loads once Qt's own loop runs (the manual loop above does not run it).
-    QSignalSpy loaded(dialog.releaseNotesWebView(), &QWebEngineView::loadFinished);
-    ASSERT_TRUE(loaded.wait(30000));
-    QString body;
-    dialog.releaseNotesWebView()->page()->toPlainText([&body](const QString& text) { body = text; });
-    ASSERT_TRUE(PumpUntil([&] { return !body.isEmpty(); }));
-    EXPECT_EQ(body.trimmed().toStdString(), "Brighter lights");
+    EXPECT_EQ(dialog.releaseNotesView()->toPlainText().trimmed().toStdString(), "Brighter lights");
     const std::filesystem::path file = UpdatesFolder::defaultFolder() / package;
     EXPECT_EQ(Read(file), bytes);
     EXPECT_EQ(settings->ReadSettings_ConfigureOptionsLastUpdateCheckDate().has_value(), true);

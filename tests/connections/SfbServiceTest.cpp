@@ -379,8 +379,7 @@ TEST_F(SfbServiceTest, APlainHttpAnswerOutsideTheDomainGetsThePasswordOnlyOnceCo
     EXPECT_EQ(settings->read(PlainKey::SfbConfirmedSecretHosts), "evil.test");
     const auto lines = systemLog->lines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find("refused: evil.test was named by an autodiscovery answer over plain http") !=
-                   std::string::npos &&
+        return line.find("refused: evil.test was named by an answer over plain http") != std::string::npos &&
                line.find("automatic") != std::string::npos;
     }));
 }

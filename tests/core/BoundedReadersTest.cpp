@@ -44,6 +44,14 @@ std::string dictionaryWith(const std::string& key, std::size_t (BinaryPlistBuild
     return b.build(b.dictionary({k}, {v}));
 }
 
+// One text of `length` characters referenced `refs` times from the top array.
+std::string sharedText(std::size_t length, std::size_t refs, bool utf16) {
+    BinaryPlistBuilder b;
+    const std::size_t text =
+        utf16 ? b.utf16(std::u16string(length, u'A')) : b.ascii(std::string(length, 'A'));
+    return b.build(b.array(std::vector<std::size_t>(refs, text)));
+}
+
 TEST(BoundedJson, RefusesDeepOrHugeDocumentsBeforeBuildingThem) {
     const std::string many = "[" + [] {
         std::string s;
@@ -117,6 +125,9 @@ TEST(PropertyList, HostileFilesEndInARefusalWithBoundedMemory) {
         {"38k-deep binary", deepBinary(38000), "nested too deep"},
         {"shared references", SharedReferencesPlist(14, 8), "too many objects"},
         {"a cycle", cycle.build(self), "nested too deep"},
+        {"a few references to a large text", sharedText(64 << 10, 8, false), nullptr},
+        {"large ASCII text referenced many times", sharedText(200 << 10, 2000, false), "too many bytes"},
+        {"large UTF-16 text referenced many times", sharedText(100 << 10, 2000, true), "too many bytes"},
         {"ASCII text with NUL",
          dictionaryWith("IVESProtocolId", &BinaryPlistBuilder::ascii, std::string("a\0b", 3)), "NUL in text"},
         {"UTF-16 text with NUL", utf16Nul, "NUL in text"},
@@ -141,6 +152,11 @@ TEST(PropertyList, HostileFilesEndInARefusalWithBoundedMemory) {
         }
         EXPECT_LT(memory.growthMiB(), PeakMemory::budgetMiB(64)) << c.name;
     }
+    // A text larger than the byte limit fits when its own file holds it once, not when shared.
+    std::string why;
+    EXPECT_TRUE(PropertyList::parse(sharedText(4096, 1, false), &why, {64, 1000, 1024})) << why;
+    EXPECT_FALSE(PropertyList::parse(sharedText(4096, 2, true), &why, {64, 1000, 1024}));
+    EXPECT_EQ(why, "too many bytes");
 }
 
 TEST(PropertyList, ReadsTextsWithTheirLengthAndRefusesOversizedFiles) {

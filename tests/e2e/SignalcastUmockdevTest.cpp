@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "ProgramOnFakeLight.h"
 #include "core/ConfigurationSettings.h"
@@ -42,6 +43,21 @@ TEST_F(SignalcastUmockdev, ManualLookReachesTheLightAndQuitTurnsItOff) {
     ASSERT_TRUE(node_.waitFor(kStartBound, ShowsManualGreen))
         << "the light never showed the manual look; writes: " << writeCount() << "\n"
         << debugLog();
+
+    // With Cisco Jabber off no web page is needed: no web helper runs, and the program itself maps
+    // neither a web engine nor a GL driver.
+    std::ifstream maps("/proc/" + std::to_string(child_) + "/maps");
+    std::string line;
+    std::vector<std::string> mapped;
+    while (std::getline(maps, line))
+        for (const char* library : {"libQt6WebEngine", "libGL.so", "libGLX_mesa", "libEGL_mesa", "_dri.so",
+                                    "swrast", "libLLVM", "libgallium"})
+            if (line.find(library) != std::string::npos) mapped.push_back(line);
+    EXPECT_TRUE(mapped.empty()) << mapped.front();
+    std::ifstream children("/proc/" + std::to_string(child_) + "/task/" + std::to_string(child_) +
+                           "/children");
+    std::string child;
+    EXPECT_FALSE(children >> child) << "a child process runs: " << child;
 
     quit();
     EXPECT_FALSE(ShownByWrites(node_.writes()).on) << "quit left the light on";

@@ -2,7 +2,8 @@
 # Installs the build (mode "tree": cmake --install into a temporary prefix; mode "deb": the Debian
 # package made by CPack, unpacked with dpkg-deb -x), checks the layout, then starts the installed
 # program under Xvfb with private folders: it must find its resources and its plug-in folder, and
-# quit cleanly on SIGTERM.
+# quit cleanly on SIGTERM; and the installed web helper must load the installed Cisco Jabber page
+# and end at the end of its input.
 #   install_test.sh BUILD_DIR tree|deb [PLUGIN_FILE_NAME]
 set -euo pipefail
 build=$1
@@ -54,7 +55,7 @@ for f in bin/signalcast share/signalcast/localization/en.json share/signalcast/i
          share/applications/signalcast.desktop share/icons/hicolor/48x48/apps/signalcast.png \
          share/icons/hicolor/64x64/apps/signalcast.png share/icons/hicolor/128x128/apps/signalcast.png \
          share/icons/hicolor/256x256/apps/signalcast.png share/icons/hicolor/scalable/apps/signalcast.svg \
-         lib/udev/rules.d/70-signalcast.rules lib/signalcast/libsignalcast_jabberpage.so \
+         lib/udev/rules.d/70-signalcast.rules lib/signalcast/signalcast-web \
          share/signalcast/JabberSdk/CiscoJabber_WebAPI.html share/signalcast/JabberSdk/strophe.min.js; do
   [ -e "$root/$f" ] || [ -L "$root/$f" ] || fail "$f is not installed"
 done
@@ -63,6 +64,7 @@ link=$(readlink "$root/share/signalcast/JabberSdk/strophe.min.js") || fail "stro
 [ "${link:0:1}" != / ] || fail "the link to strophe.min.js is absolute"
 [ -f "$(realpath -m "$installed/share/signalcast/JabberSdk/$link")" ] || fail "the link to strophe.min.js leads nowhere"
 [ -x "$root/bin/signalcast" ] || fail "the program is not executable"
+[ -x "$root/lib/signalcast/signalcast-web" ] || fail "the web helper is not executable"
 if [ -n "$plugin" ]; then
   [ -f "$root/lib/signalcast/$plugin" ] || fail "the plug-in $plugin is not in lib/signalcast"
 fi
@@ -83,3 +85,21 @@ echo "--- output"; cat "$work/out"
 grep -q 'Kelsa: App quits' "$work/out" || fail "the program did not run its quit sequence"
 if grep -qi 'resource' "$log"; then fail "the installed program did not find its resources"; fi
 echo "installed program ($mode) found its resources and quit cleanly"
+
+# The installed web helper, started as the program starts it, hosts the installed page.
+page=$root/share/signalcast/JabberSdk/CiscoJabber_WebAPI.html
+coproc WEB { QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking" \
+  run_private "$root/lib/signalcast/signalcast-web" --parent $$ 2>"$work/web.err"; }
+web=$WEB_PID
+pids+=($web)
+printf '{"op":"cjab-load","path":"%s"}\n' "$page" >&"${WEB[1]}"
+loaded=no
+while read -t 60 -r line <&"${WEB[0]}"; do
+  if grep -q '"op":"cjab-loaded"' <<<"$line"; then loaded=yes; break; fi
+done
+[ "$loaded" = yes ] || { cat "$work/web.err"; fail "the installed web helper did not load the installed page"; }
+exec {WEB[1]}>&-
+status=0
+wait "$web" || status=$?
+[ "$status" -eq 0 ] || { cat "$work/web.err"; fail "the web helper exited with $status at the end of its input"; }
+echo "installed web helper ($mode) loaded the installed page and ended with its input"

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
+#include <QUrl>
 #include <QValidator>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -23,6 +23,7 @@
 #include "support/RecordingUrlOpener.h"
 #include "support/ScopedProcessWide.h"
 #include "support/TempFolder.h"
+#include "ui/ReleaseNotesView.h"
 #include "ui/UpdateDialog.h"
 #include "ui/UpdateOptions.h"
 
@@ -154,21 +155,24 @@ protected:
     ScopedProcessWide<UrlOpener> openerScope{opener};
 };
 
-TEST_F(UpdateDialogWidget, ShowsBothVersionsAndReleaseNotesWhoseScriptsDoNotRun) {
+TEST_F(UpdateDialogWidget, ShowsBothVersionsAndReleaseNotesWhoseScriptsAndResourcesDoNotLoad) {
+    const std::filesystem::path picture = folder / "picture.png";
+    std::ofstream(picture) << "not fetched";
+    const QString pictureUrl = QUrl::fromLocalFile(QString::fromStdString(picture.string())).toString();
     auto dialog =
         open(QStringLiteral("<html><head><title>Release notes</title></head><body><p>Faster lights</p>"
                             "<script>document.title = 'changed'; window.open('about:blank');</script>"
-                            "</body></html>"));
+                            "<img src=\"%1\"></body></html>")
+                 .arg(pictureUrl));
     EXPECT_EQ(dialog->updateTextLabel()->text(), "Version 4.1.10 is ready; you have 4.1.9.");
-    QWebEngineView* view = dialog->releaseNotesWebView();
-    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-    ASSERT_TRUE(loaded.wait(30000));
-    EXPECT_TRUE(loaded.at(0).at(0).toBool());
-    EXPECT_EQ(view->title().toStdString(), "Release notes");
-    QString body;
-    view->page()->toPlainText([&body](const QString& text) { body = text; });
-    ASSERT_TRUE(PumpUntil([&] { return !body.isEmpty(); }));
-    EXPECT_EQ(body.trimmed().toStdString(), "Faster lights");
+    ReleaseNotesView* view = dialog->releaseNotesView();
+    EXPECT_EQ(view->documentTitle().toStdString(), "Release notes");
+    // The script is neither run nor shown, and the picture was not read from its file.
+    const std::string text = view->toPlainText().toStdString();
+    EXPECT_NE(text.find("Faster lights"), std::string::npos) << text;
+    EXPECT_EQ(text.find("document.title"), std::string::npos) << text;
+    EXPECT_EQ(view->document()->resource(QTextDocument::ImageResource, QUrl(pictureUrl)).toByteArray(),
+              QByteArray());
 }
 
 TEST_F(UpdateDialogWidget, InstallOpensTheDownloadedPackageAndQuits) {

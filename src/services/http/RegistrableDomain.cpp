@@ -25,9 +25,18 @@ bool isIpAddressHost(std::string_view host) {
     return inet_pton(AF_INET, text.c_str(), buffer) == 1 || inet_pton(AF_INET6, text.c_str(), buffer) == 1;
 }
 
+std::string_view withoutRootDot(std::string_view host) {
+    if (host.ends_with('.')) host.remove_suffix(1);
+    return host;
+}
+
 std::optional<std::string> registrableDomain(std::string_view host) {
-    const std::string name = asciiLower(host);
-    if (name.empty() || isIpAddressHost(name) || name.find('\0') != std::string::npos) return std::nullopt;
+    // "evil.co.uk." is the same host as "evil.co.uk", but the list would give it the suffix
+    // "co.uk." as its domain: look up the name without the root's dot. An empty label is no host.
+    const std::string name = asciiLower(withoutRootDot(host));
+    if (name.empty() || name.starts_with('.') || name.ends_with('.') ||
+        name.find("..") != std::string::npos || isIpAddressHost(name) || name.find('\0') != std::string::npos)
+        return std::nullopt;
     const psl_ctx_t* list = suffixList();
     if (!list) return std::nullopt;
     const char* domain = psl_registrable_domain(list, name.c_str());

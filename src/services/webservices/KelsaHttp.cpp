@@ -135,8 +135,7 @@ bool KelsaHttp::secretMayGoTo(const std::string& url, std::string_view operation
     const bool automatic = report && report->bSfbAutomaticConnection();
     const std::string line =
         name + " refused: " + host +
-        " was named by an autodiscovery answer over plain http outside the sign-in "
-        "domain and " +
+        " was named by an answer over plain http outside the sign-in domain and " +
         (automatic ? "an automatic sign-in cannot ask for confirmation" : "was not confirmed") +
         "; no credentials sent";
     debug(line);
@@ -156,7 +155,7 @@ std::optional<std::map<std::string, std::string>> KelsaHttp::probeHeaders(const 
     std::string text;
     if (headers)
         for (const auto& [name, value] : *headers) text += name + ": " + value + "; ";
-    sharedSystemLog().write("Headers: " + (headers ? text : std::string("(null)")));
+    sharedSystemLog().write("Headers: " + (headers ? LogExcerpt(text) : std::string("(null)")));
     return headers;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/DebugLog.h"
+#include "core/LogExcerpt.h"
 #include "core/StringUtils.h"
 #include "core/SystemLog.h"
 #include "services/http/FormEncoding.h"
@@ -54,12 +55,14 @@ std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& serviceUrl,
         debug("KelsaHttp httpPost_GetWebTicketToken Exit" + std::to_string(number) + "\n");
         return std::string();
     };
-    // One exchange after the probe; the reply, or none after its exit line.
-    auto exchange = [&](HttpRequest request, std::string_view announce,
-                        ExchangeExits exits) -> std::optional<std::string> {
+    // One exchange after the probe; the reply, or none after its exit line. *viaPlainHttp, when
+    // asked: whether any hop of the exchange went over plain http.
+    auto exchange = [&](HttpRequest request, std::string_view announce, ExchangeExits exits,
+                        bool* viaPlainHttp = nullptr) -> std::optional<std::string> {
         if (request.method == "POST")
             debug("KelsaHttp http stream data: " + SecretNote("SOAP body", request.body));
         const HttpResponse response = send(std::move(request), announce);
+        if (viaPlainHttp) *viaPlainHttp = response.viaPlainHttp;
         // A refusal of the request policy (say, a redirect of a secret to another host) says why.
         if (response.result == HttpResponse::kRefusedByPolicy) debug("KelsaHttp " + response.error);
         const int exit = !response.ok()            ? exits.noReply
@@ -89,7 +92,7 @@ std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& serviceUrl,
     const auto headers = probeHeaders(serviceUrl);
     const auto ticketUrl = headers ? headers->find("x-ms-webticketurl") : decltype(headers->find(""))();
     const bool hasTicketUrl = headers && ticketUrl != headers->end();
-    systemLog("Headers: " + (hasTicketUrl ? ticketUrl->second : std::string("(null)")));
+    systemLog("Headers: " + (hasTicketUrl ? LogExcerpt(ticketUrl->second) : std::string("(null)")));
     if (!hasTicketUrl) return fail(3);
     const std::string metadataUrl = ticketUrl->second + "/mex";
     if (!UrlParts::parse(metadataUrl) || !secretMayGoTo(metadataUrl, "httpPost_GetWebTicketToken"))
@@ -100,7 +103,7 @@ std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& serviceUrl,
                  "KelsaHttp Sending http POST request to webticket service mex url", {9, 10, 11});
     if (!metadata) return {};
     const std::string service = serviceElement(*metadata);
-    systemLog("subs=" + service);
+    systemLog("subs=" + LogExcerpt(service));
     if (service.empty()) return fail(13);
     const std::string webTicketService = wsFedBearerLocation(service);
     if (!webTicketService.empty()) systemLog("key=WsFedBearer");
@@ -112,11 +115,13 @@ std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& serviceUrl,
     HttpRequest realmRequest;
     realmRequest.url = identity + "/getuserrealm.srf?login=" + percentEncode(userName) + "&xml=1";
     if (!UrlParts::parse(realmRequest.url)) return fail(16);
-    const auto realm = exchange(
-        std::move(realmRequest),
-        "KelsaHttp Sending http GET request to the user realm of the identity platform", {18, 19, 20});
+    bool realmViaPlainHttp = false;
+    const auto realm =
+        exchange(std::move(realmRequest),
+                 "KelsaHttp Sending http GET request to the user realm of the identity platform",
+                 {18, 19, 20}, &realmViaPlainHttp);
     if (!realm) return {};
-    systemLog("resultString=" + *realm);
+    systemLog("resultString=" + LogExcerpt(*realm));
 
     const std::string platformTokenUrl = identity + "/RST2.srf";
     const std::string platformTo = "https://" + asciiLower(config_.identityHost) + "/rst2.srf";
@@ -124,9 +129,12 @@ std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& serviceUrl,
     std::optional<std::string> platformReply;
     const bool federated = realm->find("STSAuthURL") != std::string::npos;
     if (federated) {
-        // Federated: the password goes only to the domain's own token service.
+        // Federated: the password goes only to the domain's own token service. The identity
+        // platform vouches for it only over https all the way; an answer that passed through plain
+        // http may come from anyone on the way, so the host it names needs the usual trust.
         const std::string sts = textBetween(*realm, "<STSAuthURL>", "</STSAuthURL>").value_or("");
-        if (sts.empty() || !webTicketSecretMayGoTo(sts, true)) return fail(21);
+        if (!sts.empty() && realmViaPlainHttp) domains_.noteNamedServer(sts, false);
+        if (sts.empty() || !webTicketSecretMayGoTo(sts, !realmViaPlainHttp)) return fail(21);
         const auto stsReply =
             exchange(soapPost(sts, "application/soap+xml",
                               usernameTokenRequest(sts, "urn:federation:MicrosoftOnline", userName, password,

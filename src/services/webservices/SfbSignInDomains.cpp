@@ -12,7 +12,7 @@ void SfbSignInDomains::reset(std::string_view sipDomain, std::string_view identi
     std::lock_guard lock(mutex_);
     // A sign-in address at a public suffix gives no domain of its own.
     sipDomain_ = registrableDomain(sipDomain).value_or("");
-    identityHost_ = asciiLower(identityHost);
+    identityHost_ = asciiLower(withoutRootDot(identityHost));
     trusted_.clear();
     namedPlain_.clear();
     declined_.clear();
@@ -37,7 +37,7 @@ SfbSignInDomains::Trust SfbSignInDomains::trustOf(std::string_view url) const {
     const auto parts = UrlParts::parse(url);
     if (!parts) return Trust::Refused;
     std::lock_guard lock(mutex_);
-    if (!identityHost_.empty() && parts->host == identityHost_) return Trust::Allowed;
+    if (!identityHost_.empty() && withoutRootDot(parts->host) == identityHost_) return Trust::Allowed;
     const auto key = domainKey(parts->host);
     if (!key) return Trust::Refused;
     if ((!sipDomain_.empty() && *key == sipDomain_) || trusted_.contains(*key)) return Trust::Allowed;

@@ -1,10 +1,16 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <QWebEnginePage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QVariant>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
 
 #include "QtTestApplication.h"
 #include "app/CjabPageWiring.h"
@@ -19,12 +25,11 @@
 #include "support/RecordingAlerts.h"
 #include "support/RecordingSystemLog.h"
 #include "support/TempFolder.h"
-
-extern "C" CjabPageHost* signalcast_create_cjab_page(QObject* parent,
-                                                     const CjabPageHost::Callbacks* callbacks);
+#include "ui/CjabHelperPage.h"
+#include "ui/WebHelper.h"
 
 // The Cisco Jabber connection, its connect requests and the page wiring over the Qt main loop,
-// with a page of the test's choosing made straight from the page library.
+// with a page of the test's choosing hosted by the real web helper of this build.
 class CjabPageFixture : public ::testing::Test {
 protected:
     CjabPageFixture()
@@ -36,14 +41,17 @@ protected:
         set.cjab().InitializeVariables();
         requests.setOperations(std::make_shared<CjabConnectOperations>(set.cjab()));
     }
-    ~CjabPageFixture() override { wiring.reset(); }
+    ~CjabPageFixture() override {
+        wiring.reset();
+        helper.removeListener(kTestUser);
+    }
 
     void makeWiring() {
         wiring = std::make_unique<CjabPageWiring>(
             CjabPageWiring::World{set.cjab(), manager, requests, loop, alerts, systemLog, nullptr,
                                   [this](QObject* parent, const CjabPageHost::Callbacks& callbacks) {
                                       ++pagesMade;
-                                      return signalcast_create_cjab_page(parent, &callbacks);
+                                      return new CjabHelperPage(helper, parent, callbacks);
                                   }});
     }
 
@@ -55,19 +63,30 @@ protected:
         manager.SetCjabSignInValues(domain, user, password, url);
     }
 
-    QWebEnginePage& webPage() { return *qobject_cast<QWebEnginePage*>(wiring->page()->object()); }
-
-    // The value of a script expression in the page (empty QVariant when it does not answer).
+    // The value of a script expression in the page, asked over the helper's channel (an empty
+    // QVariant when it does not answer).
     QVariant eval(const QString& script) {
-        QVariant result;
-        bool answered = false;
-        webPage().runJavaScript(script, [&](const QVariant& v) {
-            result = v;
-            answered = true;
-        });
-        EXPECT_TRUE(PumpUntil([&] { return answered; }));
-        return result;
+        const long id = ++evalNumber;
+        auto result = std::make_shared<std::optional<QVariant>>();
+        helper.setListener(kTestUser,
+                           {[id, result](const nlohmann::json& message) {
+                                if (message.value("op", "") != "cjab-answer" || message.value("id", 0L) != id)
+                                    return;
+                                const QJsonDocument value = QJsonDocument::fromJson(
+                                    QByteArray::fromStdString(message.value("value", "")));
+                                *result = value.array().at(0).toVariant();
+                            },
+                            {}});
+        helper.send({{"op", "cjab-eval"}, {"id", id}, {"script", script.toStdString()}});
+        EXPECT_TRUE(PumpUntil([&] { return result->has_value(); }));
+        return result->value_or(QVariant());
     }
+
+    // The page's URL as it is now.
+    std::string currentUrl() { return eval("location.href").toString().toStdString(); }
+
+    // The process id of the page's renderer (a process the helper started), or 0.
+    qint64 rendererPid() const;
 
     static void writeFile(const std::filesystem::path& path, const std::string& text) {
         std::filesystem::create_directories(path.parent_path());
@@ -83,6 +102,46 @@ protected:
     RecordingAlerts alerts;
     RecordingSystemLog systemLog;
     ConnectRequests requests;
+    WebHelper helper{SIGNALCAST_WEB_HELPER};
     std::unique_ptr<CjabPageWiring> wiring;
+    static constexpr const char* kTestUser = "test";
+    long evalNumber = 1000000000;  // far from the page's own script numbers
     int pagesMade = 0;
 };
+
+namespace cjabtest {
+
+inline std::string ReadProc(qint64 pid, const char* file) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline qint64 ParentOf(qint64 pid) {
+    const std::string stat = ReadProc(pid, "stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    qint64 parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+}  // namespace cjabtest
+
+// The web engine forks its renderers from its zygote, a child of the helper; the other zygote
+// (--no-zygote-sandbox) starts its utility processes.
+inline qint64 CjabPageFixture::rendererPid() const {
+    const qint64 root = helper.processId();
+    if (root <= 0) return 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const qint64 pid = std::stoll(name);
+        const qint64 zygote = cjabtest::ParentOf(pid);
+        if (zygote <= 1 || cjabtest::ParentOf(zygote) != root) continue;
+        if (cjabtest::ReadProc(zygote, "cmdline").find("--no-zygote-sandbox") == std::string::npos)
+            return pid;
+    }
+    return 0;
+}

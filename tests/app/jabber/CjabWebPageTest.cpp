@@ -89,7 +89,7 @@ TEST_F(CjabWebPage, MarkersOfBothFramesAreRefusedAndDecodedAndThePageLivesOn) {
     ASSERT_TRUE(PumpUntil([&] { return set.cjab().cjabCurrentStatus() == "DoNotDisturb"; }));
 
     EXPECT_EQ(eval("state").toString(), "kept");
-    EXPECT_EQ(webPage().url().toEncoded().toStdString(), pageUrl);
+    EXPECT_EQ(currentUrl(), pageUrl);
     const auto lines = systemLog.lines();
     EXPECT_THAT(lines, ::testing::Contains("\n\nuser navigating from: \n\t" + pageUrl + "\nto:\n\t" +
                                            kMarker + "jabberpresence=Away;In%20A%20Meeting"));
@@ -117,7 +117,7 @@ TEST_F(CjabWebPage, AnotherFileNamedLikeThePageIsRefusedAndGetsNoCall) {
     eval("mainFrameTo('" + otherUrl + "')");
     eval("subFrameTo('" + otherUrl + "')");
     PumpUntil([] { return false; }, 500ms);
-    EXPECT_EQ(webPage().url().toEncoded().toStdString(), wiring->page()->pageUrl());
+    EXPECT_EQ(currentUrl(), wiring->page()->pageUrl());
     EXPECT_EQ(eval("document.getElementsByTagName('iframe')[0].contentWindow.calls === undefined").toBool(),
               true);
     set.cjab().DisconnectFromServer();
@@ -141,6 +141,15 @@ TEST_F(CjabWebPage, ThePageIsMadeOnlyWhileCiscoJabberIsOn) {
     set.cjab().DisableApplicationConnection();
     set.cjab().EnableApplicationConnection();
     EXPECT_EQ(pagesMade, 1);
+
+    // Switched off for good: the page and its helper go once the sign-out has had its time.
+    set.cjab().DisableApplicationConnection();
+    EXPECT_TRUE(helper.isRunning());
+    ASSERT_TRUE(PumpUntil([&] { return !helper.isRunning(); }, CjabPageWiring::kPageDropDelay + 5s));
+    EXPECT_EQ(wiring->page(), nullptr);
+    set.cjab().EnableApplicationConnection();
+    EXPECT_EQ(pagesMade, 2);
+    ASSERT_TRUE(PumpUntil([&] { return eval("typeof ConnectToServer").toString() == "function"; }));
 }
 
 TEST_F(CjabWebPage, SwitchingOnLoadsThePageButOnlyTheStartUpLoadSignsIn) {
@@ -297,27 +306,36 @@ TEST_F(CjabShippedPage, ReportsOnTheirWayAtTheSignOutChangeNothing) {
     EXPECT_EQ(eval("reports.length").toInt(), 0);
 }
 
-TEST_F(CjabWebPage, AKilledRendererIsALostConnectionAndConnectLoadsThePageAgain) {
+// The page's renderer or the whole web helper killed mid-session: a lost connection, and the next
+// connect loads the page again (in a new helper when it was the helper) and signs in.
+TEST_F(CjabWebPage, AKilledRendererOrHelperIsALostConnectionAndConnectLoadsThePageAgain) {
     RecordedButtons buttons;
     requests.setButtons(&buttons);
     loadSignedIn();
-    const qint64 renderer = webPage().renderProcessPid();
-    ASSERT_GT(renderer, 0);
-    ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
-    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }, 20s));
-    EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"});
-    EXPECT_FALSE(manager.bCjabConnectedNow());
-    EXPECT_TRUE(buttons.connect);
-    EXPECT_FALSE(buttons.cancel);
+    for (const bool wholeHelper : {false, true}) {
+        SCOPED_TRACE(wholeHelper ? "helper" : "renderer");
+        alerts.clear();
+        buttons = {};
+        const qint64 helperPid = helper.processId();
+        const qint64 victim = wholeHelper ? helperPid : rendererPid();
+        ASSERT_GT(victim, 0);
+        ASSERT_EQ(::kill(static_cast<pid_t>(victim), SIGKILL), 0);
+        ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }, 20s));
+        EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"});
+        EXPECT_FALSE(manager.bCjabConnectedNow());
+        EXPECT_TRUE(buttons.connect);
+        EXPECT_FALSE(buttons.cancel);
 
-    manager.SetSelectedWord(ConnectionId::Cjab, "Yes");
-    requests.buttonConnect_Clicked(
-        ConnectionId::Cjab, SignInTexts{"corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind"});
-    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 30s));
-    EXPECT_NE(webPage().renderProcessPid(), renderer);
-    EXPECT_EQ(signInCalls(), 1) << "the page, loaded again, was signed in once";
-    EXPECT_EQ(pagesMade, 1);
-    EXPECT_EQ(alerts.shown().size(), 1u);
+        manager.SetSelectedWord(ConnectionId::Cjab, "Yes");
+        requests.buttonConnect_Clicked(
+            ConnectionId::Cjab, SignInTexts{"corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind"});
+        ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 30s));
+        EXPECT_NE(rendererPid(), 0);
+        EXPECT_EQ(helper.processId() != helperPid, wholeHelper);
+        EXPECT_EQ(signInCalls(), 1) << "the page, loaded again, was signed in once";
+        EXPECT_EQ(pagesMade, 1);
+        EXPECT_EQ(alerts.shown().size(), 1u);
+    }
     requests.setButtons(nullptr);
 }
 

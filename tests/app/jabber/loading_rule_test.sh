@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the built program twice under Xvfb with private folders: with Cisco Jabber off it must
-# start no web engine helper process and not load the Cisco Jabber page module; with Cisco Jabber
-# on it loads both. Prints the resident memory of both starts (the program and its children).
+# start no web helper; with Cisco Jabber on its web helper hosts the page. Either way the program
+# itself maps no web engine and no GL driver. Prints the resident memory of both starts (the
+# program and its children).
 #   loading_rule_test.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -25,19 +26,19 @@ start() {
   for _ in $(seq 300); do grep -q 'OrventConnectMainUi' "$log" 2>/dev/null && break; sleep 0.1; done
   grep -q 'OrventConnectMainUi' "$log" 2>/dev/null || { cat "$work/out.$label"; fail "$label: no start-up"; }
   sleep 5  # the rest of start-up and, when on, the page
-  helpers=$(for p in $(descendants "$app"); do cat "/proc/$p/comm" 2>/dev/null; done | grep -c QtWebEngine || true)
-  module=$(grep -c libsignalcast_jabberpage "/proc/$app/maps" || true)
+  helpers=$(for p in $(descendants "$app"); do cat "/proc/$p/comm" 2>/dev/null; done | grep -c -e signalcast-web -e QtWebEngine || true)
+  engine=$(grep -c -E 'libQt6WebEngine|libGLX_mesa|libEGL_mesa|libGL\.so|_dri\.so|swrast|libLLVM|libgallium' "/proc/$app/maps" || true)
   total=$(rss_kb "$app")
   for p in $(descendants "$app"); do total=$((total + $(rss_kb "$p"))); done
   echo "$label: program $(rss_kb "$app") kB resident, with its helpers $total kB;" \
-       "web engine helpers: $helpers; page module mapped: $((module > 0))"
+       "web helper processes: $helpers; web engine or GL driver mapped by the program: $((engine > 0))"
   kill -TERM "$app"
   wait "$app" || fail "$label: the program did not quit cleanly"
 }
 
 start cjab-off
-[ "$helpers" -eq 0 ] || fail "a web engine helper runs with Cisco Jabber off"
-[ "$module" -eq 0 ] || fail "the page module is loaded with Cisco Jabber off"
+[ "$helpers" -eq 0 ] || fail "a web helper runs with Cisco Jabber off"
+[ "$engine" -eq 0 ] || fail "the program maps a web engine or GL driver with Cisco Jabber off"
 
 /usr/bin/python3 - "$work/config/signalcast/settings.json" <<'PY'
 import json, sys
@@ -50,6 +51,6 @@ with open(path, "w") as f:
     json.dump(settings, f)
 PY
 start cjab-on
-[ "$helpers" -gt 0 ] || fail "no web engine helper with Cisco Jabber on"
-[ "$module" -gt 0 ] || fail "the page module is not loaded with Cisco Jabber on"
-echo "the Cisco Jabber page loads only while Cisco Jabber is on"
+[ "$helpers" -gt 0 ] || fail "no web helper with Cisco Jabber on"
+[ "$engine" -eq 0 ] || fail "the program maps a web engine or GL driver with Cisco Jabber on"
+echo "the web helper runs only while Cisco Jabber is on; the program maps no web engine or GL driver"

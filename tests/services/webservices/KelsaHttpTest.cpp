@@ -242,7 +242,11 @@ TEST_F(KelsaHttpTest, OnlyTheSignInDomainAndServersNamedOverHttpsGetThePassword)
     other.reply("GET", "/",
                 SfbMockServer::xml("<Link token=\"User\" href=\"https://webpool.evil.test/u\"/>"));
     WebServicesConfig config = http->config();
-    for (const auto& entry : other.connectTo()) config.http.connectTo.push_back(entry);
+    // Each host also by its name with the root's trailing dot ("evil.co.uk."), as DNS would.
+    for (const auto& entry : other.connectTo()) {
+        config.http.connectTo.push_back(entry);
+        config.http.connectTo.push_back(std::string(entry).insert(entry.find(':'), "."));
+    }
     KelsaHttp client(config, clock);
     client.setListener(listener);
 
@@ -283,6 +287,15 @@ TEST_F(KelsaHttpTest, OnlyTheSignInDomainAndServersNamedOverHttpsGetThePassword)
         {"a host of the sign-in domain under co.uk", "example.co.uk", [] {},
          "https://webpool.example.co.uk/token", true},
         {"another domain under co.uk", "example.co.uk", [] {}, "https://evil.co.uk/token", false},
+        // A trailing dot names the same host; it must not make the suffix look like a domain.
+        {"a sign-in address at a public suffix, with trailing dots", "co.uk.", [] {},
+         "https://evil.co.uk./token", false},
+        {"another host of a public suffix an https answer named with a trailing dot", "corp.test",
+         [&] { httpsNames("https://lyncweb.co.uk./u"); }, "https://evil.co.uk./token", false},
+        {"a host of the sign-in domain with a trailing dot", "example.co.uk", [] {},
+         "https://webpool.example.co.uk./token", true},
+        {"a host with a trailing dot of the domain an https answer named", "corp.test",
+         [&] { httpsNames("https://webpool.pool.test./u"); }, "https://webpool.pool.test/token", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -315,13 +328,13 @@ TEST_F(KelsaHttpTest, APlainHttpAnswersServerNeedsConfirmation) {
     EXPECT_EQ(listener->calls(), (std::vector<std::string>{"confirm:evil.test", "confirm:evil.test"}))
         << "asked once per attempt";
     const auto lines = systemLog->lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& line) {
-                                return line.find(
-                                           "refused: evil.test was named by an autodiscovery answer over "
-                                           "plain http") != std::string::npos;
-                            }),
-              1);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& line) {
+                          return line.find("refused: evil.test was named by an answer over plain http") !=
+                                 std::string::npos;
+                      }),
+        1);
 }
 
 TEST_F(KelsaHttpTest, AnAnswerWithoutAChallengeGivesEmptyFieldsAndNoFurtherRequest) {
@@ -734,6 +747,92 @@ TEST_F(KelsaHttpTest, AWebTicketTellsWhenTheTokenServiceRefusedThePassword) {
         EXPECT_EQ(recorder->calls(),
                   c.refused ? std::vector<std::string>{"refused"} : std::vector<std::string>{})
             << c.what;
+    }
+}
+
+// What the web ticket's servers answer reaches the system log as a length and a short escaped
+// prefix: a header, the metadata's service element and the realm answer.
+TEST_F(KelsaHttpTest, WebTicketAnswersReachTheSystemLogAsExcerpts) {
+    const std::string padding(4000, 'x');
+    const std::string forged = "\nforged: line";
+    server.useWebTickets(true);
+    server.https.reply("GET", SfbMockServer::kUserPath,
+                       {401,
+                        {{"X-MS-WebTicketURL", SfbMockServer::kWebTicketUrl}, {"X-Filler", padding}},
+                        "web ticket required"});
+    std::string metadata = SfbMockServer::metadata("WsFedBearer");
+    metadata.insert(metadata.find("</wsdl:service>"),
+                    "<wsdl:documentation>" + padding + forged + "</wsdl:documentation>");
+    server.https.reply("POST", SfbMockServer::kMexPath, {200, {}, metadata, "application/soap+xml"});
+    server.https.reply(
+        "GET", "/getuserrealm.srf",
+        {200,
+         {},
+         std::string("<RealmInfo Success=\"true\"><NameSpaceType>Federated</NameSpaceType><STSAuthURL>") +
+             SfbMockServer::kStsUrl + "</STSAuthURL><Filler>" + padding + forged + "</Filler></RealmInfo>",
+         "text/xml"});
+    http->httpGet_StartAutomaticDiscovery("corp.test", 1, 1);
+    EXPECT_EQ(
+        http->httpPost_GetWebTicketToken(SfbMockServer::kUserUrl, "ann@corp.test", SfbMockServer::kPassword),
+        SfbMockServer::kOpaqueTicket);
+    for (const auto& line : systemLog->lines()) {
+        EXPECT_EQ(line.find(padding.substr(0, 200)), std::string::npos) << line.substr(0, 80);
+        EXPECT_EQ(line.find(forged), std::string::npos) << line.substr(0, 80);
+    }
+}
+
+// The identity platform's realm answer vouches for the domain's token service only when it came
+// over https on every hop. Redirected to plain http, the token service it names is like any host a
+// plain-http answer named: refused in an automatic sign-in, asked about in one started by hand.
+TEST_F(KelsaHttpTest, ARealmAnswerOverPlainHttpDoesNotVouchForTheTokenService) {
+    const struct {
+        const char* what;
+        bool automatic, confirms, sent;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"automatic", true, false, false, {"confirm:sts.fabrikam.test"}},
+        {"by hand, declined", false, false, false, {"confirm:sts.fabrikam.test"}},
+        {"by hand, confirmed", false, true, true, {"confirm:sts.fabrikam.test"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SfbMockServer mock;
+        ASSERT_TRUE(mock.https.started()) << mock.https.error();
+        ASSERT_TRUE(mock.plain.started()) << mock.plain.error();
+        mock.useWebTickets(true);
+        mock.https.reply("GET", "/getuserrealm.srf",
+                         {302, {{"Location", "http://lyncdiscover.corp.test/getuserrealm.srf"}}, "moved"});
+        mock.plain.reply("GET", "/getuserrealm.srf",
+                         {200,
+                          {},
+                          std::string("<RealmInfo Success=\"true\"><NameSpaceType>Federated</NameSpaceType>"
+                                      "<STSAuthURL>") +
+                              SfbMockServer::kStsUrl + "</STSAuthURL></RealmInfo>",
+                          "text/xml"});
+        WebServicesConfig config = http->config();
+        config.http.connectTo = mock.connectTo();
+        KelsaHttp client(config, clock);
+        auto recorder = std::make_shared<RecordingListener>();
+        recorder->automatic = c.automatic;
+        recorder->confirms = c.confirms;
+        client.setListener(recorder);
+        client.beginAttempt(stop.get_token(), "corp.test");
+        client.httpGet_StartAutomaticDiscovery("corp.test", 1, 1);
+        const std::size_t logLines = systemLog->lines().size();
+
+        const std::string ticket = client.httpPost_GetWebTicketToken(SfbMockServer::kUserUrl, "ann@corp.test",
+                                                                     SfbMockServer::kPassword);
+        EXPECT_EQ(ticket, c.sent ? SfbMockServer::kOpaqueTicket : "");
+        ASSERT_EQ(mock.plain.requestsTo("/getuserrealm.srf").size(), 1u);
+        EXPECT_EQ(mock.https.requestsTo(SfbMockServer::kStsPath).size(), c.sent ? 1u : 0u);
+        EXPECT_EQ(recorder->calls(), c.calls);
+        const auto lines = systemLog->lines();
+        const bool refusalLogged =
+            std::any_of(lines.begin() + logLines, lines.end(), [](const std::string& line) {
+                return line.find("refused: sts.fabrikam.test was named by an answer over plain http") !=
+                       std::string::npos;
+            });
+        EXPECT_EQ(refusalLogged, !c.sent);
     }
 }
 

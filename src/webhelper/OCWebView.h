@@ -34,7 +34,7 @@ public:
     std::future<std::optional<std::string>> outcome() { return promise_.get_future(); }
     // Ends the sign-in (the first outcome wins) and closes the window.
     void finish(std::optional<std::string> code);
-    bool finished() const { return finished_; }
+    bool isFinished() const { return finished_; }
     // Why a page could not be loaded, when that ended the sign-in; empty otherwise.
     const std::string& pageFailure() const { return pageFailure_; }
 
@@ -44,6 +44,8 @@ public:
     int popupCount() const;
 
 Q_SIGNALS:
+    // The outcome has just been set (once).
+    void finished();
     // A page could not be loaded, which ends the sign-in; sent just before the outcome is set.
     void pageFailed(const QString& reason);
 
@@ -56,6 +58,7 @@ private:
     void dismissPopWindow(SignInWebPage& page);
     bool isRedirect(const QUrl& url) const;
     SignInWebPage* makePage(QWidget* view);
+    void settle(std::optional<std::string> code);
     void loadingChanged(const QWebEngineLoadingInfo& info);
 
     QWebEngineProfile* profile_;

@@ -1,4 +1,4 @@
-#include "ui/SignInWebPage.h"
+#include "webhelper/SignInWebPage.h"
 
 SignInWebPage::SignInWebPage(QWebEngineProfile* profile, QObject* parent, NavigationHandler onNavigation,
                              WindowHandler onNewWindow)

@@ -1,135 +1,61 @@
-// The Teams sign-in window against an authorize page of our own on 127.0.0.1, offscreen.
+// The Teams sign-in window, as the web helper hosts it, against an authorize page of our own on
+// 127.0.0.1, offscreen.
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QWebEngineView>
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "QtTestApplication.h"
+#include "support/SignInPages.h"
 #include "support/TempFolder.h"
-#include "ui/OCWebView.h"
-#include "ui/TeamsSignInWindows.h"
+#include "webhelper/OCWebView.h"
+#include "webhelper/SignInWindows.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Outcome = std::optional<std::string>;
 
-constexpr const char* kState = "st-Z9_x";
-constexpr const char* kCode = "0.AXk-code/with+odd=chars";
-
-// httplib's own stop() does nothing until its thread has entered the accept loop, so a stop that
-// comes first (a short test on a busy machine) is lost and the join never ends. This one shuts the
-// listening socket down, which ends the loop whether it is running yet or not.
-class StoppableServer final : public httplib::Server {
+// The helper's sign-in windows as the program's side sees them: each sign-in a future outcome.
+class TeamsSignInWindows {
 public:
-    // Ends the accept loop, now or as soon as it starts; answers the socket to close once the
-    // loop's thread has ended (closing it earlier could hand its number to another socket first).
-    socket_t shutDown() {
-        const socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
-        if (sock != INVALID_SOCKET) ::shutdown(sock, SHUT_RDWR);
-        return sock;
-    }
-};
+    explicit TeamsSignInWindows(std::filesystem::path folder)
+        : folder_(std::move(folder)),
+          windows_(
+              [this](long id, Outcome code, const std::string& failure) {
+                  auto it = promises_.find(id);
+                  if (it == promises_.end()) return;
+                  pageFailure_ = failure;
+                  it->second.set_value(std::move(code));
+                  promises_.erase(it);
+              },
+              [](const std::string&) {}) {}
 
-// A plain http server on 127.0.0.1 running on its own thread.
-class LoopbackServer {
-public:
-    LoopbackServer() { port_ = server_.bind_to_any_port("127.0.0.1"); }
-    ~LoopbackServer() { stop(); }
-    void start() {
-        // Connections wait in the listening socket's queue until the loop accepts them.
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    std::future<Outcome> DisplayTeamsSignInWindow(const SignInRequest& request) {
+        auto outcome = promises_[++id_].get_future();
+        pageFailure_.clear();
+        windows_.open(id_, folder_, request);
+        return outcome;
     }
-    void stop() {
-        const socket_t sock = server_.shutDown();
-        if (thread_.joinable()) thread_.join();
-        if (sock != INVALID_SOCKET) ::close(sock);
-    }
-    httplib::Server& server() { return server_; }
-    int port() const { return port_; }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    void closeSignInWindow() { windows_.close(id_); }
+    void clearSignInWebData() { windows_.clear(folder_); }
+    OCWebView* ocWebViewDialog() const { return windows_.window(); }
+    const std::string& pageFailure() const { return pageFailure_; }
 
 private:
-    StoppableServer server_;
-    int port_ = 0;
-    std::thread thread_;
+    const std::filesystem::path folder_;
+    long id_ = 0;
+    std::map<long, std::promise<Outcome>> promises_;
+    std::string pageFailure_;
+    SignInWindows windows_;
 };
 
-class SignInWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        refused_.stop();
-        redirect_.server().set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
-            ++redirectHits_;
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        redirect_.start();
-        redirectUri_ = redirect_.base() + "/auth";
-        // The authorize page answers as the mode in its query says.
-        idp_.server().Get("/authorize", [this](const httplib::Request& req, httplib::Response& res) {
-            const std::string mode = req.get_param_value("mode");
-            const std::string state = req.get_param_value("state");
-            const std::string code = httplib::detail::encode_query_param(kCode);
-            if (mode == "good")
-                res.set_redirect(redirectUri_ + "?code=" + code + "&state=" + state + "&session_state=s1");
-            else if (mode == "wrong-state")
-                res.set_redirect(redirectUri_ + "?code=" + code + "&state=other&session_state=s1");
-            else if (mode == "error")
-                res.set_redirect(redirectUri_ + "?error=access_denied&state=" + state);
-            else if (mode == "other-host")
-                res.set_redirect("http://localhost:" + std::to_string(idp_.port()) + "/landing?code=" + code +
-                                 "&state=" + state);
-            else if (mode == "popup")
-                res.set_content("<html><body><script>window.open('/child');</script>main</body></html>",
-                                "text/html");
-            else if (mode == "missing" || mode == "broken") {
-                res.status = mode == "missing" ? 404 : 500;
-                res.set_content("<html><body>the identity platform's error page</body></html>", "text/html");
-            } else if (mode == "popup-missing")
-                res.set_content("<html><body><script>window.open('/nowhere');</script>main</body></html>",
-                                "text/html");
-            else if (mode == "popup-refused")
-                res.set_content("<html><body><script>window.open('" + refused_.base() +
-                                    "/child');</script>main</body></html>",
-                                "text/html");
-            else
-                res.set_content("<html><body>sign in here</body></html>", "text/html");
-        });
-        idp_.server().Get("/landing", [this](const httplib::Request&, httplib::Response& res) {
-            ++landingHits_;
-            res.set_content("<html><body>landing</body></html>", "text/html");
-        });
-        idp_.server().Get("/child", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<html><body>child</body></html>", "text/html");
-        });
-        idp_.server().Get("/nowhere", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 404;
-            res.set_content("<html><body>no such page</body></html>", "text/html");
-        });
-        idp_.start();
-    }
-
-    SignInRequest request(const std::string& mode) const {
-        return {idp_.base() + "/authorize?mode=" + mode + "&state=" + kState, redirectUri_, kState};
-    }
-
-    static bool ready(const std::future<Outcome>& f) { return f.wait_for(0s) == std::future_status::ready; }
-
-    TempFolder folder_;
-    LoopbackServer idp_;
-    LoopbackServer redirect_;
-    // Bound and never started, then stopped: a port on which nothing answers.
-    LoopbackServer refused_;
-    std::string redirectUri_;
-    std::atomic<int> redirectHits_{0};
-    std::atomic<int> landingHits_{0};
-};
+class SignInWindowTest : public SignInPagesTest {};
 
 TEST_F(SignInWindowTest, RedirectsEndTheSignInWithTheCodeOnlyWhenTheStateMatches) {
     struct Case {
@@ -270,23 +196,6 @@ TEST_F(SignInWindowTest, WindowOpenMakesAPopupThatCoversTheMainView) {
     window->close();
     ASSERT_TRUE(PumpUntil([&] { return ready(outcome); }));
     EXPECT_EQ(outcome.get(), std::nullopt);
-}
-
-TEST_F(SignInWindowTest, ClearingWithoutAnOpenedProfileRemovesItsStoredFilesWithoutAnEngine) {
-    const auto profileFolder = folder_ / "profile";
-    std::filesystem::create_directories(profileFolder / "storage");
-    std::filesystem::create_directories(profileFolder / "cache");
-    { std::ofstream(profileFolder / "storage" / "Cookies") << "cookie"; }
-    TeamsSignInWindows windows(profileFolder);
-    windows.clearSignInWebData();
-    EXPECT_FALSE(std::filesystem::exists(profileFolder / "storage" / "Cookies"));
-    EXPECT_FALSE(std::filesystem::exists(profileFolder / "cache"));
-    // From another thread the clear is queued to the main thread.
-    { std::ofstream(profileFolder / "Other") << "x"; }
-    std::filesystem::create_directories(profileFolder / "storage");
-    { std::ofstream(profileFolder / "storage" / "Cookies") << "cookie"; }
-    std::thread([&] { windows.clearSignInWebData(); }).join();
-    EXPECT_TRUE(PumpUntil([&] { return !std::filesystem::exists(profileFolder / "storage" / "Cookies"); }));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ui/OCWebView.h"
+#include "webhelper/OCWebView.h"
 
 #include <QCloseEvent>
 #include <QStackedLayout>
@@ -9,7 +9,7 @@
 #include <QWebEngineView>
 
 #include "core/SystemLog.h"
-#include "ui/SignInWebPage.h"
+#include "webhelper/SignInWebPage.h"
 
 namespace {
 
@@ -57,12 +57,13 @@ OCWebView::OCWebView(QWebEngineProfile* profile, SignInRequest request)
     webViewObject_->load(QUrl(QString::fromStdString(request_.authorizeUrl)));
 }
 
-OCWebView::~OCWebView() {
-    // The views' pages go before the views and the profile they use.
-    if (!finished_) {
-        finished_ = true;
-        promise_.set_value(std::nullopt);
-    }
+OCWebView::~OCWebView() { settle(std::nullopt); }
+
+void OCWebView::settle(std::optional<std::string> code) {
+    if (finished_) return;
+    finished_ = true;
+    promise_.set_value(std::move(code));
+    Q_EMIT finished();
 }
 
 SignInWebPage* OCWebView::makePage(QWidget* view) {
@@ -93,19 +94,13 @@ void OCWebView::loadingChanged(const QWebEngineLoadingInfo& info) {
 }
 
 void OCWebView::finish(std::optional<std::string> code) {
-    if (!finished_) {
-        finished_ = true;
-        promise_.set_value(std::move(code));
-    }
+    settle(std::move(code));
     close();
 }
 
 void OCWebView::closeEvent(QCloseEvent* event) {
-    if (!finished_) {
-        Log("closed without a sign-in");
-        finished_ = true;
-        promise_.set_value(std::nullopt);
-    }
+    if (!finished_) Log("closed without a sign-in");
+    settle(std::nullopt);
     event->accept();
 }
 

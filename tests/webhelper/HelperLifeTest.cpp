@@ -1,0 +1,89 @@
+// The helper program never outlives the program that started it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Gone, or a zombie nobody has reaped yet.
+bool Ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return close == std::string::npos || text.substr(close + 2, 1) == "Z";
+}
+
+bool EndsWithin(pid_t pid, std::chrono::seconds bound) {
+    for (auto until = std::chrono::steady_clock::now() + bound; std::chrono::steady_clock::now() < until;) {
+        if (Ended(pid)) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return Ended(pid);
+}
+
+// A stand-in for the program: a shell that starts the helper naming itself (or another process)
+// as the parent, reports the helper's pid and waits. This test keeps the helper's stdin open, so
+// only the parent's end can end it.
+TEST(HelperLifeTest, TheHelperEndsWithItsParentAndRefusesAParentThatIsGone) {
+    const struct {
+        const char* name;
+        const char* parentArgument;  // what the stand-in passes as --parent
+        bool killParent;
+    } cases[] = {
+        {"parent killed", "$$", true},
+        {"parent gone before the start", "1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int report[2];
+        int input[2];
+        ASSERT_EQ(::pipe(report), 0);
+        ASSERT_EQ(::pipe(input), 0);
+        // The stand-in gets the helper's input on fd 10 and the report pipe on fd 11 (above any
+        // pipe end, so the two moves cannot overwrite each other).
+        const std::string script = std::string("\"") + SIGNALCAST_WEB_HELPER + "\" --parent " +
+                                   c.parentArgument +
+                                   " <&10 10<&- 11>&- & echo $! >&11; exec 11>&- 10<&-; sleep 60";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 10);
+        posix_spawn_file_actions_adddup2(&actions, report[1], 11);
+        posix_spawn_file_actions_addclose(&actions, report[0]);
+        char sh[] = "/bin/bash";
+        char dashC[] = "-c";
+        std::string body = script;
+        char* argv[] = {sh, dashC, body.data(), nullptr};
+        pid_t parent = -1;
+        ASSERT_EQ(::posix_spawn(&parent, "/bin/bash", &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(report[1]);
+        ::close(input[0]);
+        char text[32] = {};
+        ASSERT_GT(::read(report[0], text, sizeof text - 1), 0);
+        ::close(report[0]);
+        const pid_t helper = static_cast<pid_t>(std::stol(text));
+        if (c.killParent) {
+            std::this_thread::sleep_for(300ms);  // well started
+            EXPECT_FALSE(Ended(helper)) << "the helper ended while its parent lived";
+            ::kill(parent, SIGKILL);
+        }
+        EXPECT_TRUE(EndsWithin(helper, 10s));
+        if (!Ended(helper)) ::kill(helper, SIGKILL);
+        ::kill(parent, SIGKILL);
+        ::waitpid(parent, nullptr, 0);
+        ::close(input[1]);
+    }
+}
+
+}  // namespace
