@@ -10,6 +10,11 @@ constexpr std::string_view kHubStatuses[] = {"HeadsetAttached", "HeadsetDetached
 }  // namespace
 
 struct DexaHubService::Client {
+    Client(CordelConsole console, CordelBridge::StatusSetter setStatus, SystemLog& log)
+        : console(console), bridge(std::move(setStatus), log) {}
+
+    const CordelConsole console;
+    CordelBridge bridge;
     std::mutex mutex;
     std::condition_variable ended;
     bool started = false;
@@ -23,20 +28,22 @@ DexaHubService::DexaHubService(DexaApp& dexa, SystemLog& log, std::filesystem::p
     : dexa_(dexa),
       log_(log),
       sdkLibrary_(std::move(sdkLibrary)),
-      console_(console),
-      bridge_(
+      client_(std::make_shared<Client>(
+          console,
           [&dexa](const std::optional<std::string>& status) {
               dexa.SetDexaUserStatus(status.value_or(""));
               dexa.SetDexaStatus();
           },
-          log),
-      client_(std::make_shared<Client>()) {}
+          log)) {}
 
 DexaHubService::~DexaHubService() {
+    client_->bridge.cut();
     std::lock_guard lock(client_->mutex);
     if (client_->running)
         log_.write("Headset hub: the SDK client is still running; it is left to its thread");
 }
+
+CordelBridge& DexaHubService::bridge() { return client_->bridge; }
 
 std::optional<std::string> DexaHubService::mapUserStatus(std::string_view userStatus) {
     for (std::string_view s : kHubStatuses)
@@ -62,7 +69,7 @@ void DexaHubService::connectAndListenToDexa(std::stop_token stop) {
             log_.write("Headset hub: " + error + "; the hub stays offline");
             return;
         }
-        shared->object = std::make_unique<CordelAPI>(*shared->runtime, bridge_, console_);
+        shared->object = std::make_unique<CordelAPI>(*shared->runtime, shared->bridge, shared->console);
         client = shared->object.get();
         shared->running = true;
     }

@@ -27,7 +27,8 @@ public:
     static constexpr std::chrono::seconds kStopBound{5};
 
     DexaHubService(DexaApp& dexa, SystemLog& log, std::filesystem::path sdkLibrary, CordelConsole console);
-    // A client still running (an SDK that hangs in its shutdown) is left to its thread, untouched.
+    // A client still running (an SDK that hangs while giving its parts back) is left to its thread,
+    // untouched; what it reports from then on goes nowhere.
     ~DexaHubService() override;
     DexaHubService(const DexaHubService&) = delete;
     DexaHubService& operator=(const DexaHubService&) = delete;
@@ -41,7 +42,7 @@ public:
     // Hub statuses map to themselves; any other word, or none, keeps the current status.
     std::optional<std::string> mapUserStatus(std::string_view userStatus) override;
 
-    CordelBridge& bridge() { return bridge_; }
+    CordelBridge& bridge();
     // The client once it has been made (tests).
     CordelAPI* client();
 
@@ -49,11 +50,10 @@ private:
     DexaApp& dexa_;
     SystemLog& log_;
     std::filesystem::path sdkLibrary_;
-    CordelConsole console_;
-    CordelBridge bridge_;
 
-    // What the hub thread uses after its client returns: shared, so a thread the quit left behind
-    // never reaches a service that is gone.
+    // Everything the hub thread reaches once its client runs: shared, so a thread the quit left
+    // behind never reaches a service that is gone. The service's end cuts the bridge's way to the
+    // connection and the log.
     struct Client;
     const std::shared_ptr<Client> client_;
 };

@@ -40,7 +40,11 @@ TeamsService::TeamsService(World world)
       tokenClient_(tokenHttp_, config_),
       presenceClient_(graphHttp_, config_) {
     if (!world_.localize) world_.localize = KeyAsText;
-    migrateStoredRefreshToken();
+    // No thread runs yet.
+    if (auto token = moveStoredRefreshToken(world_.settings, world_.secrets)) {
+        std::lock_guard tokens(tokenMutex_);
+        refreshToken_ = std::move(*token);
+    }
 }
 
 TeamsService::~TeamsService() { shutdown(); }
@@ -56,18 +60,23 @@ void TeamsService::shutdown() {
     alive_.reset();
 }
 
-void TeamsService::migrateStoredRefreshToken() {
-    // No thread runs yet; the secret store is called under no lock (the keyring may be slow).
-    const auto legacy = world_.settings.ReadSettings_RefreshToken_Teams();
-    if (!legacy) return;
-    if (!legacy->empty() && !world_.secrets.load(kSecretConnection, kSecretKind)) {
+std::optional<std::string> TeamsService::moveStoredRefreshToken(ConfigurationSettings& settings,
+                                                                SecretStore& secrets) {
+    // The secret store is called under no lock (the keyring may be slow).
+    const auto legacy = settings.ReadSettings_RefreshToken_Teams();
+    if (!legacy) return std::nullopt;
+    std::optional<std::string> forThisRun;
+    if (!legacy->empty() && !secrets.load(kSecretConnection, kSecretKind)) {
         // Read once as the stored token; without a working secret store it lasts for this run only.
-        {
-            std::lock_guard tokens(tokenMutex_);
-            refreshToken_ = *legacy;
+        forThisRun = *legacy;
+        const bool saved = secrets.save(kSecretConnection, kSecretKind, *legacy);
+        if (secrets.unanswered()) {
+            // The keyring may well keep it at a later start: the record waits in the settings.
+            Log("TeamsApp the stored refresh token stays in the settings and serves this run from memory: "
+                "the keyring did not answer");
+            return forThisRun;
         }
-        const bool saved = world_.secrets.save(kSecretConnection, kSecretKind, *legacy);
-        if (saved && world_.secrets.persistent())
+        if (saved && secrets.persistent())
             Log("TeamsApp the stored refresh token moved to the keyring");
         else if (saved)
             Log("TeamsApp the stored refresh token is kept in memory for this run only: no keyring keeps it");
@@ -76,7 +85,8 @@ void TeamsService::migrateStoredRefreshToken() {
     }
     // Never again in clear text in the settings file, nor in a copy of it moved aside as damaged
     // (the write takes mutexSaveSettings itself).
-    world_.settings.eraseEverywhere(PlainKey::RefreshToken_Teams);
+    settings.eraseEverywhere(PlainKey::RefreshToken_Teams);
+    return forThisRun;
 }
 
 // ---- Hand-offs and waits

@@ -116,6 +116,11 @@ public:
     std::int64_t nRefreshTokenTimerInterval() const { return nRefreshTokenTimerInterval_; }
     const TeamsConfig& config() const { return config_; }
 
+    // Moves a refresh token an older version left in the settings file to the secret store (start
+    // only, no lock held). Returns the token when it is to serve this run from memory.
+    static std::optional<std::string> moveStoredRefreshToken(ConfigurationSettings& settings,
+                                                             SecretStore& secrets);
+
 private:
     void TeamsConnectionStatusMonitorThreadMainMethod(std::stop_token stop);
     // Steps 4 to 8 of the monitor thread; the closing steps follow whatever it returns.
@@ -130,7 +135,6 @@ private:
     void forgetRefusedToken(std::uint64_t generation);
     // Whether no reset came after `generation`.
     bool sameGeneration(std::uint64_t generation);
-    void migrateStoredRefreshToken();
     // The monitor's reconnects stop (why: for the debug log) or go on again.
     void stopAutomaticSignIn(std::string_view why);
     void resumeAutomaticSignIn(std::string_view reason);

@@ -4,6 +4,12 @@
 
 MemorySecretStore::MemorySecretStore(Notice firstSaveNotice) : notice_(std::move(firstSaveNotice)) {}
 
+std::shared_ptr<MemorySecretStore> MemorySecretStore::forUnansweredKeyring() {
+    auto store = std::make_shared<MemorySecretStore>();
+    store->unanswered_ = true;
+    return store;
+}
+
 std::string MemorySecretStore::key(std::string_view connection, std::string_view kind) {
     std::string k(connection);
     k += '\0';

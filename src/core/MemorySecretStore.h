@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -14,11 +15,15 @@ public:
     using Notice = std::function<void()>;
 
     explicit MemorySecretStore(Notice firstSaveNotice = {});
+    // In place of a keyring that did not answer in time while it was opened (its notice has told
+    // the user already).
+    static std::shared_ptr<MemorySecretStore> forUnansweredKeyring();
 
     std::optional<std::string> load(std::string_view connection, std::string_view kind) override;
     bool save(std::string_view connection, std::string_view kind, std::string_view value) override;
     bool remove(std::string_view connection, std::string_view kind) override;
     bool persistent() const override { return false; }
+    bool unanswered() const override { return unanswered_; }
 
 private:
     static std::string key(std::string_view connection, std::string_view kind);
@@ -26,4 +31,5 @@ private:
     std::mutex mutex_;
     std::map<std::string, std::string, std::less<>> values_;
     Notice notice_;
+    bool unanswered_ = false;
 };

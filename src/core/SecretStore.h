@@ -21,6 +21,9 @@ public:
     virtual bool remove(std::string_view connection, std::string_view kind) = 0;
     // False: values live in memory for this run only (also once a keyring stopped answering).
     virtual bool persistent() const = 0;
+    // True when a keyring runs but did not answer in time this run: what it keeps could not be
+    // read or written, so a record waiting to move into it stays where it is for a later start.
+    virtual bool unanswered() const { return false; }
 
     // Without an installed store: an in-memory one that tells no one.
     static std::shared_ptr<SecretStore> createShared();

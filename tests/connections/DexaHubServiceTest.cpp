@@ -204,12 +204,45 @@ TEST_F(DexaHub, AnSdkThatHangsInItsShutdownDoesNotHoldTheQuit) {
                 Contains("Headset hub: the SDK client is still running; it is left to its thread"));
     EXPECT_EQ(sim.record(), calls) << "the SDK was called again";
 
-    sim.releaseShutDown();
+    sim.release();
     EXPECT_TRUE(Eventually([&] { return threadsCopy.expired(); })) << "the hub thread never ended";
     EXPECT_EQ(sim.record().back(), "ShutDownCordelRuntime returned");
     // The fixture's end stops a service of its own.
     service = std::make_shared<DexaHubService>(set->dexa(), log, SimCordelSdk::path(),
                                                CordelConsole{0, &out, false});
+}
+
+// An SDK that hangs while the client gives its parts back, and serves a device event on the hung
+// call's thread after the service is gone: the event reaches nothing of the service, the hub
+// connection keeps its status and nothing is logged for it; once the SDK returns, the thread ends.
+TEST_F(DexaHub, ADeviceEventAfterTheServiceIsGoneReachesNothingOfIt) {
+    for (const auto& [fault, call] :
+         {std::pair{RemoveCallbackHangs, "removeCallback"}, std::pair{UnregisterHangs, "Unregister"}}) {
+        SCOPED_TRACE(call);
+        set->dexa().setServiceHooks(service);
+        set->dexa().EnableApplicationConnection();
+        startHub(fault);
+        ASSERT_EQ(set->dexa().DexaCurrentStatus(), "HeadsetAttached");
+        service->client()->stopCordelListener();
+        ASSERT_TRUE(Eventually([&] {
+            const auto record = sim.record();
+            return !record.empty() && record.back() == call;
+        }));
+
+        set->dexa().setServiceHooks(nullptr);
+        service.reset();
+        const std::size_t logged = log.lines().size();
+        sim.fireListenerDevice(false);
+        sim.fireDeviceState(2);
+        EXPECT_EQ(set->dexa().DexaCurrentStatus(), "HeadsetAttached");
+        EXPECT_EQ(log.lines().size(), logged) << "the gone service's log was reached";
+
+        sim.release();
+        hub.join();
+        EXPECT_EQ(sim.record().back(), "ShutDownCordelRuntime");
+        service = std::make_shared<DexaHubService>(set->dexa(), log, SimCordelSdk::path(),
+                                                   CordelConsole{0, &out, false});
+    }
 }
 
 }  // namespace

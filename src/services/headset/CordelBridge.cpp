@@ -7,9 +7,16 @@ constexpr const char* kAttached = "HeadsetAttached";
 constexpr const char* kDetached = "HeadsetDetached";
 }  // namespace
 
+void CordelBridge::cut() {
+    std::lock_guard lock(linkMutex_);
+    setStatus_ = nullptr;
+    log_ = nullptr;
+}
+
 void CordelBridge::report(const std::optional<std::string>& status, const char* line) {
+    std::lock_guard lock(linkMutex_);
     if (setStatus_) setStatus_(status);
-    log_.write(line);
+    if (log_) log_->write(line);
 }
 
 void CordelBridge::isAttached() {

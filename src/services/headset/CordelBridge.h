@@ -14,7 +14,11 @@ public:
     // known) and maps it.
     using StatusSetter = std::function<void(const std::optional<std::string>& userStatus)>;
 
-    CordelBridge(StatusSetter setStatus, SystemLog& log) : setStatus_(std::move(setStatus)), log_(log) {}
+    CordelBridge(StatusSetter setStatus, SystemLog& log) : setStatus_(std::move(setStatus)), log_(&log) {}
+
+    // Cuts the bridge off from the connection and the log (any thread): a report after it reaches
+    // neither, and a report under way ends first. For a hub thread that outlives its service.
+    void cut();
 
     void isAttached();
     void isDetached();
@@ -30,8 +34,9 @@ public:
 private:
     void report(const std::optional<std::string>& status, const char* line);
 
+    std::mutex linkMutex_;  // guards the two links below
     StatusSetter setStatus_;
-    SystemLog& log_;
+    SystemLog* log_;
     mutable std::mutex mutex_;
     std::optional<std::string> headsetConnectionState_;
 };

@@ -50,6 +50,7 @@ public:
     bool remove(std::string_view connection, std::string_view kind) override;
     // False once the keyring has failed to answer in time.
     bool persistent() const override { return !unanswered_; }
+    bool unanswered() const override { return unanswered_; }
 
 private:
     struct Worker;

@@ -44,7 +44,7 @@ std::shared_ptr<SecretStore> chooseSecretStore(Alerts& alerts, MainLoop& loop, L
     sharedDebugLog().WriteToLogFile("SecretStore: no keyring (" + problem +
                                     "); sign-in values are kept in memory for this run only");
     // A keyring that did not answer has told the user already.
-    if (*silent) return std::make_shared<MemorySecretStore>();
+    if (*silent) return MemorySecretStore::forUnansweredKeyring();
     return std::make_shared<MemorySecretStore>(
         alertWith(alerts, loop, localize, kNoKeyringAlertKey,
                   "sign-in values cannot be stored: no keyring is running"));

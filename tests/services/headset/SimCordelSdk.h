@@ -21,11 +21,12 @@ public:
     bool loaded() const { return handle_ != nullptr; }
 
     void configure(int missing) { call<void (*)(int)>("SimCordel_Configure")(missing); }
-    // Lets a hanging ShutDownCordelRuntime return.
-    void releaseShutDown() { call<void (*)()>("SimCordel_ReleaseShutDown")(); }
+    // Lets a hanging call return.
+    void release() { call<void (*)()>("SimCordel_Release")(); }
     void fireCallState(int state) { call<void (*)(int)>("SimCordel_FireCallState")(state); }
     void fireDeviceState(int state) { call<void (*)(int)>("SimCordel_FireDeviceState")(state); }
     void fireBaseState(int state) { call<void (*)(int)>("SimCordel_FireBaseState")(state); }
+    void fireListenerDevice(bool attached) { call<void (*)(int)>("SimCordel_FireListenerDevice")(attached); }
     int sinks(int kind) { return call<int (*)(int)>("SimCordel_Sinks")(kind); }
     // What the client called, one entry a call.
     std::vector<std::string> record() {

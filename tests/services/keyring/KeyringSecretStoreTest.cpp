@@ -10,6 +10,7 @@
 #include "SilentSecretService.h"
 #include "connections/CredentialRecord.h"
 #include "connections/ManageConnections.h"
+#include "connections/TeamsService.h"
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
 #include "core/ManualMainLoop.h"
@@ -52,19 +53,21 @@ protected:
                                  [](std::string_view key) { return "text of " + std::string(key); });
     }
 
-    // A settings file holding an encrypted Skype for Business record of an older version.
+    // A settings file holding an encrypted Skype for Business record and a Teams refresh token in
+    // clear text, as an older version kept them.
     std::string writeOldRecord(const fs::path& file) {
         const std::string record =
             *CredentialRecord::encode({"ann@example.org", "hunter2"}, CredentialRecord::kDefaultKey);
-        writeText(file, R"({"SfbIndex": "1", "SfbCredentials": ")" + record + R"("})");
+        writeText(file, R"({"SfbIndex": "1", "SfbCredentials": ")" + record +
+                            R"(", "RefreshToken_Teams": "refresh-old"})");
         return record;
     }
 
     TempFolder folder;
     KeyringDaemon daemon{folder / "keyring-home"};
     VirtualClock clock;
+    RecordingAlerts alerts;  // outlives the loop, whose end runs the alerts still posted
     ManualMainLoop loop{clock};
-    RecordingAlerts alerts;
 };
 
 TEST_F(Keyring, ValuesSurviveARestartOfTheStoreAndOfTheKeyring) {
@@ -218,11 +221,14 @@ TEST_F(Keyring, AKeyringThatNeverAnswersCountsAsNoneAfterTheBoundAndTheRecordWai
     // Well short of a D-Bus time-out (25 s), let alone a prompt that never comes.
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 2 * KeyringSecretStore::kAnswerBound);
 
+    EXPECT_EQ(TeamsService::moveStoredRefreshToken(settings, *chosen), "refresh-old");
+
     EXPECT_FALSE(chosen->persistent());
     EXPECT_EQ(manager.sfbPassword(), "hunter2");
     EXPECT_EQ(left, std::vector<std::string>{"SfbCredentials"});
     ASSERT_TRUE(settings.flush());
     EXPECT_NE(readText(file).find(record), std::string::npos) << "the record was dropped without a keyring";
+    EXPECT_NE(readText(file).find("refresh-old"), std::string::npos) << "the Teams token was dropped";
     // Later values last the run without a second word to the user.
     ASSERT_TRUE(manager.SetCjabCredentials("example.org", "ann", "hunter2-cjab", "https://example.org/b"));
     EXPECT_EQ(chosen->load("CJAB", "signin"),
@@ -260,6 +266,40 @@ TEST_F(Keyring, AKeyringThatStopsAnsweringIsGivenUpOnceAndValuesLastTheRun) {
     EXPECT_FALSE(store->load("CJAB", "signin"));
 }
 
+// A keyring that stops answering while the Teams refresh token of an older version moves: the
+// token serves this run and stays in the settings file, and a later start with a keyring that
+// answers moves it.
+TEST_F(Keyring, ATeamsTokenWaitsInTheSettingsWhileTheKeyringDoesNotAnswer) {
+    startKeyring();
+    const fs::path file = folder / "settings.json";
+    writeText(file, R"({"RefreshToken_Teams": "refresh-old", "ZoomIndex": "5"})");
+    KeyringSecretStore::Options options;
+    options.bound = 300ms;
+    std::string problem;
+    auto store = KeyringSecretStore::open(&problem, options);
+    ASSERT_TRUE(store) << problem;
+
+    daemon.freeze(true);
+    {
+        ConfigurationSettings settings(file);
+        EXPECT_EQ(TeamsService::moveStoredRefreshToken(settings, *store), "refresh-old");
+        EXPECT_FALSE(store->persistent());
+        ASSERT_TRUE(settings.flush());
+    }
+    EXPECT_NE(readText(file).find("refresh-old"), std::string::npos) << "lost until the user signs in";
+    daemon.freeze(false);
+    store.reset();
+
+    store = openStore();
+    ASSERT_TRUE(store);
+    ConfigurationSettings settings(file);
+    EXPECT_EQ(TeamsService::moveStoredRefreshToken(settings, *store), "refresh-old");
+    EXPECT_EQ(store->load("TEAMS", "refresh-token"), "refresh-old");
+    ASSERT_TRUE(settings.flush());
+    EXPECT_EQ(readText(file).find("refresh-old"), std::string::npos);
+    EXPECT_EQ(settings.read(PlainKey::ZoomIndex), "5");
+}
+
 // Without a keyring an old record is read and stays where it is; the user hears once which record
 // stays and the debug log says so.
 TEST_F(Keyring, WithoutAKeyringAnOldRecordStaysAndTheUserIsToldWhich) {
@@ -276,10 +316,15 @@ TEST_F(Keyring, WithoutAKeyringAnOldRecordStaysAndTheUserIsToldWhich) {
         EXPECT_EQ(where, file);
     });
     manager.Initialize();
+    EXPECT_EQ(TeamsService::moveStoredRefreshToken(settings, sharedSecretStore()), "refresh-old");
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(manager.sfbPassword(), "hunter2");
     ASSERT_TRUE(settings.flush());
     EXPECT_NE(readText(file).find(record), std::string::npos);
+    // No keyring will ever take the Teams token: it serves this run and leaves the file.
+    EXPECT_EQ(readText(file).find("refresh-old"), std::string::npos);
+    loop.runPending();
+    EXPECT_EQ(alerts.messages(), std::vector<std::string>{"text of secrets-noKeyring"});
     const std::string log = readText(sharedDebugLog().logFile());
     EXPECT_NE(log.find("SFB sign-in record read from the settings and kept there: no keyring"),
               std::string::npos);

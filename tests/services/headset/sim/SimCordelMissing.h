@@ -10,6 +10,9 @@ enum SimCordelMissing : int {
     NoListener = 16,
     ListenerRefuses = 32,
     NoExtensions = 64,
-    // ShutDownCordelRuntime blocks until SimCordel_ReleaseShutDown.
+    // The call blocks until SimCordel_Release; meanwhile events fired by the test are delivered
+    // on the blocked call's thread, as an SDK that serves its callbacks inside a blocking call.
     ShutDownHangs = 128,
+    RemoveCallbackHangs = 256,
+    UnregisterHangs = 512,
 };

@@ -3,8 +3,11 @@
 // states, choose which parts are missing, and report what the client called.
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -17,10 +20,14 @@ namespace {
 
 std::recursive_mutex mutex;
 int missing = 0;
-// A hanging shutdown waits on these, apart from the mutex, which the sinks' controls take.
-std::mutex shutDownMutex;
-std::condition_variable shutDownReleased;
+// A hanging call waits on these, apart from the mutex, which the sinks' controls take.
+std::mutex hangMutex;
+std::condition_variable hangChanged;
 bool released = false;
+int hanging = 0;
+std::deque<std::function<void()>> deliveries;
+std::uint64_t queued = 0;
+std::uint64_t delivered = 0;
 std::vector<std::string> record;
 std::set<ICallEvents*> callSinks;
 std::set<ISessionManagerEvents*> managerSinks;
@@ -35,6 +42,45 @@ std::string narrow(const wchar_t* text) {
     std::string out;
     for (; text && *text; ++text) out += static_cast<char>(*text);
     return out;
+}
+
+bool faulty(int fault) {
+    std::lock_guard lock(mutex);
+    return (missing & fault) != 0;
+}
+
+// Blocks the calling client thread until released, delivering the events fired meanwhile on it.
+void hang(const std::string& call) {
+    std::unique_lock lock(hangMutex);
+    ++hanging;
+    for (;;) {
+        hangChanged.wait(lock, [] { return released || !deliveries.empty(); });
+        if (deliveries.empty()) break;
+        std::function<void()> fire = std::move(deliveries.front());
+        deliveries.pop_front();
+        lock.unlock();
+        fire();
+        lock.lock();
+        ++delivered;
+        hangChanged.notify_all();
+    }
+    --hanging;
+    lock.unlock();
+    note(call + " returned");
+}
+
+// Runs fire on the thread of a hanging call when there is one, else here; returns once it ran.
+void deliver(std::function<void()> fire) {
+    std::unique_lock lock(hangMutex);
+    if (hanging == 0) {
+        lock.unlock();
+        fire();
+        return;
+    }
+    deliveries.push_back(std::move(fire));
+    const std::uint64_t ticket = ++queued;
+    hangChanged.notify_all();
+    hangChanged.wait(lock, [ticket] { return delivered >= ticket; });
 }
 
 std::string callText(ICall* call) { return call ? "id=" + std::to_string(call->getID()) : "id=none"; }
@@ -84,6 +130,7 @@ struct Listener final : IDeviceListener {
     }
     CordelStatus removeCallback(IDeviceListenerCallback* callback) override {
         note("removeCallback");
+        if (faulty(RemoveCallbackHangs)) hang("removeCallback");
         std::lock_guard lock(mutex);
         listenerSinks.erase(callback);
         return kCordelOk;
@@ -178,6 +225,7 @@ struct SessionManager final : ISessionManager {
     }
     CordelStatus Unregister(ISession*) override {
         note("Unregister");
+        if (faulty(UnregisterHangs)) hang("Unregister");
         return kCordelOk;
     }
     void addSessionManagerEvents(ISessionManagerEvents* sink) override {
@@ -207,15 +255,7 @@ __attribute__((visibility("default"))) CordelStatus InitCordelRuntime() {
 
 __attribute__((visibility("default"))) void ShutDownCordelRuntime() {
     note("ShutDownCordelRuntime");
-    bool hang = false;
-    {
-        std::lock_guard lock(mutex);
-        hang = (missing & ShutDownHangs) != 0;
-    }
-    if (!hang) return;
-    std::unique_lock lock(shutDownMutex);
-    shutDownReleased.wait(lock, [] { return released; });
-    note("ShutDownCordelRuntime returned");
+    if (faulty(ShutDownHangs)) hang("ShutDownCordelRuntime");
 }
 
 __attribute__((visibility("default"))) CordelStatus getSessionManager(ISessionManager** out) {
@@ -231,35 +271,54 @@ __attribute__((visibility("default"))) void SimCordel_Configure(int missingParts
     std::lock_guard lock(mutex);
     missing = missingParts;
     record.clear();
-    std::lock_guard shutDown(shutDownMutex);
+    std::lock_guard hangLock(hangMutex);
     released = false;
 }
 
-__attribute__((visibility("default"))) void SimCordel_ReleaseShutDown() {
+__attribute__((visibility("default"))) void SimCordel_Release() {
     {
-        std::lock_guard lock(shutDownMutex);
+        std::lock_guard lock(hangMutex);
         released = true;
     }
-    shutDownReleased.notify_all();
+    hangChanged.notify_all();
 }
 
 __attribute__((visibility("default"))) void SimCordel_FireCallState(int state) {
-    std::lock_guard lock(mutex);
-    const CallStateEventArgs args{state, 1};
-    for (ICallEvents* sink : callSinks) sink->OnCallStateChanged(args);
-    for (ISessionManagerEvents* sink : managerSinks) sink->OnCallStateChanged(args);
+    deliver([state] {
+        std::lock_guard lock(mutex);
+        const CallStateEventArgs args{state, 1};
+        for (ICallEvents* sink : callSinks) sink->OnCallStateChanged(args);
+        for (ISessionManagerEvents* sink : managerSinks) sink->OnCallStateChanged(args);
+    });
 }
 
 __attribute__((visibility("default"))) void SimCordel_FireDeviceState(int state) {
-    std::lock_guard lock(mutex);
-    const DeviceStateEventArgs args{state};
-    for (ISessionManagerEvents* sink : managerSinks) sink->OnDeviceStateChanged(args);
+    deliver([state] {
+        std::lock_guard lock(mutex);
+        const DeviceStateEventArgs args{state};
+        for (ISessionManagerEvents* sink : managerSinks) sink->OnDeviceStateChanged(args);
+    });
 }
 
 __attribute__((visibility("default"))) void SimCordel_FireBaseState(int state) {
-    std::lock_guard lock(mutex);
-    const DeviceListenerEventArgs args{0, 0, 0, state, 0};
-    for (IDeviceListenerCallback* sink : listenerSinks) sink->onBaseStateChanged(args);
+    deliver([state] {
+        std::lock_guard lock(mutex);
+        const DeviceListenerEventArgs args{0, 0, 0, state, 0};
+        for (IDeviceListenerCallback* sink : listenerSinks) sink->onBaseStateChanged(args);
+    });
+}
+
+// The device listener's own attach (1) or detach (0) event.
+__attribute__((visibility("default"))) void SimCordel_FireListenerDevice(int attached) {
+    deliver([attached] {
+        std::lock_guard lock(mutex);
+        for (IDeviceListenerCallback* sink : listenerSinks) {
+            if (attached)
+                sink->onDeviceAttached();
+            else
+                sink->onDeviceDetached();
+        }
+    });
 }
 
 // Every call the client made since the last Configure, one a line; the full length is returned.
