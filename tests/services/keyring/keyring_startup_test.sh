@@ -28,6 +28,19 @@ alerts() {
   echo "$n"
 }
 
+# The alerts once start-up has told all it tells: the count has not changed for 3 s (30 s at most;
+# a loaded machine may show an alert well after the window).
+settled_alerts() {
+  local n last=-1 same=0
+  for _ in $(seq 60); do
+    n=$(alerts)
+    if [ "$n" = "$last" ]; then same=$((same + 1)); else same=0; last=$n; fi
+    [ "$same" -ge 6 ] && break
+    sleep 0.5
+  done
+  echo "$last"
+}
+
 # One start on a bus of its own (no service starts on demand), with or without the silent
 # provider; sets shown_ms and shown_alerts, then ends the program by SIGTERM.
 start() {
@@ -53,8 +66,7 @@ start() {
   for _ in $(seq 300); do [ "$(viewable)" -ge 1 ] && break; sleep 0.1; done
   shown_ms=$((($(date +%s%N) - started) / 1000000))
   [ "$(viewable)" -ge 1 ] || { cat "$work/out.$label"; fail "$label: no window within 30 s"; }
-  sleep 3 # whatever else start-up tells
-  shown_alerts=$(alerts)
+  shown_alerts=$(settled_alerts)
   echo "$label: a window showed after $shown_ms ms; alerts: $shown_alerts"
   kill -TERM "$app"
   wait "$app" || fail "$label: the program did not quit cleanly"
