@@ -1,8 +1,8 @@
 #include "app/DeviceWindows.h"
 
 #include "app/OrventConnectMainUi.h"
-#include "connections/ConnectionSet.h"
-#include "connections/ConnectionTable.h"
+#include "connections/core/ConnectionTable.h"
+#include "connections/set/ConnectionSet.h"
 #include "core/DebugLog.h"
 #include "ui/BringToFront.h"
 #include "ui/DevicesWindow.h"

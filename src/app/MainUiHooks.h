@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "connections/ConnectionTable.h"
+#include "connections/core/ConnectionTable.h"
 
 // A downloaded newer version, as the update dialog offers it.
 struct UpdateOffer {

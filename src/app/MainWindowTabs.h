@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "connections/ConnectionPageLogic.h"
-#include "connections/ConnectionTable.h"
+#include "connections/core/ConnectionTable.h"
+#include "connections/page/ConnectionPageLogic.h"
 
 class Alerts;
 class Clock;

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "app/MainUiHooks.h"
-#include "connections/ConnectionHost.h"
-#include "connections/ConnectionTable.h"
+#include "connections/core/ConnectionHost.h"
+#include "connections/core/ConnectionTable.h"
 #include "core/Clock.h"
 #include "core/MainLoop.h"
 #include "devices/LightWorker.h"

@@ -4,9 +4,9 @@
 #include <mutex>
 
 #include "app/OrventConnectMainUi.h"
-#include "connections/ConnectionPage.h"
-#include "connections/ConnectionSet.h"
-#include "connections/ManageConnections.h"
+#include "connections/core/ConnectionPage.h"
+#include "connections/core/ManageConnections.h"
+#include "connections/set/ConnectionSet.h"
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
 #include "core/GuardedSteps.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "connections/CjabPageBridge.h"
+#include "connections/cjab/CjabPageBridge.h"
 #include "core/WebHelperChannel.h"
 #include "ui/WebHelper.h"
 

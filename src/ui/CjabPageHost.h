@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "connections/CjabPageBridge.h"
-#include "connections/CjabPageScripts.h"
+#include "connections/cjab/CjabPageBridge.h"
+#include "connections/cjab/CjabPageScripts.h"
 
 class QObject;
 

@@ -2,7 +2,7 @@
 #include <QWidget>
 #include <array>
 
-#include "connections/ConnectionPageLogic.h"
+#include "connections/page/ConnectionPageLogic.h"
 
 class ColorButton;
 class QCheckBox;

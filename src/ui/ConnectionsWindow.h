@@ -2,7 +2,7 @@
 #include <QWidget>
 #include <array>
 
-#include "connections/ConnectionsWindowLogic.h"
+#include "connections/window/ConnectionsWindowLogic.h"
 
 class ColorButton;
 class CustomTextField;

@@ -4,7 +4,7 @@
 #include <QWebEngineSettings>
 #include <variant>
 
-#include "connections/CjabPageBridge.h"
+#include "connections/cjab/CjabPageBridge.h"
 
 CjabWebPage::CjabWebPage(QObject* parent, Callbacks callbacks)
     // The default profile keeps nothing on disk.

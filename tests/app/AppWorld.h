@@ -12,7 +12,7 @@
 #include "app/DeviceWindows.h"
 #include "app/KelsaAppDelegate.h"
 #include "app/OrventConnectMainUi.h"
-#include "connections/ManageConnections.h"
+#include "connections/core/ManageConnections.h"
 #include "core/ConfigurationSettings.h"
 #include "core/Localizer.h"
 #include "core/ManualMainLoop.h"

@@ -16,7 +16,7 @@
 #include "app/KelsaAppDelegate.h"
 #include "app/OrventConnectMainUi.h"
 #include "app/SignalcastApplication.h"
-#include "connections/ManageConnections.h"
+#include "connections/core/ManageConnections.h"
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
 #include "core/Localizer.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "connections/ConnectionHost.h"
-#include "connections/ConnectionPage.h"
-#include "connections/ConnectionSet.h"
-#include "connections/ManageConnections.h"
+#include "connections/core/ConnectionHost.h"
+#include "connections/core/ConnectionPage.h"
+#include "connections/core/ManageConnections.h"
+#include "connections/set/ConnectionSet.h"
 #include "core/ConfigurationSettings.h"
 #include "core/Localizer.h"
 #include "core/ManualMainLoop.h"

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "ConnectionsFixture.h"
-#include "connections/ConnectOperations.h"
-#include "connections/ConnectRequests.h"
-#include "connections/ConnectionSelection.h"
-#include "connections/ConnectionsWindowHost.h"
-#include "connections/ConnectionsWindowLogic.h"
+#include "connections/core/ConnectOperations.h"
+#include "connections/core/ConnectRequests.h"
+#include "connections/window/ConnectionSelection.h"
+#include "connections/window/ConnectionsWindowHost.h"
+#include "connections/window/ConnectionsWindowLogic.h"
 #include "core/MemorySecretStore.h"
 #include "support/RecordingAlerts.h"
 #include "support/ScopedProcessWide.h"

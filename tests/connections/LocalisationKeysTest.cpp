@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "connections/CjabApp.h"
-#include "connections/ConnectRequests.h"
-#include "connections/ConnectionPageLogic.h"
-#include "connections/ConnectionTable.h"
-#include "connections/ConnectionsWindowLogic.h"
-#include "connections/LightValueLists.h"
-#include "connections/PageProfile.h"
+#include "connections/cjab/CjabApp.h"
+#include "connections/core/ConnectRequests.h"
+#include "connections/core/ConnectionTable.h"
+#include "connections/core/LightValueLists.h"
+#include "connections/page/ConnectionPageLogic.h"
+#include "connections/page/PageProfile.h"
+#include "connections/window/ConnectionsWindowLogic.h"
 #include "core/FirstRunDefaults.h"
 #include "core/Localizer.h"
 #include "core/SettingsProblemAlerts.h"

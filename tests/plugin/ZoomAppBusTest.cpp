@@ -7,7 +7,7 @@
 #include "FakeZoomClient.h"
 #include "QtTestApplication.h"
 #include "connections/ConnectionsFixture.h"
-#include "connections/ZoomBridgeHooks.h"
+#include "connections/zoom/ZoomBridgeHooks.h"
 #include "core/ProcessWide.h"
 #include "services/zoombridge/ZoomBridgeHost.h"
 #include "support/RecordingSystemLog.h"

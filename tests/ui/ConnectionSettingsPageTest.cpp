@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "connections/ConnectionsFixture.h"
-#include "connections/PageProfile.h"
+#include "connections/page/PageProfile.h"
 #include "core/ResourceFolder.h"
 #include "support/RecordingAlerts.h"
 #include "ui/ColorButton.h"

@@ -8,9 +8,9 @@
 
 #include "KeyringDaemon.h"
 #include "SilentSecretService.h"
-#include "connections/CredentialRecord.h"
-#include "connections/ManageConnections.h"
-#include "connections/TeamsService.h"
+#include "connections/core/CredentialRecord.h"
+#include "connections/core/ManageConnections.h"
+#include "connections/teams/TeamsService.h"
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
 #include "core/ManualMainLoop.h"

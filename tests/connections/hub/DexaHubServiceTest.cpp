@@ -1,0 +1,248 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "SimCordelSdk.h"
+#include "connections/ConnectionsFixture.h"
+#include "connections/core/ConnectRequests.h"
+#include "connections/hub/DexaHubService.h"
+#include "core/DebugLog.h"
+#include "support/Eventually.h"
+#include "support/RecordingAlerts.h"
+#include "support/RecordingSystemLog.h"
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+namespace {
+
+// The hub connection with its service over the simulated headset SDK, loaded with dlopen from its
+// library file as the application loads the real one; no console.
+class DexaHub : public ConnectionsFixture {
+protected:
+    DexaHub() { set->dexa().setServiceHooks(service); }
+    ~DexaHub() override {
+        stopHub();
+        set->dexa().setServiceHooks(nullptr);
+    }
+
+    void startHub(int missing = 0) {
+        sim.configure(missing);
+        hub = std::jthread([this](std::stop_token stop) { service->connectAndListenToDexa(stop); });
+        ASSERT_TRUE(Eventually([&] { return service->client() && service->client()->listening(); }));
+        ASSERT_TRUE(service->client()->runLoop().flush(std::chrono::seconds(10)));
+    }
+    void stopHub() {
+        service->disconnectToDexa();
+        if (hub.joinable()) hub.join();
+    }
+    // Waits until the hub thread has handled everything fired so far.
+    void handled() { ASSERT_TRUE(service->client()->runLoop().flush(std::chrono::seconds(10))); }
+
+    SimCordelSdk sim;
+    RecordingSystemLog log;
+    std::ostringstream out;
+    std::shared_ptr<DexaHubService> service = std::make_shared<DexaHubService>(
+        set->dexa(), log, SimCordelSdk::path(), CordelConsole{0, &out, false});
+    std::jthread hub;
+};
+
+TEST_F(DexaHub, EventCodesOfTheSdkMoveTheHubStatusAndItsLight) {
+    plugLights({{4, "DEXA"}});
+    setLook(set->dexa(), GridStatus::HeadsetAttached, 0, "color-green");
+    setLook(set->dexa(), GridStatus::HeadsetDetached, 0, "color-yellow");
+    setLook(set->dexa(), GridStatus::IncomingCall, 0, "color-red");
+    setLook(set->dexa(), GridStatus::OnCall, 0, "color-blue");
+    set->dexa().EnableApplicationConnection();
+    startHub();
+    EXPECT_EQ(set->dexa().DexaCurrentStatus(), "HeadsetAttached") << "the listener reports the device";
+
+    enum Kind { CallState, DeviceState, BaseState };
+    const struct {
+        Kind kind;
+        int code;
+        const char* status;
+        bool busy;
+        const char* printed;
+    } cases[] = {
+        {CallState, 7, "IncomingCall", true, "-------- OnCallStateChanged Session Manager event ------- \n"},
+        {CallState, 8, "HeadsetAttached", false, nullptr},
+        {CallState, 13, "IncomingCall", true, nullptr},
+        {CallState, 15, "HeadsetAttached", false, nullptr},
+        {CallState, 6, "OnCall", true, nullptr},
+        {CallState, 30, "HeadsetAttached", false, nullptr},
+        {CallState, 14, "OnCall", true, nullptr},
+        {CallState, 31, "HeadsetAttached", false, nullptr},
+        {CallState, 9, "HeadsetAttached", false, nullptr},
+        {DeviceState, 2, "HeadsetDetached", false, "$$$$$ USB detAttached $$$$$$\n"},
+        {CallState, 6, "OnCall", true, nullptr},
+        {CallState, 8, "HeadsetDetached", false, nullptr},
+        {DeviceState, 3, "HeadsetDetached", false,
+         "-------- OnDeviceStateChanged Session Manager event --------\n"},
+        {DeviceState, 1, "HeadsetAttached", false, "$$$$$ USB Attached $$$$$$\n"},
+        {BaseState, 20, "HeadsetAttached", false, "**** ZUB WOW - INCOMING event\n"},
+        {BaseState, 21, "HeadsetAttached", false, "**** ZUB WOW - ENDED event\n"},
+        {BaseState, 23, "HeadsetAttached", false, "**** ZUB WOW - ONGOING event\n"},
+    };
+    const std::map<std::string, std::uint8_t hid::sim::LightShow::*> colour = {
+        {"HeadsetAttached", &hid::sim::LightShow::green},
+        {"HeadsetDetached", &hid::sim::LightShow::red},  // yellow: red and green
+        {"IncomingCall", &hid::sim::LightShow::red},
+        {"OnCall", &hid::sim::LightShow::blue}};
+    for (const auto& c : cases) {
+        const std::size_t before = reportsTo(0);
+        const std::string previous = set->dexa().DexaCurrentStatus();
+        out.str("");
+        if (c.kind == CallState) sim.fireCallState(c.code);
+        if (c.kind == DeviceState) sim.fireDeviceState(c.code);
+        if (c.kind == BaseState) sim.fireBaseState(c.code);
+        handled();
+        const std::string what = std::to_string(c.kind) + "/" + std::to_string(c.code);
+        EXPECT_EQ(set->dexa().DexaCurrentStatus(), c.status) << what;
+        EXPECT_EQ(set->dexa().bDexaStatusBusy(), c.busy) << what;
+        EXPECT_EQ(reportsTo(0) != before, previous != c.status)
+            << what << ": only a change reaches the light";
+        EXPECT_GT(show(0).*colour.at(c.status), 0) << what;
+        if (c.printed) {
+            EXPECT_THAT(out.str(), HasSubstr(c.printed)) << what;
+        }
+    }
+    EXPECT_THAT(log.lines(), Contains("WE HAVE FINISHED CALL!"));
+}
+
+TEST_F(DexaHub, ACallThatEndsReturnsToTheHeadsetStateEvenWithoutDeviceEvents) {
+    // The device has no listener: it never reports, yet it is there.
+    startHub(SimCordelMissing::NoListener);
+    EXPECT_EQ(set->dexa().DexaCurrentStatus(), "Offline");
+    sim.fireCallState(7);
+    handled();
+    EXPECT_EQ(set->dexa().DexaCurrentStatus(), "IncomingCall");
+    sim.fireCallState(8);
+    handled();
+    EXPECT_EQ(set->dexa().DexaCurrentStatus(), "HeadsetAttached");
+}
+
+TEST_F(DexaHub, WithoutTheSdkTheHubLogsOnceAndStaysOffline) {
+    service = std::make_shared<DexaHubService>(set->dexa(), log, folder / "lib" / "libCordel3GSDK.so",
+                                               CordelConsole{0, &out, false});
+    set->dexa().setServiceHooks(service);
+    service->connectAndListenToDexa({});
+    service->connectAndListenToDexa({});
+    service->disconnectToDexa();
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_THAT(log.lines()[0], HasSubstr("no headset SDK at"));
+    EXPECT_EQ(set->dexa().DexaCurrentStatus(), "Offline");
+    EXPECT_EQ(service->client(), nullptr);
+}
+
+// The hub's entry of the connect operations, as the application installs it.
+struct HubOperations final : ConnectOperations {
+    explicit HubOperations(DexaHubService& s) : service(s) {}
+    void connectAndListenToDexa(std::stop_token stop) override { service.connectAndListenToDexa(stop); }
+    void disconnectToDexa() override { service.disconnectToDexa(); }
+    DexaHubService& service;
+};
+
+TEST_F(DexaHub, QuitStopsTheHubThreadAndJoinsItWithinTheBound) {
+    using Operations = HubOperations;
+    sim.configure(0);
+    RecordingAlerts alerts;
+    auto requests = std::make_unique<ConnectRequests>(*manager, *loop, alerts, KeyAsText);
+    requests->setOperations(std::make_shared<Operations>(*service));
+    manager->SetEnabled(ConnectionId::Dexa, true);
+    requests->ConnectToDexaServerAndListen();
+    ASSERT_TRUE(Eventually([&] { return service->client() && service->client()->listening(); }));
+
+    const auto start = std::chrono::steady_clock::now();
+    requests->DisconnectDexaServer();
+    requests.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, DexaHubService::kStopBound);
+    const auto record = sim.record();
+    EXPECT_THAT(record, Contains("Unregister"));
+    EXPECT_EQ(record.back(), "ShutDownCordelRuntime");
+    EXPECT_THAT(log.lines(), Contains("Disconnecting from Dexa Server"));
+    service->disconnectToDexa();  // a second time: nothing
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Disconnecting from Dexa Server"), 1);
+}
+
+// An SDK that hangs in its shutdown: the quit goes on after its bound and says so, the service's
+// end leaves the client to its thread, and nothing calls the SDK again; once the SDK returns, the
+// thread ends on its own.
+TEST_F(DexaHub, AnSdkThatHangsInItsShutdownDoesNotHoldTheQuit) {
+    sim.configure(ShutDownHangs);
+    RecordingAlerts alerts;
+    auto requests = std::make_unique<ConnectRequests>(*manager, *loop, alerts, KeyAsText);
+    auto operations = std::make_shared<HubOperations>(*service);
+    const std::weak_ptr<HubOperations> threadsCopy = operations;
+    requests->setOperations(std::move(operations));
+    manager->SetEnabled(ConnectionId::Dexa, true);
+    requests->ConnectToDexaServerAndListen();
+    ASSERT_TRUE(Eventually([&] { return service->client() && service->client()->listening(); }));
+
+    // The quit as the application makes it: the hub's stop, then the end of the requests.
+    const auto start = std::chrono::steady_clock::now();
+    requests->DisconnectDexaServer();
+    requests.reset();
+    // It ends, and both waits together stay within the one bound (with room for a loaded machine).
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              ConnectRequests::kHubThreadBound + std::chrono::seconds(3));
+    EXPECT_THAT(log.lines(), Contains("Headset hub: the SDK client did not end in time"));
+    std::stringstream debugLog;
+    debugLog << std::ifstream(sharedDebugLog().logFile()).rdbuf();
+    EXPECT_THAT(debugLog.str(), HasSubstr("the headset hub thread did not end within 5 s"));
+
+    const auto calls = sim.record();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "ShutDownCordelRuntime");
+    set->dexa().setServiceHooks(nullptr);
+    service.reset();
+    EXPECT_THAT(log.lines(),
+                Contains("Headset hub: the SDK client is still running; it is left to its thread"));
+    EXPECT_EQ(sim.record(), calls) << "the SDK was called again";
+
+    sim.release();
+    EXPECT_TRUE(Eventually([&] { return threadsCopy.expired(); })) << "the hub thread never ended";
+    EXPECT_EQ(sim.record().back(), "ShutDownCordelRuntime returned");
+    // The fixture's end stops a service of its own.
+    service = std::make_shared<DexaHubService>(set->dexa(), log, SimCordelSdk::path(),
+                                               CordelConsole{0, &out, false});
+}
+
+// An SDK that hangs while the client gives its parts back, and serves a device event on the hung
+// call's thread after the service is gone: the event reaches nothing of the service, the hub
+// connection keeps its status and nothing is logged for it; once the SDK returns, the thread ends.
+TEST_F(DexaHub, ADeviceEventAfterTheServiceIsGoneReachesNothingOfIt) {
+    for (const auto& [fault, call] :
+         {std::pair{RemoveCallbackHangs, "removeCallback"}, std::pair{UnregisterHangs, "Unregister"}}) {
+        SCOPED_TRACE(call);
+        set->dexa().setServiceHooks(service);
+        set->dexa().EnableApplicationConnection();
+        startHub(fault);
+        ASSERT_EQ(set->dexa().DexaCurrentStatus(), "HeadsetAttached");
+        service->client()->stopCordelListener();
+        ASSERT_TRUE(Eventually([&] {
+            const auto record = sim.record();
+            return !record.empty() && record.back() == call;
+        }));
+
+        set->dexa().setServiceHooks(nullptr);
+        service.reset();
+        const std::size_t logged = log.lines().size();
+        sim.fireListenerDevice(false);
+        sim.fireDeviceState(2);
+        EXPECT_EQ(set->dexa().DexaCurrentStatus(), "HeadsetAttached");
+        EXPECT_EQ(log.lines().size(), logged) << "the gone service's log was reached";
+
+        sim.release();
+        hub.join();
+        EXPECT_EQ(sim.record().back(), "ShutDownCordelRuntime");
+        service = std::make_shared<DexaHubService>(set->dexa(), log, SimCordelSdk::path(),
+                                                   CordelConsole{0, &out, false});
+    }
+}
+
+}  // namespace

@@ -1,0 +1,535 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "connections/ConnectionsWindowFixture.h"
+#include "connections/core/ConnectRequests.h"
+#include "connections/core/ConnectionTimers.h"
+#include "connections/sfb/SfbService.h"
+#include "core/DebugLog.h"
+#include "core/SignInWebData.h"
+#include "services/webservices/KelsaHttp.h"
+#include "services/webservices/SfbMockServer.h"
+#include "support/RecordingAlerts.h"
+#include "support/RecordingSystemLog.h"
+#include "support/ScopedProcessWide.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+// The Skype for Business connection without network: the server's words and its transitions.
+class SfbStatus : public ConnectionsFixture {
+protected:
+    void word(const std::string& w) {
+        set->sfb().SetsfbUserStatus(w);
+        set->sfb().SetSfbStatus();
+    }
+};
+
+TEST_F(SfbStatus, MapsTheServersWordsAndLeavesUnknownOnesAlone) {
+    const struct {
+        const char* word;
+        const char* status;
+        bool busy;
+    } cases[] = {
+        {"Online", "Online", false},
+        {"IdleOnline", "Away", false},
+        {"BeRightBack", "Away", false},
+        {"Away", "Away", false},
+        {"Busy", "Busy", true},
+        {"IdleBusy", "Busy", true},
+        {"OnCall", "OnCall", true},
+        {"DoNotDisturb", "DoNotDisturb", true},
+        {"Unknown", "DoNotDisturb", true},
+        {"", "DoNotDisturb", true},
+        {"busy", "DoNotDisturb", true},
+        {"None", "Offline", false},
+        {"Offline", "Offline", false},
+    };
+    for (const auto& c : cases) {
+        word(c.word);
+        EXPECT_EQ(set->sfb().sfbCurrentStatus(), c.status) << c.word;
+        EXPECT_EQ(set->sfb().bSfbStatusBusy(), c.busy) << c.word;
+    }
+}
+
+TEST_F(SfbStatus, RefreshKeepsTheStatusSleepAndWakeShowItAgain) {
+    plugLights({{4, "SFB"}});
+    setLook(set->sfb(), GridStatus::Busy, 0, "color-red");
+    set->sfb().EnableApplicationConnection();
+    word("Busy");
+    ASSERT_GT(show(0).red, 0);
+    const auto reports = reportsTo(0);
+
+    set->sfb().SetUserStatusOffline(true);  // a reconnect's disconnect
+    EXPECT_EQ(set->sfb().sfbCurrentStatus(), "Busy");
+    EXPECT_FALSE(set->sfb().bSfbStatusBusy());
+    EXPECT_EQ(set->sfb().sfbUserStatus(), "Offline");
+    word("Busy");  // the same availability again: no light update, the busy flag is back
+    EXPECT_TRUE(set->sfb().bSfbStatusBusy());
+    EXPECT_EQ(reportsTo(0), reports);
+
+    set->sfb().OnSystemSleep();
+    EXPECT_EQ(set->sfb().sfbCurrentStatus(), "Offline");
+    EXPECT_FALSE(show(0).on);
+    set->sfb().RestoreOnResume();
+    EXPECT_EQ(set->sfb().sfbCurrentStatus(), "Busy");
+    EXPECT_GT(show(0).red, 0);
+
+    set->sfb().SetUserStatusOffline(false);  // the user's disconnect
+    EXPECT_EQ(set->sfb().sfbCurrentStatus(), "Offline");
+    EXPECT_FALSE(show(0).on);
+}
+
+std::string debugLogText() {
+    std::ifstream in(sharedDebugLog().logFile());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The service signing in against the mock server, in-process with simulated lights.
+// Counts the clears of the sign-in window's web data.
+class CountingSignInWebData final : public SignInWebData {
+public:
+    void clearSignInWebData() override { ++clears; }
+    std::atomic<int> clears{0};
+};
+
+class SfbServiceTest : public ConnectionsWindowFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.https.started()) << server.https.error();
+        WebServicesConfig config;
+        config.http.caFile = server.https.caFile();
+        config.http.connectTo = server.connectTo();
+        config.eventChannelPause = 1ms;
+        config.identityHost = SfbMockServer::kIdentityHost;
+        http = std::make_unique<KelsaHttp>(config, std::make_shared<RealClock>());
+        requests.setButtons(&buttons);
+        // The mock answers on 127.0.0.1 whatever the machine's own network.
+        timers.setReachabilityCheck([this] { return std::optional<bool>(network.load()); });
+        timers.setNamePlateTextUpdater([this] { ++nameplateRefreshes; });
+        service = SfbService::create(
+            {set->sfb(), *manager, requests, *loop, alerts, KeyAsText, *http, timers, *settings});
+        service->onInitializeVariables();
+        manager->SetSfbSignInValues("ann@corp.test", SfbMockServer::kPassword);
+        server.setEventBatches({});
+    }
+    void TearDown() override {
+        service.reset();
+        loop->runPending();
+        const std::string log = debugLogText();
+        for (const std::string& secret : SfbMockServer::secrets()) {
+            EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+            for (const auto& line : systemLog->lines())
+                EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
+    }
+    bool waitUntil(const std::function<bool()>& done) { return loop->runUntil(done, 20s); }
+    bool attemptEnded() { return !service->isConnectionThreadRunning(ConnectionId::Sfb); }
+
+    std::shared_ptr<RecordingSystemLog> systemLog = std::make_shared<RecordingSystemLog>();
+    ScopedProcessWide<SystemLog> installedLog{systemLog};
+    std::shared_ptr<CountingSignInWebData> webData = std::make_shared<CountingSignInWebData>();
+    ScopedProcessWide<SignInWebData> installedWebData{webData};
+    SfbMockServer server;
+    std::unique_ptr<KelsaHttp> http;
+    RecordingButtons buttons;
+    ConnectionTimers timers{*loop, *manager, *set, selection};
+    std::atomic<bool> network{true};
+    int nameplateRefreshes = 0;
+    std::shared_ptr<SfbService> service;
+};
+
+TEST_F(SfbServiceTest, SignsInShowsThePresenceAndFollowsTheEvents) {
+    plugLights({{4, "SFB"}});
+    setLook(set->sfb(), GridStatus::OnCall, 0, "color-red");
+    setLook(set->sfb(), GridStatus::Away, 0, "color-yellow");
+    set->sfb().EnableApplicationConnection();
+    server.https.hold(SfbMockServer::kEventsPath);
+    service->connectToServer(ConnectionId::Sfb);
+
+    ASSERT_TRUE(server.https.waitForHeld(20s));
+    ASSERT_TRUE(waitUntil([&] { return set->sfb().sfbCurrentStatus() == "OnCall"; }));
+    EXPECT_TRUE(manager->bSfbConnectedNow());
+    EXPECT_GT(show(0).red, 0);
+    EXPECT_EQ(service->sfbFullUserName(), "Ann Example");
+    for (const auto& request : server.https.requestsTo(SfbMockServer::kEventsPath))
+        EXPECT_EQ(request.header("authorization"), std::string("Bearer ") + SfbMockServer::kAccessToken);
+
+    // A Connect during the attempt is ignored.
+    service->connectToServer(ConnectionId::Sfb);
+    EXPECT_EQ(server.https.requestsTo("/").size(), 1u);
+
+    server.setPresence("{\"availability\":\"BeRightBack\"}");
+    server.setEventBatches({presenceBatch({"updated"}, 2)});
+    server.https.release();
+    ASSERT_TRUE(waitUntil([&] { return attemptEnded(); }));
+    EXPECT_EQ(set->sfb().sfbCurrentStatus(), "Away");  // "ApplicationNotFound" keeps it
+    EXPECT_GT(show(0).green, 0);
+    EXPECT_FALSE(manager->bSfbConnectedNow());
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_EQ(webData->clears, 1) << "the attempt clears the sign-in window's web data once";
+}
+
+TEST_F(SfbServiceTest, CancelEndsAHeldAttemptWithoutAnAlert) {
+    for (const char* path : {"/", "/webticket/oauthtoken", SfbMockServer::kEventsPath}) {
+        server.https.hold(path);
+        service->setAutomaticConnection(ConnectionId::Sfb, false);
+        service->connectToServer(ConnectionId::Sfb);
+        ASSERT_TRUE(server.https.waitForHeld(20s)) << path;
+        const auto started = std::chrono::steady_clock::now();
+        service->disconnectFromServer(ConnectionId::Sfb);
+        ASSERT_TRUE(waitUntil([&] { return attemptEnded(); })) << path;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << path;
+        EXPECT_TRUE(service->eventChannelLoopWasQuit());
+        EXPECT_TRUE(alerts.shown().empty()) << path;
+        EXPECT_EQ(set->sfb().sfbCurrentStatus(), "Offline");
+        server.https.release();
+        loop->runPending();
+    }
+}
+
+TEST_F(SfbServiceTest, QuitJoinsARunningAttempt) {
+    server.https.hold("/");
+    service->connectToServer(ConnectionId::Sfb);
+    ASSERT_TRUE(server.https.waitForHeld(20s));
+    const std::weak_ptr<SfbService> weak = service;
+    const auto started = std::chrono::steady_clock::now();
+    service.reset();
+    EXPECT_TRUE(weak.expired()) << "the web-services client must not keep the service alive";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_TRUE(alerts.shown().empty());
+}
+
+// An alert waits for the main thread, as the application's does; a quit while the main loop no
+// longer runs must still join the attempt (a wrong password's alert is on its way).
+TEST_F(SfbServiceTest, QuitJoinsAnAttemptWhoseAlertWaitsForTheMainThread) {
+    RecordingAlerts mainThreadAlerts(loop.get());
+    service.reset();
+    service = SfbService::create(
+        {set->sfb(), *manager, requests, *loop, mainThreadAlerts, KeyAsText, *http, timers, *settings});
+    manager->SetSfbSignInValues("ann@corp.test", "wrong");
+    service->setAutomaticConnection(ConnectionId::Sfb, false);
+    service->connectToServer(ConnectionId::Sfb);
+    for (int i = 0; i < 2000 && server.https.requestsTo("/webticket/oauthtoken").empty(); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(server.https.requestsTo("/webticket/oauthtoken").empty());
+    std::this_thread::sleep_for(200ms);  // the token reply reaches the alert meanwhile
+    const auto started = std::chrono::steady_clock::now();
+    service.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    loop->runPending();
+    EXPECT_TRUE(mainThreadAlerts.shown().empty()) << "a stopped attempt shows nothing more";
+}
+
+TEST_F(SfbServiceTest, AReportedNameRefreshesTheNameplateOnTheMainThreadOnlyInModeZero) {
+    EXPECT_EQ(service->sfbFullUserName(), std::nullopt);
+    const struct {
+        std::optional<std::string> mode;
+        int refreshes;
+    } cases[] = {{"0", 1}, {"", 1}, {"1", 0}, {"2", 0}, {std::nullopt, 0}};
+    std::thread::id refreshedOn;
+    timers.setNamePlateTextUpdater([&] {
+        ++nameplateRefreshes;
+        refreshedOn = std::this_thread::get_id();
+    });
+    for (const auto& c : cases) {
+        const std::string what = "mode " + c.mode.value_or("(none)");
+        settings->store(PlainKey::NameplateMode, c.mode);
+        nameplateRefreshes = 0;
+        refreshedOn = {};
+        service->connectToServer(ConnectionId::Sfb);
+        ASSERT_TRUE(waitUntil([&] { return attemptEnded(); })) << what;
+        loop->runPending();
+        EXPECT_EQ(service->sfbFullUserName(), "Ann Example") << what;
+        EXPECT_EQ(nameplateRefreshes, c.refreshes) << what;
+        if (c.refreshes) {
+            EXPECT_EQ(refreshedOn, std::this_thread::get_id()) << what;
+        }
+    }
+}
+
+TEST_F(SfbServiceTest, WithoutANetworkTheAttemptEndsBeforeAnyRequest) {
+    network = false;
+    const std::string line = "Unable to connect to lync server.";
+    const auto lines = [&line] {
+        const std::string log = debugLogText();
+        int n = 0;
+        for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    };
+    const int before = lines();
+    for (const bool automatic : {false, true}) {
+        alerts.clear();
+        service->setAutomaticConnection(ConnectionId::Sfb, automatic);
+        service->connectToServer(ConnectionId::Sfb);
+        ASSERT_TRUE(waitUntil([&] { return attemptEnded(); })) << automatic;
+        loop->runPending();
+        EXPECT_EQ(alerts.messages(), automatic ? std::vector<std::string>{}
+                                               : std::vector<std::string>{"sfb-service-unavailable"});
+        EXPECT_EQ(buttons.connect, true) << automatic;
+        EXPECT_EQ(buttons.cancel, false) << automatic;
+        EXPECT_FALSE(manager->bSfbConnectedNow());
+    }
+    EXPECT_EQ(lines() - before, 2) << "the line is written whether or not the alert shows";
+    EXPECT_TRUE(server.https.requests().empty());
+    EXPECT_TRUE(server.plain.requests().empty());
+}
+
+TEST_F(SfbServiceTest, FailuresShowTheirAlertsOnlyWhenConnectingByHand) {
+    const struct {
+        const char* what;
+        std::string user, password;
+        bool automatic;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        {"no @ in the name", "ann", "pw", false, {"sfb-incorrect-servicefailed"}},
+        {"empty password", "ann@corp.test", "", false, {"sfb-incorrect-login"}},
+        {"wrong password",
+         "ann@corp.test",
+         "wrong",
+         false,
+         {"sfb-invalid-login", "sfb-incorrect-login-dialog", "sfb-incorrect-login-dialog"}},
+        // Nothing else would show it: the refusal itself is told.
+        {"wrong password, automatic", "ann@corp.test", "wrong", true, {"sfb-invalid-login"}},
+    };
+    for (const auto& c : cases) {
+        alerts.clear();
+        manager->SetSfbSignInValues(c.user, c.password);
+        service->setAutomaticConnection(ConnectionId::Sfb, c.automatic);
+        service->connectToServer(ConnectionId::Sfb);
+        ASSERT_TRUE(waitUntil([&] { return attemptEnded(); })) << c.what;
+        EXPECT_EQ(alerts.messages(), c.alerts) << c.what;
+    }
+}
+
+TEST_F(SfbServiceTest, EndlessAutodiscoveryRedirectsEndTheAttempt) {
+    server.https.reply(
+        "GET", "/",
+        SfbMockServer::xml("<Link token=\"Redirect\" href=\"https://lyncdiscover.corp.test/\"/>"));
+    service->connectToServer(ConnectionId::Sfb);
+    ASSERT_TRUE(waitUntil([&] { return attemptEnded(); }));
+    EXPECT_EQ(server.https.requestsTo("/").size(), 1u + SfbService::kMaxAutodiscoveryRedirects);
+    EXPECT_EQ(alerts.messages(),
+              (std::vector<std::string>{"sfb-incorrect-servicefailed", "sfb-incorrect-login-dialog"}));
+}
+
+// The https discovery fails and a plain-http answer points at a server outside the sign-in domain:
+// an automatic attempt refuses it and logs why, a sign-in by hand asks once and remembers a yes,
+// after which automatic attempts use it too.
+TEST_F(SfbServiceTest, APlainHttpAnswerOutsideTheDomainGetsThePasswordOnlyOnceConfirmed) {
+    const std::string outside = "https://evil.test";
+    server.https.reply("GET", "/", {200, {}, "not a discovery document", "text/plain"});
+    server.plain.reply("GET", "/",
+                       SfbMockServer::xml("<Link token=\"User\" href=\"" + outside +
+                                          SfbMockServer::kUserPath + "\"/><Link token=\"OAuth\" href=\"" +
+                                          outside + SfbMockServer::kOAuthPath + "\"/>"));
+    // The server it names keeps the whole sign-in to itself.
+    server.https.on(
+        "GET", SfbMockServer::kOAuthPath, [outside](const MockRequest& request, MockResponse& out) {
+            if (!request.header("authorization")) {
+                out.status = 401;
+                out.headers = {{"WWW-Authenticate", "MsRtcOAuth href=\"" + outside +
+                                                        "/WebTicket/oauthtoken\",grant_type=\"password\""}};
+                out.body = "challenge";
+                return;
+            }
+            out.contentType = "application/xml";
+            out.body = "<AutodiscoverResponse><User><Link token=\"Ucwa\" href=\"" + outside +
+                       SfbMockServer::kApplicationsPath + "\"/></User></AutodiscoverResponse>";
+        });
+    const std::string question = "Send your Skype for Business password to evil.test?";
+    auto passwordsSent = [&] {
+        std::size_t n = 0;
+        for (const auto& request : server.https.requests())
+            if (request.body.find("p%26%3D%2B%25w") != std::string::npos) ++n;
+        return n;
+    };
+    const struct {
+        const char* what;
+        bool automatic, yes;
+        bool asked, signedIn;
+    } cases[] = {
+        {"automatic", true, false, false, false},
+        {"by hand, declined", false, false, true, false},
+        {"by hand, confirmed", false, true, true, true},
+        {"automatic after a yes", true, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.clear();
+        alerts.answerQuestions(c.yes);
+        const std::size_t before = passwordsSent();
+        const std::size_t sessionsBefore = server.https.requestsTo(SfbMockServer::kApplicationsPath).size();
+        service->setAutomaticConnection(ConnectionId::Sfb, c.automatic);
+        service->connectToServer(ConnectionId::Sfb);
+        ASSERT_TRUE(waitUntil([&] { return attemptEnded(); }));
+        loop->runPending();
+        const auto messages = alerts.messages();
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), question), c.asked ? 1 : 0);
+        EXPECT_EQ(passwordsSent() > before, c.signedIn);
+        EXPECT_EQ(server.https.requestsTo(SfbMockServer::kApplicationsPath).size() > sessionsBefore,
+                  c.signedIn);
+    }
+    EXPECT_EQ(settings->read(PlainKey::SfbConfirmedSecretHosts), "evil.test");
+    const auto lines = systemLog->lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("refused: evil.test was named by an answer over plain http") != std::string::npos &&
+               line.find("automatic") != std::string::npos;
+    }));
+}
+
+TEST_F(SfbServiceTest, SignsInWithAWebTicketForManagedAndFederatedDomains) {
+    plugLights({{4, "SFB"}});
+    setLook(set->sfb(), GridStatus::OnCall, 0, "color-red");
+    set->sfb().EnableApplicationConnection();
+    const struct {
+        bool federated;
+        std::string ucwaHost;
+        std::size_t tickets;
+    } cases[] = {
+        {false, "webpool.corp.test", 1}, {true, "webpool.corp.test", 1}, {false, "ucwa.corp.test", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ucwaHost + (c.federated ? " federated" : " managed"));
+        set->sfb().SetUserStatusOffline(false);
+        ASSERT_FALSE(show(0).on);
+        server.useWebTickets(c.federated, c.ucwaHost);
+        server.setEventBatches({});
+        const auto ticketsBefore = server.https.requestsTo(SfbMockServer::kBearerPath).size();
+        const auto eventsBefore = server.https.requestsTo(SfbMockServer::kEventsPath).size();
+        service->connectToServer(ConnectionId::Sfb);
+        ASSERT_TRUE(waitUntil([&] { return attemptEnded(); }));
+        EXPECT_EQ(set->sfb().sfbCurrentStatus(), "OnCall");
+        EXPECT_GT(show(0).red, 0);
+        EXPECT_TRUE(alerts.shown().empty());
+        // UCWA on another host than the pool's user resource asks for a ticket of its own.
+        EXPECT_EQ(server.https.requestsTo(SfbMockServer::kBearerPath).size() - ticketsBefore, c.tickets);
+        const auto events = server.https.requestsTo(SfbMockServer::kEventsPath);
+        ASSERT_GT(events.size(), eventsBefore);
+        for (const auto& request :
+             {events.back(), server.https.requestsTo(SfbMockServer::kApplicationsPath).back()}) {
+            EXPECT_EQ(request.header("host"), c.ucwaHost);
+            EXPECT_EQ(request.header("x-ms-webticket"), std::string(SfbMockServer::kOpaqueTicket));
+            EXPECT_FALSE(request.header("authorization"));
+        }
+    }
+}
+
+// The reconnect monitor of the Connections window, with the user's request to connect standing.
+class SfbReconnectTest : public SfbServiceTest {
+protected:
+    void SetUp() override {
+        SfbServiceTest::SetUp();
+        timers.setOperations(service);
+        manager->SetTriedLastTime(ConnectionId::Sfb, "Yes");
+        timers.starttimerMonitorSfbServerConnection();
+    }
+    // A new service, as after a restart of the program.
+    void restartService() {
+        service.reset();
+        service = SfbService::create(
+            {set->sfb(), *manager, requests, *loop, alerts, KeyAsText, *http, timers, *settings});
+        service->onInitializeVariables();
+        timers.setOperations(service);
+    }
+    void connect(bool automatic) {
+        service->setAutomaticConnection(ConnectionId::Sfb, automatic);
+        service->connectToServer(ConnectionId::Sfb);
+        ASSERT_TRUE(waitUntil([&] { return attemptEnded(); }));
+    }
+    // A minute of virtual time; each attempt the monitor starts runs to its end.
+    void aMinutePasses() {
+        for (int tick = 0; tick < 6; ++tick) {
+            loop->advance(ConnectionTimers::kMonitorInterval + SfbService::kRefreshPause);
+            ASSERT_TRUE(waitUntil([&] { return attemptEnded(); }));
+        }
+        loop->runPending();
+    }
+    std::size_t sent(const char* path) { return server.https.requestsTo(path).size(); }
+};
+
+TEST_F(SfbReconnectTest, ARefusedPasswordIsTriedOnlyWhenTheUserAsks) {
+    const std::vector<std::string> byHand{"sfb-invalid-login", "sfb-incorrect-login-dialog",
+                                          "sfb-incorrect-login-dialog"};
+    const std::vector<std::string> toldOnce{"sfb-invalid-login"};
+    const struct {
+        const char* what;
+        int webTickets;  // 0: the password grant, 1: managed, 2: federated
+        const char* refusedAt;
+        bool automatic;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        {"password grant, by hand", 0, "/webticket/oauthtoken", false, byHand},
+        {"password grant, at start-up", 0, "/webticket/oauthtoken", true, toldOnce},
+        {"managed web ticket, at start-up", 1, "/RST2.srf", true, toldOnce},
+        {"federated web ticket, by hand",
+         2,
+         SfbMockServer::kStsPath,
+         false,
+         {"sfb-incorrect-login-dialog", "sfb-incorrect-login-dialog"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.webTickets > 0) server.useWebTickets(c.webTickets == 2);
+        restartService();
+        alerts.clear();
+        manager->SetSfbSignInValues("ann@corp.test", "wrong");
+        const std::size_t before = sent(c.refusedAt);
+        connect(c.automatic);
+        EXPECT_EQ(sent(c.refusedAt), before + 1);
+        loop->runPending();
+        EXPECT_EQ(alerts.messages(), c.alerts);
+
+        aMinutePasses();
+        EXPECT_EQ(sent(c.refusedAt), before + 1) << "the monitor tried the refused password again";
+        EXPECT_EQ(alerts.messages(), c.alerts) << "a refusal is told once";
+        EXPECT_TRUE(timers.isMonitorRunning(ConnectionId::Sfb));
+        EXPECT_EQ(manager->triedLastTime(ConnectionId::Sfb), "Yes");
+
+        // Connect by hand tries once more, and again only once.
+        connect(false);
+        aMinutePasses();
+        EXPECT_EQ(sent(c.refusedAt), before + 2);
+    }
+    EXPECT_NE(debugLogText().find("SfbApp automatic sign-in stopped: the token service refused the user name "
+                                  "or password (invalid_grant)"),
+              std::string::npos);
+    EXPECT_NE(debugLogText().find("SfbApp automatic sign-in stopped: the identity platform refused"),
+              std::string::npos);
+    EXPECT_NE(debugLogText().find("SfbApp automatic sign-in stopped: the domain's token service refused"),
+              std::string::npos);
+}
+
+TEST_F(SfbReconnectTest, NewSignInValuesAreTriedByTheMonitor) {
+    manager->SetSfbSignInValues("ann@corp.test", "wrong");
+    connect(false);
+    aMinutePasses();
+    ASSERT_EQ(sent("/webticket/oauthtoken"), 1u);
+
+    server.https.hold(SfbMockServer::kEventsPath);
+    manager->SetSfbSignInValues("ann@corp.test", SfbMockServer::kPassword);
+    loop->advance(ConnectionTimers::kMonitorInterval + SfbService::kRefreshPause);
+    ASSERT_TRUE(server.https.waitForHeld(20s));
+    EXPECT_EQ(sent("/webticket/oauthtoken"), 2u);
+    EXPECT_TRUE(waitUntil([&] { return manager->bSfbConnectedNow(); }));
+    EXPECT_NE(debugLogText().find("SfbApp automatic sign-in resumes: the sign-in values changed."),
+              std::string::npos);
+    server.https.release();
+    ASSERT_TRUE(waitUntil([&] { return attemptEnded(); }));
+}
+
+TEST_F(SfbReconnectTest, AServerErrorOfTheTokenServiceIsStillRetried) {
+    server.https.reply("POST", "/webticket/oauthtoken", {503, {}, "busy", "text/plain"});
+    connect(false);
+    EXPECT_EQ(sent("/webticket/oauthtoken"), 1u);
+    aMinutePasses();
+    EXPECT_EQ(sent("/webticket/oauthtoken"), 7u);
+    EXPECT_EQ(debugLogText().find("SfbApp automatic sign-in stopped"), std::string::npos);
+}
+
+}  // namespace
