@@ -63,9 +63,14 @@ start() {
   run_private "$program" >"$work/out.$label" 2>&1 &
   app=$!
   pids+=($app)
-  for _ in $(seq 300); do [ "$(viewable)" -ge 1 ] && break; sleep 0.1; done
+  local shown=0
+  for _ in $(seq 300); do
+    shown=$(viewable)
+    [ "$shown" -ge 1 ] && break
+    sleep 0.1
+  done
   shown_ms=$((($(date +%s%N) - started) / 1000000))
-  [ "$(viewable)" -ge 1 ] || { cat "$work/out.$label"; fail "$label: no window within 30 s"; }
+  [ "$shown" -ge 1 ] || { cat "$work/out.$label"; fail "$label: no window within 30 s"; }
   shown_alerts=$(settled_alerts)
   echo "$label: a window showed after $shown_ms ms; alerts: $shown_alerts"
   kill -TERM "$app"
