@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include "app/MainUiHooks.h"
 #include "app/OrventConnectMainUi.h"
@@ -24,9 +25,9 @@ MainWindowTabs::MainWindowTabs(QTabWidget& tabView, World world)
             id,
             ConnectionPageLogic::Services{world_.controller.connections(), world_.manager, world_.controller,
                                           world_.clock, world_.loop, world_.alerts, world_.localize});
-        p.widget = std::make_unique<ConnectionSettingsPage>(*p.logic);
-        p.widget->setObjectName(QString::fromUtf8(connectionInfo(id).code.data(),
-                                                  static_cast<qsizetype>(connectionInfo(id).code.size())));
+        p.tab = std::make_unique<QWidget>();
+        new QVBoxLayout(p.tab.get());
+        p.tab->layout()->setContentsMargins(0, 0, 0, 0);
     }
     shownTab_ = tabView_.currentIndex();
     connect(&tabView_, &QTabWidget::currentChanged, this, [this](int index) { onCurrentChanged(index); });
@@ -35,10 +36,12 @@ MainWindowTabs::MainWindowTabs(QTabWidget& tabView, World world)
 MainWindowTabs::~MainWindowTabs() {
     // The pages leave the tab view before they go; the logic outlives its widget.
     changingTabs_ = true;
+    disconnect(&tabView_, nullptr, this, nullptr);
     for (Page& p : pages_) {
-        const int at = tabView_.indexOf(p.widget.get());
+        const int at = tabView_.indexOf(p.tab.get());
         if (at >= 0) tabView_.removeTab(at);
-        p.widget.reset();
+        p.widget = nullptr;
+        p.tab.reset();
     }
     for (Page& p : pages_) p.logic.reset();
 }
@@ -80,13 +83,41 @@ std::vector<std::string> MainWindowTabs::tabLabels() const {
 
 // ---------------------------------------------------------------- pages
 
+ConnectionSettingsPage& MainWindowTabs::pageWidget(ConnectionId id) {
+    Page& p = pages_[connectionIndex(id)];
+    if (!p.widget) {
+        p.widget = new ConnectionSettingsPage(*p.logic, p.tab.get());
+        p.widget->setObjectName(QString::fromUtf8(connectionInfo(id).code.data(),
+                                                  static_cast<qsizetype>(connectionInfo(id).code.size())));
+        p.tab->layout()->addWidget(p.widget);
+        // A child made after its parent was shown stays hidden until told.
+        p.widget->show();
+        if (pagesPrepared_) preparePage(id);
+    }
+    return *p.widget;
+}
+
+void MainWindowTabs::buildShownPage() {
+    QWidget* shown = tabView_.currentWidget();
+    if (!shown) return;
+    for (ConnectionId id : kMainUiConnectionOrder)
+        if (pages_[connectionIndex(id)].tab.get() == shown) (void)pageWidget(id);
+}
+
 void MainWindowTabs::preparePages() {
+    pagesPrepared_ = true;
+    for (ConnectionId id : kMainUiConnectionOrder)
+        if (pages_[connectionIndex(id)].widget) preparePage(id);
+}
+
+void MainWindowTabs::preparePage(ConnectionId id) {
+    ConnectionSettingsPage& widget = *pages_[connectionIndex(id)].widget;
     // The rows draw their own grey selection.
-    for (Page& p : pages_)
-        if (QTableWidget* table = p.widget->statusTable())
-            table->setStyleSheet(table->styleSheet() +
-                                 QStringLiteral(" QTableWidget::item:selected { background: transparent; }"));
-    QCheckBox* active = pageWidget(ConnectionId::Sfb).activeBox();
+    if (QTableWidget* table = widget.statusTable())
+        table->setStyleSheet(table->styleSheet() +
+                             QStringLiteral(" QTableWidget::item:selected { background: transparent; }"));
+    if (id != ConnectionId::Sfb) return;
+    QCheckBox* active = widget.activeBox();
     QPalette palette = active->palette();
     palette.setColor(QPalette::WindowText, QColor(66, 67, 68));
     active->setPalette(palette);
@@ -113,7 +144,7 @@ void MainWindowTabs::RefreshTabs() {
     if (world_.controller.nNumberOfDevices() < 1) return;
     changingTabs_ = true;
     for (ConnectionId id : kMainUiConnectionOrder) {
-        const int at = tabView_.indexOf(&pageWidget(id));
+        const int at = tabView_.indexOf(pages_[connectionIndex(id)].tab.get());
         if (at >= 0) tabView_.removeTab(at);
     }
     // The Connections list's checked rows, top to bottom, are the priority order. Each row's
@@ -121,10 +152,12 @@ void MainWindowTabs::RefreshTabs() {
     for (int row = 0; row < world_.manager.nNumberOfConnections(); ++row) {
         if (!world_.manager.IsRowChecked(row)) continue;
         const std::optional<ConnectionId> id = world_.manager.connectionOnRow(row);
-        if (!id || tabView_.indexOf(&pageWidget(*id)) >= 0) continue;
-        tabView_.addTab(&pageWidget(*id), QString::fromStdString(tabLabel(*id)));
+        QWidget* tab = id ? pages_[connectionIndex(*id)].tab.get() : nullptr;
+        if (!tab || tabView_.indexOf(tab) >= 0) continue;
+        tabView_.addTab(tab, QString::fromStdString(tabLabel(*id)));
     }
     changingTabs_ = false;
+    buildShownPage();
     shownTab_ = tabView_.currentIndex();
     UpdateConnectButton();
 }
@@ -153,6 +186,7 @@ bool MainWindowTabs::shouldSelectTab(int index) {
 }
 
 void MainWindowTabs::onCurrentChanged(int index) {
+    buildShownPage();
     if (changingTabs_) return;
     if (index < 0 || index == shownTab_ || shouldSelectTab(index)) {
         shownTab_ = index;

@@ -46,7 +46,8 @@ public:
     static void provideHooks(MainUiHooks& hooks, MainWindowTabs* const& self);
 
     ConnectionPageLogic& page(ConnectionId id) { return *pages_[connectionIndex(id)].logic; }
-    ConnectionSettingsPage& pageWidget(ConnectionId id) { return *pages_[connectionIndex(id)].widget; }
+    // The connection's page, built now if its tab was never shown.
+    ConnectionSettingsPage& pageWidget(ConnectionId id);
     // The tab label of a connection: its display name.
     std::string tabLabel(ConnectionId id) const;
     // The labels of the tabs shown, left to right.
@@ -75,11 +76,16 @@ public:
     void ApplyAllDevicesTo(ConnectionId id);
 
 private:
+    // A page's widgets are built when its tab is first shown (or the page is asked for); until
+    // then the tab holds an empty frame and the logic keeps the page's state.
     struct Page {
         std::unique_ptr<ConnectionPageLogic> logic;
-        std::unique_ptr<ConnectionSettingsPage> widget;
+        std::unique_ptr<QWidget> tab;
+        ConnectionSettingsPage* widget = nullptr;  // owned by `tab`
     };
     void onCurrentChanged(int index);
+    void buildShownPage();
+    void preparePage(ConnectionId id);
 
     QTabWidget& tabView_;
     World world_;
@@ -88,4 +94,6 @@ private:
     // changed from code, which is no user's change.
     int shownTab_ = -1;
     bool changingTabs_ = false;
+    // Pages built from now on get the start-up preparation at once.
+    bool pagesPrepared_ = false;
 };

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QtTest/QTest>
 #include <memory>
 #include <string>
@@ -169,6 +170,36 @@ TEST_F(MainWindowTabsTest, WithoutALightTheTabsStayAndNoTabOpens) {
     tabs->RefreshTabs();
     clickTab(1);
     EXPECT_EQ(window->mainTabView()->currentIndex(), 1);
+}
+
+// Only the shown tab's page is built at start; another is built when its tab opens, with the same
+// look and state it would have had from the start.
+TEST_F(MainWindowTabsTest, APageIsBuiltWhenItsTabIsFirstShown) {
+    select({ConnectionId::Teams, ConnectionId::Sfb});
+    plugLights({"TEAMS,SFB"});
+    launch();
+    const auto built = [this](ConnectionId id) {
+        const std::string_view code = connectionInfo(id).code;
+        return window->findChild<ConnectionSettingsPage*>(
+            QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())));
+    };
+    ASSERT_NE(built(ConnectionId::Teams), nullptr);
+    ASSERT_EQ(built(ConnectionId::Sfb), nullptr);
+    const bool active = tabs->page(ConnectionId::Sfb).state().active;
+
+    clickTab(1);
+    ASSERT_EQ(window->mainTabView()->currentIndex(), 1);
+    ConnectionSettingsPage* sfb = built(ConnectionId::Sfb);
+    ASSERT_NE(sfb, nullptr);
+    EXPECT_TRUE(sfb->isVisible());
+    EXPECT_EQ(sfb->activeBox()->isChecked(), active);
+    EXPECT_EQ(sfb->activeBox()->palette().color(QPalette::WindowText), QColor(66, 67, 68));
+    for (ConnectionSettingsPage* page : {built(ConnectionId::Teams), sfb}) {
+        QTableWidget* table = page->statusTable();
+        if (!table) continue;
+        EXPECT_TRUE(
+            table->styleSheet().contains(QStringLiteral("item:selected { background: transparent; }")));
+    }
 }
 
 TEST_F(MainWindowTabsTest, TheLightChosenOnOnePageIsChosenOnTheNextTab) {
