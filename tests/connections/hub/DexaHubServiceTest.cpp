@@ -19,6 +19,14 @@ using ::testing::HasSubstr;
 
 namespace {
 
+// The hub's entry of the connect operations, as the application installs it.
+struct HubOperations final : ConnectOperations {
+    explicit HubOperations(DexaHubService& s) : service(s) {}
+    void connectAndListenToDexa(std::stop_token stop) override { service.connectAndListenToDexa(stop); }
+    void disconnectToDexa() override { service.disconnectToDexa(); }
+    DexaHubService& service;
+};
+
 // The hub connection with its service over the simulated headset SDK, loaded with dlopen from its
 // library file as the application loads the real one; no console.
 class DexaHub : public ConnectionsFixture {
@@ -39,14 +47,26 @@ protected:
         service->disconnectToDexa();
         if (hub.joinable()) hub.join();
     }
+    // The hub thread as the application starts it: through the connect requests, over these operations.
+    std::unique_ptr<ConnectRequests> connectThroughRequests(std::shared_ptr<ConnectOperations> operations) {
+        auto requests = std::make_unique<ConnectRequests>(*manager, *loop, alerts, KeyAsText);
+        requests->setOperations(std::move(operations));
+        manager->SetEnabled(ConnectionId::Dexa, true);
+        requests->ConnectToDexaServerAndListen();
+        return requests;
+    }
+    std::shared_ptr<DexaHubService> freshService() {
+        return std::make_shared<DexaHubService>(set->dexa(), log, SimCordelSdk::path(),
+                                                CordelConsole{0, &out, false});
+    }
     // Waits until the hub thread has handled everything fired so far.
     void handled() { ASSERT_TRUE(service->client()->runLoop().flush(std::chrono::seconds(10))); }
 
     SimCordelSdk sim;
     RecordingSystemLog log;
     std::ostringstream out;
-    std::shared_ptr<DexaHubService> service = std::make_shared<DexaHubService>(
-        set->dexa(), log, SimCordelSdk::path(), CordelConsole{0, &out, false});
+    RecordingAlerts alerts;
+    std::shared_ptr<DexaHubService> service = freshService();
     std::jthread hub;
 };
 
@@ -138,22 +158,9 @@ TEST_F(DexaHub, WithoutTheSdkTheHubLogsOnceAndStaysOffline) {
     EXPECT_EQ(service->client(), nullptr);
 }
 
-// The hub's entry of the connect operations, as the application installs it.
-struct HubOperations final : ConnectOperations {
-    explicit HubOperations(DexaHubService& s) : service(s) {}
-    void connectAndListenToDexa(std::stop_token stop) override { service.connectAndListenToDexa(stop); }
-    void disconnectToDexa() override { service.disconnectToDexa(); }
-    DexaHubService& service;
-};
-
 TEST_F(DexaHub, QuitStopsTheHubThreadAndJoinsItWithinTheBound) {
-    using Operations = HubOperations;
     sim.configure(0);
-    RecordingAlerts alerts;
-    auto requests = std::make_unique<ConnectRequests>(*manager, *loop, alerts, KeyAsText);
-    requests->setOperations(std::make_shared<Operations>(*service));
-    manager->SetEnabled(ConnectionId::Dexa, true);
-    requests->ConnectToDexaServerAndListen();
+    auto requests = connectThroughRequests(std::make_shared<HubOperations>(*service));
     ASSERT_TRUE(Eventually([&] { return service->client() && service->client()->listening(); }));
 
     const auto start = std::chrono::steady_clock::now();
@@ -174,13 +181,9 @@ TEST_F(DexaHub, QuitStopsTheHubThreadAndJoinsItWithinTheBound) {
 // thread ends on its own.
 TEST_F(DexaHub, AnSdkThatHangsInItsShutdownDoesNotHoldTheQuit) {
     sim.configure(ShutDownHangs);
-    RecordingAlerts alerts;
-    auto requests = std::make_unique<ConnectRequests>(*manager, *loop, alerts, KeyAsText);
     auto operations = std::make_shared<HubOperations>(*service);
     const std::weak_ptr<HubOperations> threadsCopy = operations;
-    requests->setOperations(std::move(operations));
-    manager->SetEnabled(ConnectionId::Dexa, true);
-    requests->ConnectToDexaServerAndListen();
+    auto requests = connectThroughRequests(std::move(operations));
     ASSERT_TRUE(Eventually([&] { return service->client() && service->client()->listening(); }));
 
     // The quit as the application makes it: the hub's stop, then the end of the requests.
@@ -208,8 +211,7 @@ TEST_F(DexaHub, AnSdkThatHangsInItsShutdownDoesNotHoldTheQuit) {
     EXPECT_TRUE(Eventually([&] { return threadsCopy.expired(); })) << "the hub thread never ended";
     EXPECT_EQ(sim.record().back(), "ShutDownCordelRuntime returned");
     // The fixture's end stops a service of its own.
-    service = std::make_shared<DexaHubService>(set->dexa(), log, SimCordelSdk::path(),
-                                               CordelConsole{0, &out, false});
+    service = freshService();
 }
 
 // An SDK that hangs while the client gives its parts back, and serves a device event on the hung
@@ -240,8 +242,7 @@ TEST_F(DexaHub, ADeviceEventAfterTheServiceIsGoneReachesNothingOfIt) {
         sim.release();
         hub.join();
         EXPECT_EQ(sim.record().back(), "ShutDownCordelRuntime");
-        service = std::make_shared<DexaHubService>(set->dexa(), log, SimCordelSdk::path(),
-                                                   CordelConsole{0, &out, false});
+        service = freshService();
     }
 }
 
