@@ -17,13 +17,11 @@
 #include "core/ResourceFolder.h"
 #include "ui/ColorButton.h"
 #include "ui/CustomRowView.h"
+#include "ui/EditorBox.h"
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// The panel grey of every editor box.
-const char* kBoxStyle = "QFrame#editorBox { background-color: rgb(240, 240, 240); border-radius: 4px; }";
 
 // Each editor box is a label and a value side by side, half and half of the box whatever either
 // holds, so the values stand in one column on every page; the label wraps rather than push it.
@@ -72,7 +70,6 @@ QIcon RowImage(const std::string& name) {
 ConnectionSettingsPage::ConnectionSettingsPage(ConnectionPageLogic& logic, QWidget* parent)
     : QWidget(parent), logic_(logic) {
     const bool filled = logic_.profile().mainBoxColors;
-    if (filled) setStyleSheet(kBoxStyle);
     auto* layout = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
@@ -138,8 +135,7 @@ ConnectionSettingsPage::ConnectionSettingsPage(ConnectionPageLogic& logic, QWidg
     if (profile.hasStatusTable())
         addEditor(PageEditor::Enabled, q(logic_.text(std::string(profile.prefix) + "title-enabled")));
     if (!profile.hasStatusTable()) {
-        auto* box = new QFrame(editorsPanel_);
-        box->setObjectName(QStringLiteral("editorBox"));
+        auto* box = new EditorBox(filled, editorsPanel_);
         customColour_ = new QLineEdit(box);
         EditorRow(box, q(logic_.text("manualApp-light-rgb")), customColour_);
         grid->addWidget(box);
@@ -169,8 +165,7 @@ ConnectionSettingsPage::ConnectionSettingsPage(ConnectionPageLogic& logic, QWidg
 }
 
 QComboBox* ConnectionSettingsPage::addEditor(PageEditor e, const QString& label) {
-    auto* box = new QFrame(editorsPanel_);
-    box->setObjectName(QStringLiteral("editorBox"));
+    auto* box = new EditorBox(logic_.profile().mainBoxColors, editorsPanel_);
     auto* combo = new QComboBox(box);
     EditorRow(box, label, combo);
     editorsPanel_->layout()->addWidget(box);

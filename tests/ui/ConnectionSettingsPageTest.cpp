@@ -18,6 +18,7 @@
 #include "support/RecordingAlerts.h"
 #include "ui/ColorButton.h"
 #include "ui/ConnectionSettingsPage.h"
+#include "ui/EditorBox.h"
 
 namespace {
 
@@ -136,7 +137,15 @@ TEST_F(SettingsPageWidgetTest, EveryPageButZoomsFillsItsBoxes) {
     for (const ConnectionInfo& c : kConnections) {
         ConnectionSettingsPage& page = open(c.id);
         const bool filled = c.id != ConnectionId::Zoom;
-        EXPECT_EQ(page.styleSheet().contains("editorBox"), filled) << c.code;
+        const QList<EditorBox*> boxes = page.findChildren<EditorBox*>();
+        ASSERT_FALSE(boxes.isEmpty()) << c.code;
+        for (EditorBox* box : boxes) {
+            if (!box->isVisible()) continue;
+            // Above the box's label and value, inside its rounded corners.
+            const QImage shown = page.grab(QRect(box->mapTo(&page, QPoint(0, 0)), box->size())).toImage();
+            EXPECT_EQ(shown.pixelColor(shown.width() / 2, 1) == EditorBox::fillColour(), filled) << c.code;
+            EXPECT_NE(shown.pixelColor(0, 0), EditorBox::fillColour()) << c.code;
+        }
         if (page.statusTable()) {
             EXPECT_EQ(page.statusTable()->styleSheet().contains("217"), filled) << c.code;
         }
