@@ -18,6 +18,7 @@
 #include "ui/ColorButton.h"
 #include "ui/CustomRowView.h"
 #include "ui/EditorBox.h"
+#include "ui/GridLineStyle.h"
 
 namespace {
 
@@ -107,8 +108,7 @@ ConnectionSettingsPage::ConnectionSettingsPage(ConnectionPageLogic& logic, QWidg
         table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table_->setItemDelegate(new CustomRowView(table_));
         table_->setGridStyle(Qt::SolidLine);
-        if (filled)
-            table_->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: rgb(217, 217, 217); }"));
+        if (filled) table_->setStyle(new GridLineStyle(QColor(217, 217, 217), table_));
         table_->setMinimumWidth(220);
         const PageState& s = logic_.state();
         for (int r = 0; r < table_->rowCount(); ++r) {

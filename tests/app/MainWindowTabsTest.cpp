@@ -32,6 +32,7 @@
 #include "support/TempFolder.h"
 #include "ui/ColorButton.h"
 #include "ui/ConnectionSettingsPage.h"
+#include "ui/CustomRowView.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -194,11 +195,14 @@ TEST_F(MainWindowTabsTest, APageIsBuiltWhenItsTabIsFirstShown) {
     EXPECT_TRUE(sfb->isVisible());
     EXPECT_EQ(sfb->activeBox()->isChecked(), active);
     EXPECT_EQ(sfb->activeBox()->palette().color(QPalette::WindowText), QColor(66, 67, 68));
+    // The rows draw their own grey selection.
     for (ConnectionSettingsPage* page : {built(ConnectionId::Teams), sfb}) {
         QTableWidget* table = page->statusTable();
         if (!table) continue;
-        EXPECT_TRUE(
-            table->styleSheet().contains(QStringLiteral("item:selected { background: transparent; }")));
+        table->selectRow(0);
+        const QRect row = table->visualItemRect(table->item(0, 0));
+        const QImage shown = table->viewport()->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(row.right() - 3, row.center().y()), CustomRowView::selectedColour());
     }
 }
 

@@ -131,7 +131,8 @@ TEST_F(SettingsPageWidgetTest, TablePageAssignsALightAndEditsTheStatusOnShow) {
     EXPECT_EQ(page.connectButton()->text(), "Connect");
 }
 
-// The label and value boxes are grey on every page but Zoom's, which keeps the plain look.
+// The label and value boxes, and the status table's grid, are grey on every page but Zoom's, which
+// keeps the plain look.
 TEST_F(SettingsPageWidgetTest, EveryPageButZoomsFillsItsBoxes) {
     plugLights({{4, "NOAPP"}});
     for (const ConnectionInfo& c : kConnections) {
@@ -146,8 +147,16 @@ TEST_F(SettingsPageWidgetTest, EveryPageButZoomsFillsItsBoxes) {
             EXPECT_EQ(shown.pixelColor(shown.width() / 2, 1) == EditorBox::fillColour(), filled) << c.code;
             EXPECT_NE(shown.pixelColor(0, 0), EditorBox::fillColour()) << c.code;
         }
-        if (page.statusTable()) {
-            EXPECT_EQ(page.statusTable()->styleSheet().contains("217"), filled) << c.code;
+        // The line under the first row is light grey on the filled pages.
+        if (QTableWidget* table = page.statusTable()) {
+            const QRect first = table->visualItemRect(table->item(0, 0));
+            const QImage shown = table->viewport()->grab().toImage();
+            std::optional<QColor> line;
+            for (int y = first.top(); y <= first.bottom() + 2 && !line; ++y)
+                if (shown.pixelColor(first.right() - 3, y) != QColor(Qt::white))
+                    line = shown.pixelColor(first.right() - 3, y);
+            ASSERT_TRUE(line) << c.code;
+            EXPECT_EQ(*line == QColor(217, 217, 217), filled) << c.code;
         }
     }
 }
