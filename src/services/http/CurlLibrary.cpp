@@ -8,6 +8,14 @@ namespace {
 
 constexpr const char* kLibraryName = "libcurl.so.4";
 
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer follows the thread-local storage of unloaded libraries into freed memory and
+// fails at exit, so sanitizer builds keep the library mapped once loaded.
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+#else
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
+#endif
+
 // The loaded library, shared by every Use; guarded by mutex.
 struct Loaded {
     std::mutex mutex;
@@ -56,7 +64,7 @@ CurlLibrary::Use CurlLibrary::acquire() {
     Loaded& state = loaded();
     std::lock_guard lock(state.mutex);
     if (state.users == 0) {
-        void* handle = ::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+        void* handle = ::dlopen(kLibraryName, kOpenFlags);
         if (!handle) {
             const char* error = ::dlerror();
             return Use(nullptr, std::string("libcurl cannot be loaded: ") + (error ? error : kLibraryName));

@@ -224,6 +224,9 @@ TEST_F(HttpClientTest, KeepsCookiesPerClientUntilCleared) {
 // Between requests the program keeps none of libcurl's dependencies (the cookie test above shows
 // a client's cookies outlive the unload).
 TEST_F(HttpClientTest, LibcurlIsLoadedOnlyWhileARequestRuns) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "sanitizer builds keep libcurl loaded (LeakSanitizer cannot follow unloaded libraries)";
+#endif
     server.reply("GET", "/a", {302, {{"Location", "/b"}}, ""});
     server.reply("GET", "/b", {});
     HttpClient client(config());
