@@ -17,6 +17,15 @@ namespace {
 constexpr int kPollMilliseconds = 1000;
 constexpr int kMaxRedirectStatus = 308;
 
+// Runs f when the scope ends (frees a curl handle with the library's own function).
+template <typename F>
+struct AtScopeEnd {
+    F f;
+    ~AtScopeEnd() { f(); }
+};
+template <typename F>
+AtScopeEnd(F) -> AtScopeEnd<F>;
+
 // A curl string list, freed with the library that made it.
 class Slist {
 public:
@@ -261,13 +270,9 @@ void HttpClient::transferOnce(const CurlLibrary::Api& curl, CURLSH* share, Trans
     t.tooLarge = false;
 
     CURL* const easy = curl.easy_init();
-    struct EasyCleanup {
-        const CurlLibrary::Api& curl;
-        CURL* easy;
-        ~EasyCleanup() {
-            if (easy) curl.easy_cleanup(easy);
-        }
-    } easyCleanup{curl, easy};
+    const AtScopeEnd freeEasy{[&] {
+        if (easy) curl.easy_cleanup(easy);
+    }};
     if (!easy) {
         response.result = CURLE_FAILED_INIT;
         response.error = "curl_easy_init failed";
@@ -350,13 +355,9 @@ void HttpClient::transferOnce(const CurlLibrary::Api& curl, CURLSH* share, Trans
 
     // The multi interface lets a stop request wake the wait for the network at once.
     CURLM* const multi = curl.multi_init();
-    struct MultiCleanup {
-        const CurlLibrary::Api& curl;
-        CURLM* multi;
-        ~MultiCleanup() {
-            if (multi) curl.multi_cleanup(multi);
-        }
-    } multiCleanup{curl, multi};
+    const AtScopeEnd freeMulti{[&] {
+        if (multi) curl.multi_cleanup(multi);
+    }};
     if (!multi || curl.multi_add_handle(multi, easy) != CURLM_OK) {
         response.result = CURLE_FAILED_INIT;
         response.error = "curl_multi_init failed";
