@@ -28,6 +28,7 @@ case "$mode" in
     has() { tr ',|' '\n\n' <<<"$1" | sed 's/(.*//; s/ //g' | grep -qx "$2"; }
     has "$depends" libqt6widgets6 || fail "the package does not depend on the Qt it links"
     has "$depends" libjs-strophe || fail "the package does not declare the chat page's library"
+    has "$depends" libcurl4 || fail "the package does not declare libcurl, which it loads at run time"
     has "$depends" qt6-qpa-plugins || fail "the package does not depend on the Qt platform plug-ins"
     has "$recommends" avahi-daemon || fail "avahi-daemon is not recommended"
     ! has "$depends" avahi-daemon || fail "avahi-daemon is a dependency; only the relay needs it"

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <mutex>
+#include <vector>
 
+#include "services/http/CurlLibrary.h"
 #include "services/http/UrlParts.h"
 
 namespace {
@@ -15,23 +17,37 @@ namespace {
 constexpr int kPollMilliseconds = 1000;
 constexpr int kMaxRedirectStatus = 308;
 
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+// Runs f when the scope ends (frees a curl handle with the library's own function).
+template <typename F>
+struct AtScopeEnd {
+    F f;
+    ~AtScopeEnd() { f(); }
 };
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+template <typename F>
+AtScopeEnd(F) -> AtScopeEnd<F>;
 
-bool append(Slist& list, const std::string& line) {
-    curl_slist* next = curl_slist_append(list.get(), line.c_str());
-    if (!next) return false;
-    (void)list.release();
-    list.reset(next);
-    return true;
-}
+// A curl string list, freed with the library that made it.
+class Slist {
+public:
+    explicit Slist(const CurlLibrary::Api& curl) : curl_(curl) {}
+    ~Slist() {
+        if (list_) curl_.slist_free_all(list_);
+    }
+    Slist(const Slist&) = delete;
+    Slist& operator=(const Slist&) = delete;
+
+    bool append(const std::string& line) {
+        curl_slist* next = curl_.slist_append(list_, line.c_str());
+        if (!next) return false;
+        list_ = next;
+        return true;
+    }
+    curl_slist* get() const { return list_; }
+
+private:
+    const CurlLibrary::Api& curl_;
+    curl_slist* list_ = nullptr;
+};
 
 std::string trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -45,25 +61,56 @@ bool isRedirect(long status) {
 }
 }  // namespace
 
-// The jar is a CURLSH holding cookies, DNS answers and TLS sessions; its lock callbacks let
-// several threads use it at once.
+// The client's cookies. While requests run they live in a CURLSH (with DNS answers and TLS
+// sessions), whose lock callbacks let several threads use it at once; between requests libcurl is
+// unloaded, so the jar keeps only the cookie lines and hands them to the next share.
 struct HttpClient::CookieJar {
+    std::mutex mutex;  // guards running, share and saved
+    int running = 0;
     CURLSH* share = nullptr;
+    std::vector<std::string> saved;  // cookie-file lines
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
 
-    CookieJar() {
-        share = curl_share_init();
-        if (!share) return;
-        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &CookieJar::lock);
-        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &CookieJar::unlock);
-        curl_share_setopt(share, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    // The first of the running requests makes the share and gives it the saved cookies. Returns
+    // the share (null when curl could not make one), which stays until close.
+    CURLSH* open(const CurlLibrary::Api& curl) {
+        std::lock_guard guard(mutex);
+        if (running++ > 0) return share;
+        share = curl.share_init();
+        if (!share) return nullptr;
+        curl.share_setopt(share, CURLSHOPT_LOCKFUNC, &CookieJar::lock);
+        curl.share_setopt(share, CURLSHOPT_UNLOCKFUNC, &CookieJar::unlock);
+        curl.share_setopt(share, CURLSHOPT_USERDATA, this);
+        curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        if (saved.empty()) return share;
+        if (CURL* easy = curl.easy_init()) {
+            curl.easy_setopt(easy, CURLOPT_SHARE, share);
+            for (const auto& line : saved) curl.easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
+            curl.easy_cleanup(easy);
+        }
+        return share;
     }
-    ~CookieJar() {
-        if (share) curl_share_cleanup(share);
+
+    // The last one to end keeps the cookies and frees the share.
+    void close(const CurlLibrary::Api& curl) {
+        std::lock_guard guard(mutex);
+        if (--running > 0 || !share) return;
+        if (CURL* easy = curl.easy_init()) {
+            curl.easy_setopt(easy, CURLOPT_SHARE, share);
+            curl_slist* lines = nullptr;
+            if (curl.easy_getinfo(easy, CURLINFO_COOKIELIST, &lines) == CURLE_OK) {
+                saved.clear();
+                for (curl_slist* line = lines; line; line = line->next) saved.emplace_back(line->data);
+            }
+            curl.slist_free_all(lines);
+            curl.easy_cleanup(easy);
+        }
+        curl.share_cleanup(share);
+        share = nullptr;
     }
+
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
         static_cast<CookieJar*>(self)->locks[static_cast<size_t>(data) % CURL_LOCK_DATA_LAST].lock();
     }
@@ -136,13 +183,20 @@ struct HttpClient::Transfer {
 };
 
 HttpClient::HttpClient(HttpConfig config, HttpPolicy policy)
-    : config_(std::move(config)), policy_(policy), jar_((initCurlOnce(), std::make_unique<CookieJar>())) {}
+    : config_(std::move(config)), policy_(policy), jar_(std::make_unique<CookieJar>()) {}
 
 HttpClient::~HttpClient() = default;
 
 HttpResponse HttpClient::perform(const HttpRequest& request) {
     HttpResponse response;
     response.effectiveUrl = request.url;
+    const CurlLibrary::Use use = CurlLibrary::acquire();
+    if (!use.ok()) {
+        response.result = CURLE_FAILED_INIT;
+        response.error = use.why();
+        return response;
+    }
+    const CurlLibrary::Api& curl = use.api();
     if (std::string why = policy_.refusal(request.url, request.carriesSecret); !why.empty()) {
         response.result = HttpResponse::kRefusedByPolicy;
         response.error = "refused: " + why;
@@ -150,10 +204,16 @@ HttpResponse HttpClient::perform(const HttpRequest& request) {
     }
     Transfer transfer{request, request.url, request.method, request.body};
     transfer.response = &response;
+    struct JarSession {
+        CookieJar& jar;
+        const CurlLibrary::Api& curl;
+        CURLSH* share = jar.open(curl);
+        ~JarSession() { jar.close(curl); }
+    } session{*jar_, curl};
     for (;;) {
         if (const auto parts = UrlParts::parse(transfer.url); !parts || parts->scheme != "https")
             response.viaPlainHttp = true;
-        transferOnce(transfer, response);
+        transferOnce(curl, session.share, transfer, response);
         if (!response.ok() || !request.followRedirects || !isRedirect(response.status)) return response;
         const auto location = response.headers.find("location");
         if (location == response.headers.end()) return response;
@@ -161,14 +221,14 @@ HttpResponse HttpClient::perform(const HttpRequest& request) {
         auto base = UrlParts::parse(transfer.url);
         std::string next;
         {
-            CURLU* h = curl_url();
+            CURLU* h = curl.url();
             char* resolved = nullptr;
-            if (h && curl_url_set(h, CURLUPART_URL, transfer.url.c_str(), 0) == CURLUE_OK &&
-                curl_url_set(h, CURLUPART_URL, location->second.c_str(), 0) == CURLUE_OK &&
-                curl_url_get(h, CURLUPART_URL, &resolved, 0) == CURLUE_OK && resolved)
+            if (h && curl.url_set(h, CURLUPART_URL, transfer.url.c_str(), 0) == CURLUE_OK &&
+                curl.url_set(h, CURLUPART_URL, location->second.c_str(), 0) == CURLUE_OK &&
+                curl.url_get(h, CURLUPART_URL, &resolved, 0) == CURLUE_OK && resolved)
                 next = resolved;
-            curl_free(resolved);
-            curl_url_cleanup(h);
+            curl.free(resolved);
+            curl.url_cleanup(h);
         }
         if (next.empty() || !base) {
             response.result = HttpResponse::kRefusedByPolicy;
@@ -198,7 +258,8 @@ HttpResponse HttpClient::perform(const HttpRequest& request) {
     }
 }
 
-void HttpClient::transferOnce(Transfer& t, HttpResponse& response) {
+void HttpClient::transferOnce(const CurlLibrary::Api& curl, CURLSH* share, Transfer& t,
+                              HttpResponse& response) {
     const HttpRequest& request = t.request;
     response.status = 0;
     response.headers.clear();
@@ -208,11 +269,10 @@ void HttpClient::transferOnce(Transfer& t, HttpResponse& response) {
     t.received = 0;
     t.tooLarge = false;
 
-    struct EasyDeleter {
-        void operator()(CURL* e) const { curl_easy_cleanup(e); }
-    };
-    std::unique_ptr<CURL, EasyDeleter> easyHolder(curl_easy_init());
-    CURL* easy = easyHolder.get();
+    CURL* const easy = curl.easy_init();
+    const AtScopeEnd freeEasy{[&] {
+        if (easy) curl.easy_cleanup(easy);
+    }};
     if (!easy) {
         response.result = CURLE_FAILED_INIT;
         response.error = "curl_easy_init failed";
@@ -236,12 +296,12 @@ void HttpClient::transferOnce(Transfer& t, HttpResponse& response) {
         }
     } closer{t.sinkFd};
 
-    Slist headers;
-    bool listsOk = append(headers, "Expect:");
+    Slist headers(curl);
+    bool listsOk = headers.append("Expect:");
     for (const auto& [name, value] : request.headers)
-        listsOk = listsOk && append(headers, value.empty() ? name + ";" : name + ": " + value);
-    Slist connectTo;
-    for (const auto& entry : config_.connectTo) listsOk = listsOk && append(connectTo, entry);
+        listsOk = listsOk && headers.append(value.empty() ? name + ";" : name + ": " + value);
+    Slist connectTo(curl);
+    for (const auto& entry : config_.connectTo) listsOk = listsOk && connectTo.append(entry);
     if (!listsOk) {
         response.result = CURLE_OUT_OF_MEMORY;
         response.error = "out of memory";
@@ -249,57 +309,56 @@ void HttpClient::transferOnce(Transfer& t, HttpResponse& response) {
     }
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!config_.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, config_.caFile.c_str());
-    if (connectTo) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo.get());
-    if (jar_->share) curl_easy_setopt(easy, CURLOPT_SHARE, jar_->share);
-    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // cookie engine on, in memory only
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(config_.connectTimeout.count()));
+    curl.easy_setopt(easy, CURLOPT_URL, t.url.c_str());
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!config_.caFile.empty()) curl.easy_setopt(easy, CURLOPT_CAINFO, config_.caFile.c_str());
+    if (connectTo.get()) curl.easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo.get());
+    if (share) curl.easy_setopt(easy, CURLOPT_SHARE, share);
+    curl.easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // cookie engine on, in memory only
+    curl.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(config_.connectTimeout.count()));
     if (request.sinkFile && !request.timeout) {
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 0L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.lowSpeedBytesPerSecond));
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.lowSpeedTime.count()));
+        curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, 0L);
+        curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.lowSpeedBytesPerSecond));
+        curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.lowSpeedTime.count()));
     } else {
         const auto timeout = request.timeout.value_or(config_.defaultTimeout);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+        curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
     }
     // An announced length over the cap ends the transfer before the body comes.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.bodyLimit()));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+    curl.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.bodyLimit()));
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    curl.easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
 
     if (t.method == "GET") {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (t.method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl.easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
-        if (t.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, t.method.c_str());
+        if (t.method != "POST") curl.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, t.method.c_str());
         if (t.method == "POST" || !t.body.empty()) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.body.data());
+            curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+            curl.easy_setopt(easy, CURLOPT_POSTFIELDS, t.body.data());
         }
     }
 
     // The multi interface lets a stop request wake the wait for the network at once.
-    struct MultiDeleter {
-        void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-    };
-    std::unique_ptr<CURLM, MultiDeleter> multiHolder(curl_multi_init());
-    CURLM* multi = multiHolder.get();
-    if (!multi || curl_multi_add_handle(multi, easy) != CURLM_OK) {
+    CURLM* const multi = curl.multi_init();
+    const AtScopeEnd freeMulti{[&] {
+        if (multi) curl.multi_cleanup(multi);
+    }};
+    if (!multi || curl.multi_add_handle(multi, easy) != CURLM_OK) {
         response.result = CURLE_FAILED_INIT;
         response.error = "curl_multi_init failed";
         return;
@@ -307,33 +366,33 @@ void HttpClient::transferOnce(Transfer& t, HttpResponse& response) {
     CURLcode code = CURLE_OK;
     bool stopped = false;
     {
-        std::stop_callback wake(request.stop, [multi] { curl_multi_wakeup(multi); });
+        std::stop_callback wake(request.stop, [&curl, multi] { curl.multi_wakeup(multi); });
         for (;;) {
             if (request.stop.stop_requested()) {
                 stopped = true;
                 break;
             }
             int running = 0;
-            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            if (curl.multi_perform(multi, &running) != CURLM_OK) {
                 code = CURLE_FAILED_INIT;
                 break;
             }
             if (running == 0) {
                 int left = 0;
-                while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+                while (CURLMsg* msg = curl.multi_info_read(multi, &left))
                     if (msg->msg == CURLMSG_DONE) code = msg->data.result;
                 break;
             }
-            if (curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK) {
+            if (curl.multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK) {
                 code = CURLE_FAILED_INIT;
                 break;
             }
         }
     }
-    curl_multi_remove_handle(multi, easy);
+    curl.multi_remove_handle(multi, easy);
 
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     response.status = status;
     if (stopped || code == CURLE_ABORTED_BY_CALLBACK) {
         response.result = HttpResponse::kStopped;
@@ -347,16 +406,23 @@ void HttpClient::transferOnce(Transfer& t, HttpResponse& response) {
         response.error = "cannot write the download file";
     } else if (code != CURLE_OK) {
         response.result = code;
-        response.error = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
+        response.error = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl.easy_strerror(code));
     } else {
         response.result = HttpResponse::kOk;
     }
 }
 
 void HttpClient::clearCookies() {
-    CURL* easy = curl_easy_init();
+    std::lock_guard guard(jar_->mutex);
+    jar_->saved.clear();
+    if (!jar_->share) return;
+    // A share exists only while a request runs, so the library is loaded.
+    const CurlLibrary::Use use = CurlLibrary::acquire();
+    if (!use.ok()) return;
+    const CurlLibrary::Api& curl = use.api();
+    CURL* easy = curl.easy_init();
     if (!easy) return;
-    if (jar_->share) curl_easy_setopt(easy, CURLOPT_SHARE, jar_->share);
-    curl_easy_setopt(easy, CURLOPT_COOKIELIST, "ALL");
-    curl_easy_cleanup(easy);
+    curl.easy_setopt(easy, CURLOPT_SHARE, jar_->share);
+    curl.easy_setopt(easy, CURLOPT_COOKIELIST, "ALL");
+    curl.easy_cleanup(easy);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "services/http/CurlLibrary.h"
 #include "services/http/HttpConfig.h"
 #include "services/http/HttpPolicy.h"
 #include "services/http/HttpRequest.h"
@@ -8,7 +9,8 @@
 
 // One service's HTTP client over libcurl: its own in-memory cookie jar (shared by all its
 // requests), TLS verification always on, every request checked against its policy before it is
-// sent. Callable from several threads at once.
+// sent. libcurl is loaded only while requests run (CurlLibrary). Callable from several threads at
+// once.
 class HttpClient {
 public:
     explicit HttpClient(HttpConfig config = {}, HttpPolicy policy = {});
@@ -27,7 +29,8 @@ public:
 
 private:
     struct Transfer;
-    void transferOnce(Transfer& transfer, HttpResponse& response);
+    void transferOnce(const CurlLibrary::Api& curl, CURLSH* share, Transfer& transfer,
+                      HttpResponse& response);
 
     const HttpConfig config_;
     const HttpPolicy policy_;

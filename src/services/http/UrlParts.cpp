@@ -1,37 +1,44 @@
 #include "services/http/UrlParts.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 
-#include <memory>
+#include <string>
+
+#include "services/http/CurlLibrary.h"
 
 namespace {
-struct UrlHandleDeleter {
-    void operator()(CURLU* h) const { curl_url_cleanup(h); }
-};
-struct CurlStringDeleter {
-    void operator()(char* s) const { curl_free(s); }
-};
-using CurlString = std::unique_ptr<char, CurlStringDeleter>;
 
-std::optional<std::string> part(CURLU* h, CURLUPart which, unsigned flags = 0) {
+std::optional<std::string> part(const CurlLibrary::Api& curl, CURLU* h, CURLUPart which, unsigned flags = 0) {
     char* raw = nullptr;
-    if (curl_url_get(h, which, &raw, flags) != CURLUE_OK || !raw) return std::nullopt;
-    CurlString owned(raw);
-    return std::string(raw);
+    if (curl.url_get(h, which, &raw, flags) != CURLUE_OK || !raw) return std::nullopt;
+    std::string text(raw);
+    curl.free(raw);
+    return text;
 }
+
 }  // namespace
 
+// Parsed by libcurl itself, so the policy looks at the same host curl then connects to.
 std::optional<UrlParts> UrlParts::parse(std::string_view url) {
-    std::unique_ptr<CURLU, UrlHandleDeleter> h(curl_url());
+    const CurlLibrary::Use use = CurlLibrary::acquire();
+    if (!use.ok()) return std::nullopt;
+    const CurlLibrary::Api& curl = use.api();
+    struct Handle {
+        const CurlLibrary::Api& curl;
+        CURLU* h;
+        ~Handle() {
+            if (h) curl.url_cleanup(h);
+        }
+    } handle{curl, curl.url()};
+    CURLU* const h = handle.h;
     if (!h) return std::nullopt;
     const std::string text(url);
     // No guessing of a scheme: a relative or scheme-less URL is not one we may request.
-    if (curl_url_set(h.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    if (curl.url_set(h, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return std::nullopt;
-    auto scheme = part(h.get(), CURLUPART_SCHEME);
-    auto host = part(h.get(), CURLUPART_HOST);
-    auto port = part(h.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    auto scheme = part(curl, h, CURLUPART_SCHEME);
+    auto host = part(curl, h, CURLUPART_HOST);
+    auto port = part(curl, h, CURLUPART_PORT, CURLU_DEFAULT_PORT);
     if (!scheme || !host || host->empty()) return std::nullopt;
     UrlParts parts;
     parts.scheme = asciiLower(*scheme);

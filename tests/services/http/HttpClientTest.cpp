@@ -8,6 +8,7 @@
 
 #include "services/http/FormEncoding.h"
 #include "services/http/HttpClient.h"
+#include "services/http/UrlParts.h"
 #include "support/HttpsMockServer.h"
 #include "support/PeakMemory.h"
 #include "support/StreamedBody.h"
@@ -15,6 +16,14 @@
 
 namespace {
 using namespace std::chrono_literals;
+
+bool Mapped(std::string_view library) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find(library) != std::string::npos) return true;
+    return false;
+}
 
 class HttpClientTest : public ::testing::Test {
 protected:
@@ -210,6 +219,30 @@ TEST_F(HttpClientTest, KeepsCookiesPerClientUntilCleared) {
     EXPECT_EQ(uses[0].header("cookie"), "session=abc");
     EXPECT_FALSE(uses[1].header("cookie"));
     EXPECT_FALSE(uses[2].header("cookie"));
+}
+
+// Between requests the program keeps none of libcurl's dependencies (the cookie test above shows
+// a client's cookies outlive the unload).
+TEST_F(HttpClientTest, LibcurlIsLoadedOnlyWhileARequestRuns) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "sanitizer builds keep libcurl loaded (LeakSanitizer cannot follow unloaded libraries)";
+#endif
+    server.reply("GET", "/a", {302, {{"Location", "/b"}}, ""});
+    server.reply("GET", "/b", {});
+    HttpClient client(config());
+    ASSERT_FALSE(Mapped("/libcurl.so")) << "this test program links libcurl itself";
+    HttpRequest request = get("https://pool.test/a");
+    bool loadedDuring = false;
+    request.redirectRefusal = [&](std::string_view, std::string_view) {
+        loadedDuring = Mapped("/libcurl.so");
+        return std::string();
+    };
+    EXPECT_TRUE(client.perform(request).ok());
+    EXPECT_TRUE(loadedDuring);
+    EXPECT_FALSE(Mapped("/libcurl.so"));
+    EXPECT_FALSE(Mapped("/libgnutls.so"));
+    EXPECT_TRUE(UrlParts::parse("https://pool.test/x"));
+    EXPECT_FALSE(Mapped("/libcurl.so"));
 }
 
 TEST_F(HttpClientTest, StreamsADownloadToAPrivateFile) {
