@@ -62,3 +62,30 @@ TEST(CustomViews, ButtonTitleAndPanelStartValues) {
 }
 
 }  // namespace
+// The button is a flat red fill with its title 12 pixels from the sides and 4 from top and bottom,
+// white while enabled and dimmed while disabled.
+TEST(CustomViews, ButtonFillsItsRedAndPadsItsTitle) {
+    ColorButton button;
+    button.setTitleColor(Qt::white, "Identify");
+    EXPECT_EQ(button.sizeHint(), button.fontMetrics().size(Qt::TextShowMnemonic, "Identify") + QSize(24, 8));
+    button.setTitleColor(Qt::white, QString());
+    EXPECT_EQ(button.sizeHint(), button.fontMetrics().size(Qt::TextShowMnemonic, "XXXX") + QSize(24, 8));
+
+    button.setTitleColor(Qt::white, "Identify");
+    button.resize(button.sizeHint());
+    // The top-left pixel and how many pixels are pure white.
+    const auto look = [&button] {
+        const QImage shown = button.grab().toImage();
+        int n = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) n += shown.pixelColor(x, y) == QColor(Qt::white);
+        return std::pair{shown.pixelColor(1, 1), n};
+    };
+    const auto [corner, white] = look();
+    EXPECT_EQ(corner, ColorButton::background());
+    EXPECT_GT(white, 0);
+    button.setEnabled(false);
+    const auto [disabledCorner, disabledWhite] = look();
+    EXPECT_EQ(disabledCorner, ColorButton::background());
+    EXPECT_EQ(disabledWhite, 0);
+}
