@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QPalette>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "app/MainUiHooks.h"
@@ -111,12 +110,8 @@ void MainWindowTabs::preparePages() {
 }
 
 void MainWindowTabs::preparePage(ConnectionId id) {
-    ConnectionSettingsPage& widget = *pages_[connectionIndex(id)].widget;
-    // The rows draw their own grey selection.
-    if (QTableWidget* table = widget.statusTable())
-        table->setStyleSheet(table->styleSheet() +
-                             QStringLiteral(" QTableWidget::item:selected { background: transparent; }"));
     if (id != ConnectionId::Sfb) return;
+    ConnectionSettingsPage& widget = *pages_[connectionIndex(id)].widget;
     QCheckBox* active = widget.activeBox();
     QPalette palette = active->palette();
     palette.setColor(QPalette::WindowText, QColor(66, 67, 68));

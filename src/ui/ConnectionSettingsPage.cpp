@@ -1,8 +1,8 @@
 #include "ui/ConnectionSettingsPage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,13 +17,15 @@
 #include "core/ResourceFolder.h"
 #include "ui/ColorButton.h"
 #include "ui/CustomRowView.h"
+#include "ui/EditorBox.h"
+#include "ui/GridLineStyle.h"
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// The panel grey of every editor box.
-const char* kBoxStyle = "QFrame#editorBox { background-color: rgb(240, 240, 240); border-radius: 4px; }";
+// The grid between the status rows of a page with filled boxes.
+const QColor kFilledGridColour(217, 217, 217);
 
 // Each editor box is a label and a value side by side, half and half of the box whatever either
 // holds, so the values stand in one column on every page; the label wraps rather than push it.
@@ -67,12 +69,22 @@ QIcon RowImage(const std::string& name) {
     return QIcon(QString::fromStdString(file.string()));
 }
 
+// The main window's white stops at the widget: it and its children take the application's window
+// colour again, whose darker shades draw their outlines, frames and grid.
+void KeepApplicationWindowColour(QWidget* widget) {
+    const QPalette application = QApplication::palette(widget);
+    QPalette palette = widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setBrush(group, QPalette::Window, application.brush(group, QPalette::Window));
+    widget->setPalette(palette);
+}
+
 }  // namespace
 
 ConnectionSettingsPage::ConnectionSettingsPage(ConnectionPageLogic& logic, QWidget* parent)
     : QWidget(parent), logic_(logic) {
     const bool filled = logic_.profile().mainBoxColors;
-    if (filled) setStyleSheet(kBoxStyle);
+    if (filled) KeepApplicationWindowColour(this);
     auto* layout = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
@@ -110,8 +122,8 @@ ConnectionSettingsPage::ConnectionSettingsPage(ConnectionPageLogic& logic, QWidg
         table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table_->setItemDelegate(new CustomRowView(table_));
         table_->setGridStyle(Qt::SolidLine);
-        if (filled)
-            table_->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: rgb(217, 217, 217); }"));
+        if (filled) table_->setStyle(new GridLineStyle(kFilledGridColour, table_));
+        KeepApplicationWindowColour(table_);
         table_->setMinimumWidth(220);
         const PageState& s = logic_.state();
         for (int r = 0; r < table_->rowCount(); ++r) {
@@ -138,8 +150,7 @@ ConnectionSettingsPage::ConnectionSettingsPage(ConnectionPageLogic& logic, QWidg
     if (profile.hasStatusTable())
         addEditor(PageEditor::Enabled, q(logic_.text(std::string(profile.prefix) + "title-enabled")));
     if (!profile.hasStatusTable()) {
-        auto* box = new QFrame(editorsPanel_);
-        box->setObjectName(QStringLiteral("editorBox"));
+        auto* box = new EditorBox(filled, editorsPanel_);
         customColour_ = new QLineEdit(box);
         EditorRow(box, q(logic_.text("manualApp-light-rgb")), customColour_);
         grid->addWidget(box);
@@ -169,8 +180,7 @@ ConnectionSettingsPage::ConnectionSettingsPage(ConnectionPageLogic& logic, QWidg
 }
 
 QComboBox* ConnectionSettingsPage::addEditor(PageEditor e, const QString& label) {
-    auto* box = new QFrame(editorsPanel_);
-    box->setObjectName(QStringLiteral("editorBox"));
+    auto* box = new EditorBox(logic_.profile().mainBoxColors, editorsPanel_);
     auto* combo = new QComboBox(box);
     EditorRow(box, label, combo);
     editorsPanel_->layout()->addWidget(box);

@@ -5,8 +5,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QTableWidget>
 #include <QTest>
 #include <map>
@@ -130,16 +132,51 @@ TEST_F(SettingsPageWidgetTest, TablePageAssignsALightAndEditsTheStatusOnShow) {
     EXPECT_EQ(page.connectButton()->text(), "Connect");
 }
 
-// The label and value boxes are grey on every page but Zoom's, which keeps the plain look.
+// The label and value boxes are grey with rounded corners on every page but Zoom's, which keeps the
+// plain look, and so is the grid between the status rows. Under the main window's white, those pages
+// and every status table keep the application's window colour, whose shades draw their outlines.
 TEST_F(SettingsPageWidgetTest, EveryPageButZoomsFillsItsBoxes) {
     plugLights({{4, "NOAPP"}});
+    QWidget mainWindowLike;
+    QPalette white = mainWindowLike.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    mainWindowLike.setPalette(white);
+    const auto applicationWindow = [](const QWidget* w) {
+        return QApplication::palette(w).color(QPalette::Window);
+    };
+    ASSERT_NE(applicationWindow(&mainWindowLike), QColor(Qt::white));
+
     for (const ConnectionInfo& c : kConnections) {
         ConnectionSettingsPage& page = open(c.id);
         const bool filled = c.id != ConnectionId::Zoom;
-        EXPECT_EQ(page.styleSheet().contains("editorBox"), filled) << c.code;
-        if (page.statusTable()) {
-            EXPECT_EQ(page.statusTable()->styleSheet().contains("217"), filled) << c.code;
+
+        // A box drawn alone on a backdrop of its own.
+        QWidget* box = page.editor(PageEditor::Light)->parentWidget();
+        QImage image(box->size(), QImage::Format_ARGB32);
+        image.fill(Qt::magenta);
+        box->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_EQ(image.pixelColor(2, box->height() / 2),
+                  filled ? QColor(240, 240, 240) : QColor(Qt::magenta))
+            << c.code;
+        EXPECT_LT(image.pixelColor(0, 0).green(), 60) << c.code << ": the corner is rounded off";
+
+        if (QTableWidget* table = page.statusTable()) {
+            const QImage cells = table->viewport()->grab().toImage();
+            const QColor line = cells.pixelColor(cells.width() / 2, table->rowViewportPosition(1) - 1);
+            EXPECT_EQ(line == QColor(217, 217, 217), filled)
+                << c.code << " grid " << line.name().toStdString();
         }
+
+        page.setParent(&mainWindowLike);
+        EXPECT_EQ(page.lightList()->palette().color(QPalette::Window) == applicationWindow(page.lightList()),
+                  filled)
+            << c.code;
+        if (QTableWidget* table = page.statusTable()) {
+            EXPECT_EQ(table->palette().color(QPalette::Window), applicationWindow(table)) << c.code;
+            EXPECT_EQ(table->viewport()->palette().color(QPalette::Window), applicationWindow(table))
+                << c.code;
+        }
+        page.setParent(nullptr);
     }
 }
 

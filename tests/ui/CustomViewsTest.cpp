@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/ColorButton.h"
 #include "ui/CustomTextField.h"
@@ -40,6 +42,25 @@ TEST(CustomViews, ButtonTitleAndPanelStartValues) {
     button.setTitleColor(Qt::white, "Identify");
     EXPECT_EQ(button.text(), "Identify");
     EXPECT_EQ(button.titleColor(), QColor(Qt::white));
+
+    // A flat red face to the edges; the title in its colour, or faint white while disabled.
+    button.resize(button.sizeHint());
+    for (const bool enabled : {true, false}) {
+        button.setEnabled(enabled);
+        QImage face(button.size(), QImage::Format_ARGB32);
+        face.fill(Qt::transparent);
+        button.render(&face, {}, {}, QWidget::RenderFlags());
+        EXPECT_EQ(face.pixelColor(0, 0), ColorButton::background()) << enabled;
+        EXPECT_EQ(face.pixelColor(face.width() - 1, face.height() - 1), ColorButton::background()) << enabled;
+        int brightest = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x)
+                brightest = std::max(brightest, face.pixelColor(x, y).green());
+        if (enabled)
+            EXPECT_EQ(brightest, 255);
+        else
+            EXPECT_TRUE(brightest > 120 && brightest < 200) << brightest;
+    }
 
     FilledView panel;
     EXPECT_FALSE(panel.fillColor());
