@@ -110,8 +110,8 @@ void MainWindowTabs::preparePages() {
 }
 
 void MainWindowTabs::preparePage(ConnectionId id) {
-    ConnectionSettingsPage& widget = *pages_[connectionIndex(id)].widget;
     if (id != ConnectionId::Sfb) return;
+    ConnectionSettingsPage& widget = *pages_[connectionIndex(id)].widget;
     QCheckBox* active = widget.activeBox();
     QPalette palette = active->palette();
     palette.setColor(QPalette::WindowText, QColor(66, 67, 68));

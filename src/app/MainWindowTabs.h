@@ -53,7 +53,7 @@ public:
     // The labels of the tabs shown, left to right.
     std::vector<std::string> tabLabels() const;
 
-    // Status tables without a highlight of their own, the Skype for Business Active title colour.
+    // The Skype for Business Active title colour (the status tables draw their own selection).
     void preparePages();
     // The connection's UpdateUi, after its settings were read.
     void updatePage(ConnectionId id);

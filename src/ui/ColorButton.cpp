@@ -4,6 +4,7 @@
 #include <QStyleOptionButton>
 
 namespace {
+// The space between the face's edges and the title.
 constexpr int kPaddingX = 12;
 constexpr int kPaddingY = 4;
 }  // namespace
@@ -13,26 +14,29 @@ ColorButton::ColorButton(QWidget* parent) : QPushButton(parent) { setTitleColor(
 void ColorButton::setTitleColor(const QColor& colour, const QString& text) {
     titleColour_ = colour;
     setText(text);
-    updateGeometry();
     update();
 }
 
+// The title's size (a button without one is as wide as "XXXX") with the padding around it.
 QSize ColorButton::sizeHint() const {
     ensurePolished();
-    // An empty title keeps the room of a short one, as any push button does.
-    const QSize title =
-        fontMetrics().size(Qt::TextShowMnemonic, text().isEmpty() ? QStringLiteral("XXXX") : text());
-    return {title.width() + 2 * kPaddingX, title.height() + 2 * kPaddingY};
+    const QString title = text().isEmpty() ? QStringLiteral("XXXX") : text();
+    const QSize size = fontMetrics().size(Qt::TextShowMnemonic, title);
+    return {size.width() + 2 * kPaddingX, size.height() + 2 * kPaddingY};
 }
 
 void ColorButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), background());
+    QPainter painter(this);
+    painter.fillRect(rect(), background());
     QStyleOptionButton option;
     initStyleOption(&option);
-    option.palette.setColor(QPalette::ButtonText, isEnabled() ? titleColour_ : disabledTitleColor());
+    QRect title = rect().adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY);
+    if (option.state & (QStyle::State_On | QStyle::State_Sunken))
+        title.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                        style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
     int flags = Qt::AlignCenter | Qt::TextShowMnemonic;
     if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this)) flags |= Qt::TextHideMnemonic;
-    style()->drawItemText(&p, rect().adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY), flags,
-                          option.palette, isEnabled(), text(), QPalette::ButtonText);
+    QPalette palette = option.palette;
+    palette.setColor(QPalette::ButtonText, isEnabled() ? titleColour_ : disabledTitleColor());
+    style()->drawItemText(&painter, title, flags, palette, isEnabled(), text(), QPalette::ButtonText);
 }

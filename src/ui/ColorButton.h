@@ -2,7 +2,10 @@
 #include <QColor>
 #include <QPushButton>
 
-// A button on the application's red (235/255, 0.2, 0) with a title in a colour of its own.
+// A button on the application's red (235/255, 0.2, 0) with a title in a colour of its own: a flat
+// red face without a border, the title centred within 12 pixels left and right and 4 above and
+// below, and a faint white title while disabled. It paints itself rather than through a style sheet,
+// which would put the style sheet machinery under every button.
 class ColorButton final : public QPushButton {
     Q_OBJECT
 public:
@@ -12,16 +15,11 @@ public:
     QColor titleColor() const { return titleColour_; }
 
     static QColor background() { return QColor::fromRgbF(235.0f / 255.0f, 0.2f, 0.0f, 1.0f); }
-    // The title's colour while the button is disabled: white at 140/255.
-    static QColor disabledTitleColor() { return {255, 255, 255, 140}; }
+    static QColor disabledTitleColor() { return QColor(255, 255, 255, 140); }
 
-    // The title's size with 12 pixels of room left and right and 4 above and below.
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    // A flat fill, no border, the title centred; pressing or focus changes nothing. Drawn here
-    // rather than by a style sheet, which gives the page's widgets rule caches of their own.
     void paintEvent(QPaintEvent* event) override;
 
 private:

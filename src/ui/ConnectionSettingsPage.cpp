@@ -1,8 +1,8 @@
 #include "ui/ConnectionSettingsPage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,6 +23,9 @@
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The grid between the status rows of a page with filled boxes.
+const QColor kFilledGridColour(217, 217, 217);
 
 // Each editor box is a label and a value side by side, half and half of the box whatever either
 // holds, so the values stand in one column on every page; the label wraps rather than push it.
@@ -66,11 +69,22 @@ QIcon RowImage(const std::string& name) {
     return QIcon(QString::fromStdString(file.string()));
 }
 
+// The main window's white stops at the widget: it and its children take the application's window
+// colour again, whose darker shades draw their outlines, frames and grid.
+void KeepApplicationWindowColour(QWidget* widget) {
+    const QPalette application = QApplication::palette(widget);
+    QPalette palette = widget->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setBrush(group, QPalette::Window, application.brush(group, QPalette::Window));
+    widget->setPalette(palette);
+}
+
 }  // namespace
 
 ConnectionSettingsPage::ConnectionSettingsPage(ConnectionPageLogic& logic, QWidget* parent)
     : QWidget(parent), logic_(logic) {
     const bool filled = logic_.profile().mainBoxColors;
+    if (filled) KeepApplicationWindowColour(this);
     auto* layout = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
@@ -108,7 +122,8 @@ ConnectionSettingsPage::ConnectionSettingsPage(ConnectionPageLogic& logic, QWidg
         table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table_->setItemDelegate(new CustomRowView(table_));
         table_->setGridStyle(Qt::SolidLine);
-        if (filled) table_->setStyle(new GridLineStyle(QColor(217, 217, 217), table_));
+        if (filled) table_->setStyle(new GridLineStyle(kFilledGridColour, table_));
+        KeepApplicationWindowColour(table_);
         table_->setMinimumWidth(220);
         const PageState& s = logic_.state();
         for (int r = 0; r < table_->rowCount(); ++r) {

@@ -5,9 +5,9 @@
 #include "connections/page/ConnectionPageLogic.h"
 
 class ColorButton;
+class EditorBox;
 class QCheckBox;
 class QComboBox;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
@@ -51,5 +51,5 @@ private:
     QLineEdit* customColour_ = nullptr;
     QWidget* editorsPanel_ = nullptr;
     std::array<QComboBox*, kPageEditorCount> combos_{};
-    std::array<QFrame*, kPageEditorCount> boxes_{};
+    std::array<EditorBox*, kPageEditorCount> boxes_{};
 };

@@ -1,7 +1,6 @@
 #include "ui/EditorBox.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 EditorBox::EditorBox(bool filled, QWidget* parent) : QFrame(parent), filled_(filled) {
     setObjectName(QStringLiteral("editorBox"));
@@ -9,11 +8,11 @@ EditorBox::EditorBox(bool filled, QWidget* parent) : QFrame(parent), filled_(fil
 
 void EditorBox::paintEvent(QPaintEvent* event) {
     if (filled_) {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-        p.fillPath(path, fillColour());
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fillColour());
+        painter.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
     }
     QFrame::paintEvent(event);
 }

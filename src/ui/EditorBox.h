@@ -1,21 +1,22 @@
 #pragma once
+#include <QColor>
 #include <QFrame>
 
-// One label-and-value box of a connection page: plain, or filled with the panel grey inside corners
-// of radius 4. It paints itself: a style sheet would give every widget of the page its own rule
-// cache, some hundreds of kilobytes for a page that shows all the time.
+// The box around one editor of a settings page (its label and its value). A filled box paints
+// itself on the panel grey with rounded corners; a plain one paints nothing of its own. It paints
+// in code rather than through a style sheet, which would make every widget of the page carry the
+// style sheet machinery.
 class EditorBox final : public QFrame {
     Q_OBJECT
 public:
     EditorBox(bool filled, QWidget* parent);
 
-    bool filled() const { return filled_; }
-    static QColor fillColour() { return {240, 240, 240}; }
-    static constexpr qreal kCornerRadius = 4.0;
+    static QColor fillColour() { return QColor(240, 240, 240); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static constexpr qreal kCornerRadius = 4;
     const bool filled_;
 };

@@ -5,10 +5,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +35,6 @@
 #include "support/TempFolder.h"
 #include "ui/ColorButton.h"
 #include "ui/ConnectionSettingsPage.h"
-#include "ui/CustomRowView.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -195,14 +197,23 @@ TEST_F(MainWindowTabsTest, APageIsBuiltWhenItsTabIsFirstShown) {
     EXPECT_TRUE(sfb->isVisible());
     EXPECT_EQ(sfb->activeBox()->isChecked(), active);
     EXPECT_EQ(sfb->activeBox()->palette().color(QPalette::WindowText), QColor(66, 67, 68));
-    // The rows draw their own grey selection.
+    // The selected status row is on the panel grey with its text in the plain dark colour, not the
+    // style's highlight.
     for (ConnectionSettingsPage* page : {built(ConnectionId::Teams), sfb}) {
         QTableWidget* table = page->statusTable();
-        if (!table) continue;
-        table->selectRow(0);
-        const QRect row = table->visualItemRect(table->item(0, 0));
-        const QImage shown = table->viewport()->grab().toImage();
-        EXPECT_EQ(shown.pixelColor(row.right() - 3, row.center().y()), CustomRowView::selectedColour());
+        ASSERT_NE(table, nullptr);
+        const QModelIndexList selected = table->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        const QRect cell = table->visualRect(selected.front());
+        const QImage cells = table->viewport()->grab().toImage();
+        EXPECT_EQ(cells.pixelColor(cell.right() - 4, cell.center().y()), QColor(240, 240, 240));
+        int darkest = 255;
+        const int text =
+            cell.left() + table->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, table) + 6;
+        for (int x = text; x < cell.right(); ++x)
+            for (int y = cell.top(); y < cell.bottom(); ++y)
+                darkest = std::min(darkest, qGray(cells.pixel(x, y)));
+        EXPECT_LT(darkest, 80);
     }
 }
 

@@ -5,8 +5,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QTableWidget>
 #include <QTest>
 #include <map>
@@ -18,7 +20,6 @@
 #include "support/RecordingAlerts.h"
 #include "ui/ColorButton.h"
 #include "ui/ConnectionSettingsPage.h"
-#include "ui/EditorBox.h"
 
 namespace {
 
@@ -131,33 +132,51 @@ TEST_F(SettingsPageWidgetTest, TablePageAssignsALightAndEditsTheStatusOnShow) {
     EXPECT_EQ(page.connectButton()->text(), "Connect");
 }
 
-// The label and value boxes, and the status table's grid, are grey on every page but Zoom's, which
-// keeps the plain look.
+// The label and value boxes are grey with rounded corners on every page but Zoom's, which keeps the
+// plain look, and so is the grid between the status rows. Under the main window's white, those pages
+// and every status table keep the application's window colour, whose shades draw their outlines.
 TEST_F(SettingsPageWidgetTest, EveryPageButZoomsFillsItsBoxes) {
     plugLights({{4, "NOAPP"}});
+    QWidget mainWindowLike;
+    QPalette white = mainWindowLike.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    mainWindowLike.setPalette(white);
+    const auto applicationWindow = [](const QWidget* w) {
+        return QApplication::palette(w).color(QPalette::Window);
+    };
+    ASSERT_NE(applicationWindow(&mainWindowLike), QColor(Qt::white));
+
     for (const ConnectionInfo& c : kConnections) {
         ConnectionSettingsPage& page = open(c.id);
         const bool filled = c.id != ConnectionId::Zoom;
-        const QList<EditorBox*> boxes = page.findChildren<EditorBox*>();
-        ASSERT_FALSE(boxes.isEmpty()) << c.code;
-        for (EditorBox* box : boxes) {
-            if (!box->isVisible()) continue;
-            // Above the box's label and value, inside its rounded corners.
-            const QImage shown = page.grab(QRect(box->mapTo(&page, QPoint(0, 0)), box->size())).toImage();
-            EXPECT_EQ(shown.pixelColor(shown.width() / 2, 1) == EditorBox::fillColour(), filled) << c.code;
-            EXPECT_NE(shown.pixelColor(0, 0), EditorBox::fillColour()) << c.code;
-        }
-        // The line under the first row is light grey on the filled pages.
+
+        // A box drawn alone on a backdrop of its own.
+        QWidget* box = page.editor(PageEditor::Light)->parentWidget();
+        QImage image(box->size(), QImage::Format_ARGB32);
+        image.fill(Qt::magenta);
+        box->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_EQ(image.pixelColor(2, box->height() / 2),
+                  filled ? QColor(240, 240, 240) : QColor(Qt::magenta))
+            << c.code;
+        EXPECT_LT(image.pixelColor(0, 0).green(), 60) << c.code << ": the corner is rounded off";
+
         if (QTableWidget* table = page.statusTable()) {
-            const QRect first = table->visualItemRect(table->item(0, 0));
-            const QImage shown = table->viewport()->grab().toImage();
-            std::optional<QColor> line;
-            for (int y = first.top(); y <= first.bottom() + 2 && !line; ++y)
-                if (shown.pixelColor(first.right() - 3, y) != QColor(Qt::white))
-                    line = shown.pixelColor(first.right() - 3, y);
-            ASSERT_TRUE(line) << c.code;
-            EXPECT_EQ(*line == QColor(217, 217, 217), filled) << c.code;
+            const QImage cells = table->viewport()->grab().toImage();
+            const QColor line = cells.pixelColor(cells.width() / 2, table->rowViewportPosition(1) - 1);
+            EXPECT_EQ(line == QColor(217, 217, 217), filled)
+                << c.code << " grid " << line.name().toStdString();
         }
+
+        page.setParent(&mainWindowLike);
+        EXPECT_EQ(page.lightList()->palette().color(QPalette::Window) == applicationWindow(page.lightList()),
+                  filled)
+            << c.code;
+        if (QTableWidget* table = page.statusTable()) {
+            EXPECT_EQ(table->palette().color(QPalette::Window), applicationWindow(table)) << c.code;
+            EXPECT_EQ(table->viewport()->palette().color(QPalette::Window), applicationWindow(table))
+                << c.code;
+        }
+        page.setParent(nullptr);
     }
 }
 
