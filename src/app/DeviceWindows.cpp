@@ -14,12 +14,7 @@ DeviceWindows::DeviceWindows(World world)
       devices_(std::make_unique<Manage_Devices>(*this, &world.loop, world.diagnosticsClock,
                                                 std::move(world.localize))),
       nameplate_(std::make_unique<ConfigureNameplateWindow>(*this, world.settings, world.systemLog,
-                                                            std::move(world.systemUserFullName))),
-      devicesWindow_(std::make_unique<DevicesWindow>(*devices_)),
-      nameplateWindow_(std::make_unique<NameplateWindow>(*nameplate_)) {
-    devicesWindow_->setObjectName(QStringLiteral("manageDevices"));
-    nameplateWindow_->setObjectName(QStringLiteral("configureNameplateWindow"));
-}
+                                                            std::move(world.systemUserFullName))) {}
 
 DeviceWindows::~DeviceWindows() {
     // The run's thread reads the controller through this object: it ends before anything goes.
@@ -54,7 +49,23 @@ std::shared_ptr<ConfigureNameplateWindow> DeviceWindows::nameplateShared() {
     return std::shared_ptr<ConfigureNameplateWindow>(std::shared_ptr<void>(), nameplate_.get());
 }
 
-void DeviceWindows::openManageDevicesWindow() { BringToFront(*devicesWindow_); }
+DevicesWindow& DeviceWindows::devicesWindow() {
+    if (!devicesWindow_) {
+        devicesWindow_ = std::make_unique<DevicesWindow>(*devices_);
+        devicesWindow_->setObjectName(QStringLiteral("manageDevices"));
+    }
+    return *devicesWindow_;
+}
+
+NameplateWindow& DeviceWindows::nameplateWindow() {
+    if (!nameplateWindow_) {
+        nameplateWindow_ = std::make_unique<NameplateWindow>(*nameplate_);
+        nameplateWindow_->setObjectName(QStringLiteral("configureNameplateWindow"));
+    }
+    return *nameplateWindow_;
+}
+
+void DeviceWindows::openManageDevicesWindow() { BringToFront(devicesWindow()); }
 
 void DeviceWindows::EndDeviceWindowWork() {
     devices_->QuitDiagnostics();
@@ -86,8 +97,17 @@ std::optional<std::string> DeviceWindows::sfbFullUserName() const {
     return sfbFullUserName_ ? sfbFullUserName_() : std::nullopt;
 }
 
-void DeviceWindows::closeManageDevicesWindow() { devicesWindow_->close(); }
+void DeviceWindows::closeManageDevicesWindow() {
+    // A window never built was never shown: only its logic hears of the close.
+    if (devicesWindow_) {
+        devicesWindow_->close();
+    } else {
+        (void)devices_->windowShouldClose();
+    }
+}
 
-void DeviceWindows::closeConfigureNameplateWindow() { nameplateWindow_->close(); }
+void DeviceWindows::closeConfigureNameplateWindow() {
+    if (nameplateWindow_) nameplateWindow_->close();
+}
 
-void DeviceWindows::openNameplateConfigurationWindow() { BringToFront(*nameplateWindow_); }
+void DeviceWindows::openNameplateConfigurationWindow() { BringToFront(nameplateWindow()); }

@@ -19,8 +19,9 @@ class NameplateWindow;
 class OrventConnectMainUi;
 class SystemLog;
 
-// The Devices and nameplate windows of the running application: their logic, their widgets (made
-// hidden; the user opens them from the menu) and the main window controller as they see it.
+// The Devices and nameplate windows of the running application: their logic, their widgets (built
+// when first asked for; the user opens them from the menu) and the main window controller as they
+// see it.
 // Lives on the UI thread, from after the controller was made until before it goes.
 class DeviceWindows final : public DeviceWindowServices {
 public:
@@ -56,8 +57,10 @@ public:
     // The logic as process-wide shared pointers that do not own it (for ProcessWide installs).
     std::shared_ptr<Manage_Devices> devicesShared();
     std::shared_ptr<ConfigureNameplateWindow> nameplateShared();
-    DevicesWindow& devicesWindow() { return *devicesWindow_; }
-    NameplateWindow& nameplateWindow() { return *nameplateWindow_; }
+    // The windows, built hidden now if they were never asked for; until then the logic keeps
+    // their state.
+    DevicesWindow& devicesWindow();
+    NameplateWindow& nameplateWindow();
 
     // Brings the Devices window to the front and makes it the active one.
     void openManageDevicesWindow();

@@ -4,6 +4,9 @@
 // private folder, recording system log and alerts, and a power monitor the test drives.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -47,6 +50,14 @@ protected:
     // The delegate's launch with these hooks, then whatever the main loop has queued (the plug
     // notice of every light present at launch).
     void launchDelegate(KelsaAppHooks hooks);
+
+    // How many windows of the kind exist among the application's top-level widgets.
+    template <typename Window>
+    static int builtWindows() {
+        const QWidgetList all = QApplication::topLevelWidgets();
+        return static_cast<int>(std::count_if(
+            all.begin(), all.end(), [](QWidget* w) { return qobject_cast<Window*>(w) != nullptr; }));
+    }
 
     // The delegate goes, then the windows of the derived fixture, then the controller.
     void stop();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -92,6 +94,39 @@ TEST_F(DeviceWindowsTest, StartUpListsTheLightsInHiddenWindows) {
     // The Devices window's Configure Nameplate button reaches the nameplate window.
     windows->devices().buttonConfigureNameplate_Clicked();
     EXPECT_TRUE(windows->nameplateWindow().isVisible());
+}
+
+// The windows' widgets wait until a window is first asked for; built later, a window shows what its
+// logic kept meanwhile.
+TEST_F(DeviceWindowsTest, TheWindowsAreBuiltWhenFirstOpenedWithTheStateTheirLogicKept) {
+    storeTypedNameplateText("Ada");
+    const std::string first = sim->plugType(4);
+    launch();
+    EXPECT_EQ(builtWindows<DevicesWindow>(), 0);
+    EXPECT_EQ(builtWindows<NameplateWindow>(), 0);
+
+    const std::string second = sim->plugType(17);
+    loop->runPending();
+    windows->openManageDevicesWindow();
+    EXPECT_EQ(builtWindows<DevicesWindow>(), 1);
+    EXPECT_TRUE(windows->devicesWindow().isVisible());
+    EXPECT_EQ(listed().size(), 2u);
+    EXPECT_EQ(builtWindows<NameplateWindow>(), 0);
+    windows->devices().buttonConfigureNameplate_Clicked();
+    EXPECT_TRUE(windows->nameplateWindow().isVisible());
+    EXPECT_EQ(windows->nameplateWindow().textFieldNameplateDisplayText()->text(), QStringLiteral("Ada"));
+    EXPECT_TRUE(windows->nameplateWindow().manualRadioButton()->isChecked());
+}
+
+// Closing the windows when the last light goes does not build them.
+TEST_F(DeviceWindowsTest, TheLastLightsUnplugBuildsNoWindow) {
+    const std::string light = sim->plugType(4);
+    launch();
+    sim->unplug(light);
+    loop->runPending();
+    EXPECT_EQ(ui->nNumberOfDevices(), 0);
+    EXPECT_EQ(builtWindows<DevicesWindow>(), 0);
+    EXPECT_EQ(builtWindows<NameplateWindow>(), 0);
 }
 
 TEST_F(DeviceWindowsTest, PlugAndUnplugRefreshTheListAndTheLastLightClosesTheWindows) {

@@ -33,8 +33,6 @@ ConnectionsWiring::ConnectionsWiring(World world)
                                                        *requests_, world_.localize);
     logic_ =
         std::make_unique<ConnectionsWindowLogic>(world_.manager, *requests_, *selection_, world_.localize);
-    window_ = std::make_unique<ConnectionsWindow>(*logic_);
-    window_->setObjectName(QStringLiteral("manageConnections"));
     timers_ = std::make_unique<ConnectionTimers>(world_.loop, world_.manager, world_.controller.connections(),
                                                  *selection_);
     timers_->setNamePlateTextUpdater([this] {
@@ -117,9 +115,18 @@ void ConnectionsWiring::menuitemConnections_Clicked() {
     bringToFront();
 }
 
+ConnectionsWindow& ConnectionsWiring::window() {
+    if (!window_) {
+        window_ = std::make_unique<ConnectionsWindow>(*logic_);
+        window_->setObjectName(QStringLiteral("manageConnections"));
+    }
+    return *window_;
+}
+
 void ConnectionsWiring::bringToFront() {
-    window_->showState();
-    BringToFront(*window_);
+    ConnectionsWindow& shown = window();
+    shown.showState();
+    BringToFront(shown);
 }
 
 std::optional<std::string> ConnectionsWiring::sfbFullUserName() const {
@@ -152,4 +159,6 @@ void ConnectionsWiring::UpdateConnectButton() {
     }
 }
 
-void ConnectionsWiring::closeConnectionsWindow() { window_->hide(); }
+void ConnectionsWiring::closeConnectionsWindow() {
+    if (window_) window_->hide();
+}

@@ -22,9 +22,9 @@ class OrventConnectMainUi;
 class SfbService;
 
 // The Connections window of the running application with everything behind it: the connect
-// requests, the meaning of the list's checks, the window's logic and widget (made hidden), and the
-// main window's priority tick and reconnect timers. It is the window's host towards the main window
-// controller. Lives on the UI thread, from after the controller was made until before it goes.
+// requests, the meaning of the list's checks, the window's logic and widget (built hidden when first
+// asked for), and the main window's priority tick and reconnect timers. It is the window's host towards the
+// main window controller. Lives on the UI thread, from after the controller was made until before it goes.
 class ConnectionsWiring final : public ConnectionsWindowHost {
 public:
     struct World {
@@ -68,7 +68,8 @@ public:
     ConnectRequests& requests() { return *requests_; }
     ConnectionSelection& selection() { return *selection_; }
     ConnectionsWindowLogic& logic() { return *logic_; }
-    ConnectionsWindow& window() { return *window_; }
+    // The window, built now if it was never asked for; until then the logic keeps its state.
+    ConnectionsWindow& window();
     ConnectionTimers& timers() { return *timers_; }
     // The Skype for Business connection's signed-in user name as the server last gave it.
     std::optional<std::string> sfbFullUserName() const;

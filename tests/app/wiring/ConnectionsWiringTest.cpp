@@ -249,6 +249,34 @@ TEST_F(ConnectionsWiringTest, FirstRunWithALightAppliesTheDefaultChoiceAndQuitSt
 // Skype for Business and Teams chosen and connected last time: the launch reconnects them with
 // automatic connection on, their monitors run while they are on, and the Teams disconnect stops the
 // token timer the main window runs.
+// The window's widgets wait for its first opening, then show the choice start-up made meanwhile.
+TEST_F(ConnectionsWiringTest, TheWindowIsBuiltWhenFirstOpenedWithTheChoiceStartUpMade) {
+    settings->Settings_WriteDefaultValues(localizer);
+    sim->plugType(4);
+    launch();
+    EXPECT_EQ(builtWindows<ConnectionsWindow>(), 0);
+
+    menus->connectionsItem()->trigger();
+    ASSERT_EQ(builtWindows<ConnectionsWindow>(), 1);
+    EXPECT_TRUE(connectionsWindow().isVisible());
+    for (int row = 0; row < manager->nNumberOfConnections(); ++row)
+        EXPECT_EQ(connectionsWindow().checkBoxConnection(row)->isChecked(), wiring->logic().isRowChecked(row))
+            << row;
+    EXPECT_TRUE(box(C::Dexa)->isChecked());
+    EXPECT_EQ(connectionsWindow().textFieldConnectionDetailsTitle()->text().toStdString(),
+              wiring->logic().pane().title);
+}
+
+// The program's close with the window never opened leaves it unbuilt.
+TEST_F(ConnectionsWiringTest, ClosingTheMainWindowBuildsNoConnectionsWindow) {
+    storeRanBefore();
+    sim->plugType(4);
+    launch();
+    window.show();
+    window.close();
+    EXPECT_EQ(builtWindows<ConnectionsWindow>(), 0);
+}
+
 TEST_F(ConnectionsWiringTest, LaunchReconnectsSilentlyAndTheMonitorsFollowTheSwitch) {
     storeRanBefore();
     for (const Key key :
