@@ -24,9 +24,10 @@ struct Loaded {
     CurlLibrary::Api api{};
 };
 
+// Never destroyed: a request still ending on another thread at exit may use it.
 Loaded& loaded() {
-    static Loaded state;
-    return state;
+    static Loaded* const state = new Loaded;
+    return *state;
 }
 
 template <typename Function>
