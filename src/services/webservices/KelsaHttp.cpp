@@ -146,6 +146,8 @@ bool KelsaHttp::secretMayGoTo(const std::string& url, std::string_view operation
 
 std::string KelsaHttp::unvouched(const HttpResponse& response) const {
     if (response.hops.empty()) return "that was never received";
+    // One load of libcurl for the URL readings below (each would load it on its own).
+    const CurlLibrary::Use curl = CurlLibrary::acquire();
     for (const std::string& hop : response.hops) {
         const auto parts = UrlParts::parse(hop);
         if (!parts || parts->scheme != "https") return "over plain http";
@@ -199,6 +201,8 @@ AutodiscoveryResult KelsaHttp::httpGet_PerformAutodiscoveryWithRedirectUrl(const
 }
 
 AutodiscoveryResult KelsaHttp::discover(const std::string& url, std::string_view operation) {
+    // One load of libcurl for the request and the URL readings around it.
+    const CurlLibrary::Use curl = CurlLibrary::acquire();
     const std::string name = "KelsaHttp " + std::string(operation);
     AutodiscoveryResult result;
     auto earlyEnd = [&](int number) {
