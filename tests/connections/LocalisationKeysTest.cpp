@@ -10,6 +10,7 @@
 #include "connections/core/LightValueLists.h"
 #include "connections/page/ConnectionPageLogic.h"
 #include "connections/page/PageProfile.h"
+#include "connections/sfb/SfbService.h"
 #include "connections/window/ConnectionsWindowLogic.h"
 #include "core/FirstRunDefaults.h"
 #include "core/Localizer.h"
@@ -99,6 +100,9 @@ const Keys kAlertKeys = {
     std::string(kNoKeyringAlertKey),
     std::string(kNotStoredAlertKey),
     std::string(CjabApp::kHttpsRequiredKey),
+    std::string(SfbService::kConfirmPasswordHostKey),
+    std::string(SfbService::kPasswordHostDeclinedKey),
+    std::string(SfbService::kPasswordHostUnconfirmedKey),
 };
 
 // Keys the code names one at a time: the menu and alert texts, the page labels, the diagnostics

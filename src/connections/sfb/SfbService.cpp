@@ -1,6 +1,8 @@
 #include "connections/sfb/SfbService.h"
 
+#include <algorithm>
 #include <sstream>
+#include <utility>
 
 #include "connections/core/ConnectRequests.h"
 #include "connections/core/ConnectionTimers.h"
@@ -9,10 +11,12 @@
 #include "core/Alerts.h"
 #include "core/ConfigurationSettings.h"
 #include "core/DebugLog.h"
+#include "core/Localizer.h"
 #include "core/RunOnMain.h"
 #include "core/SettingsReaders.h"
 #include "core/SignInWebData.h"
 #include "core/SystemLog.h"
+#include "services/http/RegistrableDomain.h"
 #include "services/http/UrlParts.h"
 #include "services/webservices/KelsaHttp.h"
 #include "services/webservices/SecretNote.h"
@@ -116,6 +120,7 @@ void SfbService::ConnectToSfbServer() {
     if (attempt_.joinable()) attempt_.join();
     if (!automatic_) resumeAutomaticSignIn("Connect was pressed");
     attemptRefusal_.reset();
+    declinedHost_.reset();
     attempt_ = std::jthread([this, user = world_.manager.sfbUserName(),
                              password = world_.manager.sfbPassword()](std::stop_token stop) mutable {
         attempt(std::move(stop), std::move(user), std::move(password));
@@ -192,29 +197,59 @@ std::stop_token SfbService::attemptStopToken() const {
     return attemptStop_;
 }
 
-void SfbService::displayAlert(std::string_view key) {
+void SfbService::displayAlert(std::string_view key, std::optional<std::string_view> value) {
     const std::stop_token stop = attemptStopToken();
+    std::string text = world_.localize(key);
+    if (value) text = WithValue(std::move(text), *value);
     // The attempt waits until the user has seen the alert; a cancel or quit ends the wait, so the
     // attempt can always be joined, also once the main loop has ended.
-    (void)runOnMainUnlessStopped(world_.loop, stop, [weak = weak_from_this(), text = world_.localize(key)] {
+    (void)runOnMainUnlessStopped(world_.loop, stop, [weak = weak_from_this(), text = std::move(text)] {
         if (const auto self = weak.lock()) self->world_.alerts.display("Signalcast", text);
     });
 }
 
-bool SfbService::confirmSecretHost(const std::string& host) {
+bool SfbService::rememberedSecretHost(const std::string& host) const {
     const std::string remembered = world_.settings.ReadSettings_SfbConfirmedSecretHosts().value_or("");
     std::istringstream words(remembered);
-    for (std::string word; words >> word;)
-        if (asciiLower(word) == host) return true;
-    if (automatic_) return false;
+    for (std::string word; words >> word;) {
+        const bool ascii = std::all_of(word.begin(), word.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii && asciiLower(withoutRootDot(word)) == host) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> SfbService::declinedHost() const {
+    std::lock_guard lock(mutex_);
+    return declinedHost_;
+}
+
+bool SfbService::confirmSecretHost(const std::string& host) {
+    if (rememberedSecretHost(host)) return true;
+    if (automatic_) {
+        bool tell = false;
+        {
+            std::lock_guard lock(mutex_);
+            tell = !std::exchange(unconfirmedTold_, true);
+        }
+        // Nothing else would ever tell why the automatic sign-in keeps failing.
+        if (tell) displayAlert(kPasswordHostUnconfirmedKey, host);
+        return false;
+    }
     const std::stop_token stop = attemptStopToken();
     // Shared with the main-thread step, which may still run after a stop ended the wait.
     auto yes = std::make_shared<std::atomic<bool>>(false);
-    const std::string question = "Send your Skype for Business password to " + host + "?";
+    const std::string question = WithValue(world_.localize(kConfirmPasswordHostKey), host);
     const bool answered = runOnMainUnlessStopped(world_.loop, stop, [weak = weak_from_this(), question, yes] {
         if (const auto self = weak.lock()) *yes = self->world_.alerts.ask("Signalcast", question);
     });
-    if (!answered || !*yes || stop.stop_requested()) return false;
+    if (!answered || stop.stop_requested()) return false;
+    if (!*yes) {
+        std::lock_guard lock(mutex_);
+        declinedHost_ = host;
+        return false;
+    }
+    const std::string remembered = world_.settings.ReadSettings_SfbConfirmedSecretHosts().value_or("");
     world_.settings.StoreSettings_SfbConfirmedSecretHosts(remembered.empty() ? host
                                                                              : remembered + " " + host);
     return true;
@@ -299,9 +334,16 @@ void SfbService::attempt(std::stop_token stop, std::string userName, std::string
 
 void SfbService::signInAndFollow(const std::stop_token& stop, const std::string& userName,
                                  const std::string& password) {
-    // No alert once the attempt is being stopped: the user cancelled or the program quits.
+    // No alert once the attempt is being stopped: the user cancelled or the program quits. After
+    // the user declined a host, the one alert says so instead of what failed for want of it.
+    bool declineTold = false;
     auto alert = [&](std::string_view key) {
-        if (!stop.stop_requested()) showAlert(key);
+        if (stop.stop_requested()) return;
+        if (const auto declined = declinedHost()) {
+            if (!std::exchange(declineTold, true)) displayAlert(kPasswordHostDeclinedKey, *declined);
+            return;
+        }
+        showAlert(key);
     };
     if (userName.empty() || password.empty()) {
         debug("Incorrect login details.");

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "connections/core/ConnectOperations.h"
@@ -29,7 +30,8 @@ class SfbApp;
 // a Connect during an attempt is ignored. The attempt's alerts are shown only when the user
 // connected by hand. Once the server has refused the user name or password, the connection stops
 // signing in on its own (an account would be locked by the tries) until the user presses Connect
-// or the sign-in values change; an automatic attempt tells the user of that refusal once.
+// or the sign-in values change; an automatic attempt tells the user of that refusal once, and
+// once too that a server needs the confirmation only a Connect by hand can ask for.
 class SfbService final : public ConnectOperations,
                          public ConnectionServiceHooks,
                          public KelsaHttpListener,
@@ -39,6 +41,11 @@ public:
     static constexpr int kMaxAutodiscoveryRedirects = 10;
     // The pause before a refresh disconnects and connects again.
     static constexpr std::chrono::milliseconds kRefreshPause{300};
+    // The texts (their "%1": a host in its ASCII form) of the question whether a server may get the
+    // password, of the sign-in a no cancelled, and of an automatic attempt that would have asked.
+    static constexpr std::string_view kConfirmPasswordHostKey = "sfb-confirm-password-host";
+    static constexpr std::string_view kPasswordHostDeclinedKey = "sfb-password-host-declined";
+    static constexpr std::string_view kPasswordHostUnconfirmedKey = "sfb-password-host-unconfirmed";
 
     struct World {
         SfbApp& sfb;
@@ -102,9 +109,10 @@ public:
     void SetsfbFullUserName(std::string name) override;
     void SetbSfbConnectedNow(bool on) override;
     void showAlert(std::string_view key) override;
-    // A host in the setting SfbConfirmedSecretHosts (blank-separated) is confirmed; otherwise a
-    // sign-in by hand asks "Send your Skype for Business password to <host>?" and remembers a yes
-    // there; an automatic attempt never asks.
+    // host (ASCII form) is confirmed when the setting SfbConfirmedSecretHosts (blank-separated host
+    // names) holds it; otherwise a sign-in by hand asks about that host and remembers a yes there,
+    // and a no cancels the sign-in with one alert that says so. An automatic attempt never asks;
+    // the first one to need a confirmation tells the user that Connect will ask.
     bool confirmSecretHost(const std::string& host) override;
     void credentialsRefused(std::string_view why) override;
 
@@ -123,8 +131,14 @@ private:
     void postToMain(std::function<void(SfbService&)> fn);
     void postButtons(bool attemptRunning);
     std::stop_token attemptStopToken() const;
-    // Shows an alert whether or not the attempt is automatic; the attempt waits for it.
-    void displayAlert(std::string_view key);
+    // Shows an alert whether or not the attempt is automatic; the attempt waits for it. value
+    // fills the text's "%1".
+    void displayAlert(std::string_view key, std::optional<std::string_view> value = std::nullopt);
+    // A host in SfbConfirmedSecretHosts. Only ASCII entries count: an earlier version stored names
+    // as written, and the question showed such a name as the look-alike it may be.
+    bool rememberedSecretHost(const std::string& host) const;
+    // The host the user declined in the running attempt.
+    std::optional<std::string> declinedHost() const;
     // Ends a stop after a refusal (mutex_ held); reason goes to the debug log.
     void resumeAutomaticSignIn(std::string_view reason);
 
@@ -142,4 +156,8 @@ private:
     std::optional<std::string> attemptRefusal_;
     std::optional<RefusedSignIn> refused_;
     bool refusalTold_ = false;
+    // Guarded by mutex_: the host declined in the running attempt; whether an automatic attempt
+    // has told the user that a host needs confirmation.
+    std::optional<std::string> declinedHost_;
+    bool unconfirmedTold_ = false;
 };

@@ -202,7 +202,9 @@ HttpResponse HttpClient::perform(const HttpRequest& request) {
         response.error = "refused: " + why;
         return response;
     }
-    Transfer transfer{request, request.url, request.method, request.body};
+    // curl is handed hosts in their ASCII form only, so the host the policy judged is the host it
+    // looks up, whatever conversion a libcurl of its own would make.
+    Transfer transfer{request, asciiUrl(request.url).value_or(request.url), request.method, request.body};
     transfer.response = &response;
     struct JarSession {
         CookieJar& jar;
@@ -211,8 +213,7 @@ HttpResponse HttpClient::perform(const HttpRequest& request) {
         ~JarSession() { jar.close(curl); }
     } session{*jar_, curl};
     for (;;) {
-        if (const auto parts = UrlParts::parse(transfer.url); !parts || parts->scheme != "https")
-            response.viaPlainHttp = true;
+        response.hops.push_back(transfer.url);
         transferOnce(curl, session.share, transfer, response);
         if (!response.ok() || !request.followRedirects || !isRedirect(response.status)) return response;
         const auto location = response.headers.find("location");
@@ -226,7 +227,7 @@ HttpResponse HttpClient::perform(const HttpRequest& request) {
             if (h && curl.url_set(h, CURLUPART_URL, transfer.url.c_str(), 0) == CURLUE_OK &&
                 curl.url_set(h, CURLUPART_URL, location->second.c_str(), 0) == CURLUE_OK &&
                 curl.url_get(h, CURLUPART_URL, &resolved, 0) == CURLUE_OK && resolved)
-                next = resolved;
+                next = asciiUrl(resolved).value_or("");
             curl.free(resolved);
             curl.url_cleanup(h);
         }

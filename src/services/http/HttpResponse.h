@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The outcome of one HttpClient::perform.
 struct HttpResponse {
@@ -23,9 +24,9 @@ struct HttpResponse {
     // The URL that gave this answer, after redirects.
     std::string effectiveUrl;
     int redirects = 0;
-    // The request or one of its redirects went over plain http, so the answer may come from anyone
-    // on the way.
-    bool viaPlainHttp = false;
+    // Every URL asked, in order: the request's, then each redirect's target; the last one gave the
+    // answer. Hosts are in their ASCII form (asciiUrl). Empty when the policy refused the request.
+    std::vector<std::string> hops;
 
     bool ok() const { return result == kOk; }
     // True when curl gave up waiting (total, connect or low-speed time-out).

@@ -33,7 +33,9 @@ std::string_view withoutRootDot(std::string_view host) {
 std::optional<std::string> registrableDomain(std::string_view host) {
     // "evil.co.uk." is the same host as "evil.co.uk", but the list would give it the suffix
     // "co.uk." as its domain: look up the name without the root's dot. An empty label is no host.
-    const std::string name = asciiLower(withoutRootDot(host));
+    const auto ascii = asciiHostName(withoutRootDot(host));
+    if (!ascii) return std::nullopt;
+    const std::string& name = *ascii;
     if (name.empty() || name.starts_with('.') || name.ends_with('.') ||
         name.find("..") != std::string::npos || isIpAddressHost(name) || name.find('\0') != std::string::npos)
         return std::nullopt;

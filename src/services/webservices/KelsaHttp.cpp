@@ -9,6 +9,7 @@
 #include "core/LogExcerpt.h"
 #include "core/ProcessWide.h"
 #include "core/SystemLog.h"
+#include "services/http/RegistrableDomain.h"
 #include "services/http/UrlParts.h"
 #include "services/webservices/XmlLinks.h"
 
@@ -125,22 +126,35 @@ bool KelsaHttp::secretMayGoTo(const std::string& url, std::string_view operation
         case SfbSignInDomains::Trust::NeedsConfirmation:
             break;
     }
-    // Anyone on the network path can forge a plain-http answer: only the user can vouch for the
-    // server it named.
-    const std::string host = UrlParts::parse(url)->host;
+    // Anyone on the network path can forge such an answer: only the user can vouch for the server
+    // it named.
+    const std::string host(withoutRootDot(UrlParts::parse(url)->host));
     const auto report = listener();
     const bool yes = report && report->confirmSecretHost(host);
+    const std::string how = domains_.howNamed(url);
     domains_.confirm(host, yes);
     if (yes) return true;
     const bool automatic = report && report->bSfbAutomaticConnection();
     const std::string line =
-        name + " refused: " + host +
-        " was named by an answer over plain http outside the sign-in domain and " +
+        name + " refused: " + host + " was named by an answer " + how + ", outside the sign-in domain, and " +
         (automatic ? "an automatic sign-in cannot ask for confirmation" : "was not confirmed") +
         "; no credentials sent";
     debug(line);
     sharedSystemLog().write(line);
     return false;
+}
+
+std::string KelsaHttp::unvouched(const HttpResponse& response) const {
+    if (response.hops.empty()) return "that was never received";
+    // One load of libcurl for the URL readings below (each would load it on its own).
+    const CurlLibrary::Use curl = CurlLibrary::acquire();
+    for (const std::string& hop : response.hops) {
+        const auto parts = UrlParts::parse(hop);
+        if (!parts || parts->scheme != "https") return "over plain http";
+        if (domains_.trustOf(hop) != SfbSignInDomains::Trust::Allowed)
+            return "through " + parts->host + ", which is not trusted";
+    }
+    return {};
 }
 
 std::optional<std::map<std::string, std::string>> KelsaHttp::probeHeaders(const std::string& url) {
@@ -187,6 +201,8 @@ AutodiscoveryResult KelsaHttp::httpGet_PerformAutodiscoveryWithRedirectUrl(const
 }
 
 AutodiscoveryResult KelsaHttp::discover(const std::string& url, std::string_view operation) {
+    // One load of libcurl for the request and the URL readings around it.
+    const CurlLibrary::Use curl = CurlLibrary::acquire();
     const std::string name = "KelsaHttp " + std::string(operation);
     AutodiscoveryResult result;
     auto earlyEnd = [&](int number) {
@@ -213,12 +229,12 @@ AutodiscoveryResult KelsaHttp::discover(const std::string& url, std::string_view
     result.bAutodiscoverySuccess = !result.AutodiscoveryUserUrl.empty() ||
                                    !result.AutodiscoveryRedirectUrl.empty() ||
                                    !result.AutodiscoveryOAuthUserUrl.empty();
-    // The servers the answer names. Only an answer over verified https from a trusted host vouches
-    // for them; those of any other answer are candidates the user must confirm.
-    const bool vouches = !response.viaPlainHttp && domains_.trustOf(url) == SfbSignInDomains::Trust::Allowed;
+    // The servers the answer names. Only an answer over verified https from trusted hosts on every
+    // hop vouches for them; those of any other answer are candidates the user must confirm.
+    const std::string how = unvouched(response);
     for (const std::string* named :
          {&result.AutodiscoveryUserUrl, &result.AutodiscoveryOAuthUserUrl, &result.AutodiscoveryRedirectUrl})
-        if (!named->empty()) domains_.noteNamedServer(*named, vouches);
+        if (!named->empty()) domains_.noteNamedServer(*named, how);
     debug(name + " Exit\n");
     return result;
 }

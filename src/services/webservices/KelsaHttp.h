@@ -24,7 +24,7 @@
 //
 // Passwords, tokens, tickets and token replies never reach a log (kind and length instead); they
 // go only over verified https to hosts of the sign-in domains (SfbSignInDomains), a server named by
-// a plain-http answer only once the user confirmed it.
+// an answer that does not vouch for it only once the user confirmed it.
 class KelsaHttp {
 public:
     // clock: the event channel's pauses (null: the real clock).
@@ -107,9 +107,13 @@ private:
     HttpResponse send(HttpRequest request, std::string_view announce = {});
     // The error lines when the answer has no body or an error; true when it counts as received.
     bool received(const HttpResponse& response);
-    // False (with a log line) when a secret may not go to url; asks the listener about a server a
-    // plain-http answer named.
+    // False (with a log line) when a secret may not go to url; asks the listener about a server an
+    // answer named that does not vouch for it.
     bool secretMayGoTo(const std::string& url, std::string_view operation);
+    // Why the answer does not vouch for the servers it names ("over plain http"), or empty when it
+    // does: every hop, the URL asked and each redirect's target, was verified https to a host that
+    // may receive secrets.
+    std::string unvouched(const HttpResponse& response) const;
     std::optional<std::string> requestBearerToken(const std::string& tokenUrl, const std::string& userName,
                                                   const std::string& password, std::string_view operation,
                                                   int exitOffset, bool closingLine);

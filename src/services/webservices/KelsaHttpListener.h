@@ -20,9 +20,11 @@ public:
     virtual void SetbSfbConnectedNow(bool on) = 0;
     // Shows the alert of a localisation key and waits until it is dismissed.
     virtual void showAlert(std::string_view key) = 0;
-    // Whether the password and tokens may go to host, a server that an answer over plain http
-    // (autodiscovery, the identity platform's realm) named outside the sign-in domain: a remembered yes, else
-    // the user's answer when connecting by hand (waits for it); never for an automatic attempt.
+    // Whether the password and tokens may go to host (ASCII form), a server outside the sign-in
+    // domain that an answer not vouching for it named (autodiscovery or the identity platform's
+    // realm, over plain http or through an untrusted host): a remembered yes, else the user's answer
+    // when connecting by hand (waits for it); never for an automatic attempt. A yes is for that host
+    // alone.
     virtual bool confirmSecretHost(const std::string& /*host*/) { return false; }
     // The server refused the user name or password (why: what it answered). Sent after the
     // request's own alert, if any; the connection stops signing in on its own with these values.

@@ -58,8 +58,9 @@ UcwaLinkResult KelsaHttp::RunAutodiscoveryToGetUCWAApplicationsUrlOrRedirectUrl(
         result = {"UcwaApplications", applications};
     else if (!redirect.empty())
         result = {"AutodiscoveryRedirect", redirect};
-    // An answer over verified https (a request with a token goes no other way) vouches for it.
-    if (!redirect.empty()) domains_.noteNamedServer(redirect, true);
+    // A request with a token goes only over verified https and is redirected only to the same host,
+    // so the answer vouches for the redirect whenever that host is trusted.
+    if (!redirect.empty()) domains_.noteNamedServer(redirect, unvouched(response));
     debug(name + " Exit\n");
     return result;
 }

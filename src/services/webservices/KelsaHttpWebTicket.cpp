@@ -55,14 +55,14 @@ std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& serviceUrl,
         debug("KelsaHttp httpPost_GetWebTicketToken Exit" + std::to_string(number) + "\n");
         return std::string();
     };
-    // One exchange after the probe; the reply, or none after its exit line. *viaPlainHttp, when
-    // asked: whether any hop of the exchange went over plain http.
+    // One exchange after the probe; the reply, or none after its exit line. *unvouchedBy, when
+    // asked: why the reply does not vouch for what it names (empty when it does).
     auto exchange = [&](HttpRequest request, std::string_view announce, ExchangeExits exits,
-                        bool* viaPlainHttp = nullptr) -> std::optional<std::string> {
+                        std::string* unvouchedBy = nullptr) -> std::optional<std::string> {
         if (request.method == "POST")
             debug("KelsaHttp http stream data: " + SecretNote("SOAP body", request.body));
         const HttpResponse response = send(std::move(request), announce);
-        if (viaPlainHttp) *viaPlainHttp = response.viaPlainHttp;
+        if (unvouchedBy) *unvouchedBy = unvouched(response);
         // A refusal of the request policy (say, a redirect of a secret to another host) says why.
         if (response.result == HttpResponse::kRefusedByPolicy) debug("KelsaHttp " + response.error);
         const int exit = !response.ok()            ? exits.noReply
@@ -115,11 +115,11 @@ std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& serviceUrl,
     HttpRequest realmRequest;
     realmRequest.url = identity + "/getuserrealm.srf?login=" + percentEncode(userName) + "&xml=1";
     if (!UrlParts::parse(realmRequest.url)) return fail(16);
-    bool realmViaPlainHttp = false;
+    std::string realmUnvouched;
     const auto realm =
         exchange(std::move(realmRequest),
                  "KelsaHttp Sending http GET request to the user realm of the identity platform",
-                 {18, 19, 20}, &realmViaPlainHttp);
+                 {18, 19, 20}, &realmUnvouched);
     if (!realm) return {};
     systemLog("resultString=" + LogExcerpt(*realm));
 
@@ -130,11 +130,12 @@ std::string KelsaHttp::httpPost_GetWebTicketToken(const std::string& serviceUrl,
     const bool federated = realm->find("STSAuthURL") != std::string::npos;
     if (federated) {
         // Federated: the password goes only to the domain's own token service. The identity
-        // platform vouches for it only over https all the way; an answer that passed through plain
-        // http may come from anyone on the way, so the host it names needs the usual trust.
+        // platform vouches for it only over verified https from trusted hosts on every hop; an
+        // answer that passed through plain http or a host of another domain may come from anyone,
+        // so the host it names needs the usual trust.
         const std::string sts = textBetween(*realm, "<STSAuthURL>", "</STSAuthURL>").value_or("");
-        if (!sts.empty() && realmViaPlainHttp) domains_.noteNamedServer(sts, false);
-        if (sts.empty() || !webTicketSecretMayGoTo(sts, !realmViaPlainHttp)) return fail(21);
+        if (!sts.empty() && !realmUnvouched.empty()) domains_.noteNamedServer(sts, realmUnvouched);
+        if (sts.empty() || !webTicketSecretMayGoTo(sts, realmUnvouched.empty())) return fail(21);
         const auto stsReply =
             exchange(soapPost(sts, "application/soap+xml",
                               usernameTokenRequest(sts, "urn:federation:MicrosoftOnline", userName, password,

@@ -12,46 +12,51 @@ void SfbSignInDomains::reset(std::string_view sipDomain, std::string_view identi
     std::lock_guard lock(mutex_);
     // A sign-in address at a public suffix gives no domain of its own.
     sipDomain_ = registrableDomain(sipDomain).value_or("");
-    identityHost_ = asciiLower(withoutRootDot(identityHost));
+    identityHost_ = asciiHostName(withoutRootDot(identityHost)).value_or("");
     trusted_.clear();
-    namedPlain_.clear();
+    namedUnvouched_.clear();
+    confirmed_.clear();
     declined_.clear();
 }
 
-void SfbSignInDomains::noteNamedServer(std::string_view url, bool overHttps) {
+void SfbSignInDomains::noteNamedServer(std::string_view url, std::string_view unvouched) {
     const auto parts = UrlParts::parse(url);
     if (!parts) return;
     // A public suffix or a single label would let a whole family of unrelated hosts in.
     const auto key = domainKey(parts->host);
     if (!key) return;
     std::lock_guard lock(mutex_);
-    if (overHttps) {
+    if (unvouched.empty()) {
         trusted_.insert(*key);
-        namedPlain_.erase(*key);
+        namedUnvouched_.erase(*key);
     } else if (!trusted_.contains(*key) && *key != sipDomain_) {
-        namedPlain_.insert(*key);
+        namedUnvouched_.try_emplace(*key, unvouched);
     }
 }
 
 SfbSignInDomains::Trust SfbSignInDomains::trustOf(std::string_view url) const {
     const auto parts = UrlParts::parse(url);
     if (!parts) return Trust::Refused;
+    const std::string host(withoutRootDot(parts->host));
     std::lock_guard lock(mutex_);
-    if (!identityHost_.empty() && withoutRootDot(parts->host) == identityHost_) return Trust::Allowed;
+    if ((!identityHost_.empty() && host == identityHost_) || confirmed_.contains(host)) return Trust::Allowed;
     const auto key = domainKey(parts->host);
     if (!key) return Trust::Refused;
     if ((!sipDomain_.empty() && *key == sipDomain_) || trusted_.contains(*key)) return Trust::Allowed;
-    if (namedPlain_.contains(*key) && !declined_.contains(*key)) return Trust::NeedsConfirmation;
+    if (namedUnvouched_.contains(*key) && !declined_.contains(host)) return Trust::NeedsConfirmation;
     return Trust::Refused;
 }
 
-void SfbSignInDomains::confirm(std::string_view host, bool yes) {
-    const auto key = domainKey(host);
-    if (!key) return;
+std::string SfbSignInDomains::howNamed(std::string_view url) const {
+    const auto parts = UrlParts::parse(url);
+    const auto key = parts ? domainKey(parts->host) : std::nullopt;
     std::lock_guard lock(mutex_);
-    namedPlain_.erase(*key);
-    if (yes)
-        trusted_.insert(*key);
-    else
-        declined_.insert(*key);
+    const auto it = key ? namedUnvouched_.find(*key) : namedUnvouched_.end();
+    return it == namedUnvouched_.end() ? std::string() : it->second;
+}
+
+void SfbSignInDomains::confirm(std::string_view host, bool yes) {
+    const std::string name(withoutRootDot(host));
+    std::lock_guard lock(mutex_);
+    (yes ? confirmed_ : declined_).insert(name);
 }

@@ -131,6 +131,46 @@ protected:
     }
     bool waitUntil(const std::function<bool()>& done) { return loop->runUntil(done, 20s); }
     bool attemptEnded() { return !service->isConnectionThreadRunning(ConnectionId::Sfb); }
+    // The https discovery fails; the plain-http one names the server at origin, which keeps the
+    // whole sign-in (challenge, token service, UCWA) to itself.
+    void nameServerOverPlainHttp(const std::string& origin) {
+        server.https.reply("GET", "/", {200, {}, "not a discovery document", "text/plain"});
+        server.plain.reply("GET", "/",
+                           SfbMockServer::xml("<Link token=\"User\" href=\"" + origin +
+                                              SfbMockServer::kUserPath + "\"/><Link token=\"OAuth\" href=\"" +
+                                              origin + SfbMockServer::kOAuthPath + "\"/>"));
+        server.https.on(
+            "GET", SfbMockServer::kOAuthPath, [origin](const MockRequest& request, MockResponse& out) {
+                if (!request.header("authorization")) {
+                    out.status = 401;
+                    out.headers = {
+                        {"WWW-Authenticate",
+                         "MsRtcOAuth href=\"" + origin + "/WebTicket/oauthtoken\",grant_type=\"password\""}};
+                    out.body = "challenge";
+                    return;
+                }
+                out.contentType = "application/xml";
+                out.body = "<AutodiscoverResponse><User><Link token=\"Ucwa\" href=\"" + origin +
+                           SfbMockServer::kApplicationsPath + "\"/></User></AutodiscoverResponse>";
+            });
+    }
+    // Requests that carried the password (as the token form sends it).
+    std::size_t passwordsSent() const {
+        std::size_t n = 0;
+        for (const auto& request : server.https.requests())
+            if (request.body.find("p%26%3D%2B%25w") != std::string::npos) ++n;
+        return n;
+    }
+    // Clears the alerts and runs one attempt to its end; true when it sent the password.
+    bool attemptSentThePassword(bool automatic) {
+        alerts.clear();
+        const std::size_t before = passwordsSent();
+        service->setAutomaticConnection(ConnectionId::Sfb, automatic);
+        service->connectToServer(ConnectionId::Sfb);
+        EXPECT_TRUE(waitUntil([&] { return attemptEnded(); }));
+        loop->runPending();
+        return passwordsSent() > before;
+    }
 
     std::shared_ptr<RecordingSystemLog> systemLog = std::make_shared<RecordingSystemLog>();
     ScopedProcessWide<SystemLog> installedLog{systemLog};
@@ -320,59 +360,34 @@ TEST_F(SfbServiceTest, EndlessAutodiscoveryRedirectsEndTheAttempt) {
 }
 
 // The https discovery fails and a plain-http answer points at a server outside the sign-in domain:
-// an automatic attempt refuses it and logs why, a sign-in by hand asks once and remembers a yes,
-// after which automatic attempts use it too.
+// an automatic attempt refuses it, logs why and tells the user once that Connect will ask; a
+// sign-in by hand asks once, says a no cancelled it, and remembers a yes, after which automatic
+// attempts use that server too.
 TEST_F(SfbServiceTest, APlainHttpAnswerOutsideTheDomainGetsThePasswordOnlyOnceConfirmed) {
-    const std::string outside = "https://evil.test";
-    server.https.reply("GET", "/", {200, {}, "not a discovery document", "text/plain"});
-    server.plain.reply("GET", "/",
-                       SfbMockServer::xml("<Link token=\"User\" href=\"" + outside +
-                                          SfbMockServer::kUserPath + "\"/><Link token=\"OAuth\" href=\"" +
-                                          outside + SfbMockServer::kOAuthPath + "\"/>"));
-    // The server it names keeps the whole sign-in to itself.
-    server.https.on(
-        "GET", SfbMockServer::kOAuthPath, [outside](const MockRequest& request, MockResponse& out) {
-            if (!request.header("authorization")) {
-                out.status = 401;
-                out.headers = {{"WWW-Authenticate", "MsRtcOAuth href=\"" + outside +
-                                                        "/WebTicket/oauthtoken\",grant_type=\"password\""}};
-                out.body = "challenge";
-                return;
-            }
-            out.contentType = "application/xml";
-            out.body = "<AutodiscoverResponse><User><Link token=\"Ucwa\" href=\"" + outside +
-                       SfbMockServer::kApplicationsPath + "\"/></User></AutodiscoverResponse>";
-        });
-    const std::string question = "Send your Skype for Business password to evil.test?";
-    auto passwordsSent = [&] {
-        std::size_t n = 0;
-        for (const auto& request : server.https.requests())
-            if (request.body.find("p%26%3D%2B%25w") != std::string::npos) ++n;
-        return n;
-    };
+    nameServerOverPlainHttp("https://evil.test");
+    const std::vector<std::string> question{"sfb-confirm-password-host evil.test"};
     const struct {
         const char* what;
         bool automatic, yes;
-        bool asked, signedIn;
+        std::vector<std::string> alerts;
+        bool signedIn;
     } cases[] = {
-        {"automatic", true, false, false, false},
-        {"by hand, declined", false, false, true, false},
-        {"by hand, confirmed", false, true, true, true},
-        {"automatic after a yes", true, false, false, true},
+        {"automatic", true, false, {"sfb-password-host-unconfirmed evil.test"}, false},
+        {"automatic again: told once", true, false, {}, false},
+        {"by hand, declined",
+         false,
+         false,
+         {"sfb-confirm-password-host evil.test", "sfb-password-host-declined evil.test"},
+         false},
+        {"by hand, confirmed", false, true, question, true},
+        {"automatic after a yes", true, false, {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        alerts.clear();
         alerts.answerQuestions(c.yes);
-        const std::size_t before = passwordsSent();
         const std::size_t sessionsBefore = server.https.requestsTo(SfbMockServer::kApplicationsPath).size();
-        service->setAutomaticConnection(ConnectionId::Sfb, c.automatic);
-        service->connectToServer(ConnectionId::Sfb);
-        ASSERT_TRUE(waitUntil([&] { return attemptEnded(); }));
-        loop->runPending();
-        const auto messages = alerts.messages();
-        EXPECT_EQ(std::count(messages.begin(), messages.end(), question), c.asked ? 1 : 0);
-        EXPECT_EQ(passwordsSent() > before, c.signedIn);
+        EXPECT_EQ(attemptSentThePassword(c.automatic), c.signedIn);
+        EXPECT_EQ(alerts.messages(), c.alerts);
         EXPECT_EQ(server.https.requestsTo(SfbMockServer::kApplicationsPath).size() > sessionsBefore,
                   c.signedIn);
     }
@@ -382,6 +397,43 @@ TEST_F(SfbServiceTest, APlainHttpAnswerOutsideTheDomainGetsThePasswordOnlyOnceCo
         return line.find("refused: evil.test was named by an answer over plain http") != std::string::npos &&
                line.find("automatic") != std::string::npos;
     }));
+}
+
+// Hosts are asked about and remembered in their ASCII form. What the list already holds keeps
+// working, except a name in another script: the question showed it as a look-alike of a familiar
+// name, so it is asked about again, in its ASCII form.
+TEST_F(SfbServiceTest, ConfirmedHostsAreRememberedInTheirAsciiForm) {
+    const std::string lookAlike = "\u0435vil.test";  // a Cyrillic e
+    nameServerOverPlainHttp("https://" + lookAlike);
+    settings->store(PlainKey::SfbConfirmedSecretHosts, "other.test " + lookAlike);
+    const std::string host = SfbMockServer::kLookAlikeHost;
+    const struct {
+        const char* what;
+        bool automatic;
+        std::vector<std::string> alerts;
+        bool signedIn;
+    } cases[] = {
+        {"automatic, with the name the list held", true, {"sfb-password-host-unconfirmed " + host}, false},
+        {"by hand", false, {"sfb-confirm-password-host " + host}, true},
+        {"automatic", true, {}, true},
+    };
+    alerts.answerQuestions(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(attemptSentThePassword(c.automatic), c.signedIn);
+        EXPECT_EQ(alerts.messages(), c.alerts);
+    }
+    EXPECT_EQ(settings->read(PlainKey::SfbConfirmedSecretHosts), "other.test " + lookAlike + " " + host);
+    for (const auto& request : server.https.requests())
+        if (request.body.find("p%26%3D%2B%25w") != std::string::npos) {
+            EXPECT_EQ(request.header("host"), host);
+        }
+
+    // An entry of the earlier list, as it was stored, still lets the automatic sign-in through.
+    settings->store(PlainKey::SfbConfirmedSecretHosts, "evil.test");
+    nameServerOverPlainHttp("https://evil.test");
+    EXPECT_TRUE(attemptSentThePassword(true));
+    EXPECT_TRUE(alerts.messages().empty());
 }
 
 TEST_F(SfbServiceTest, SignsInWithAWebTicketForManagedAndFederatedDomains) {

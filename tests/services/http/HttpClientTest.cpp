@@ -147,6 +147,8 @@ TEST_F(HttpClientTest, FollowsRedirectsWithinThePolicy) {
     EXPECT_EQ(response.body, "landed");
     EXPECT_EQ(response.redirects, 2);
     EXPECT_EQ(response.effectiveUrl, "https://login.test/c");
+    EXPECT_EQ(response.hops, (std::vector<std::string>{"https://pool.test/a", "https://pool.test/b",
+                                                       "https://login.test/c"}));
 
     HttpRequest post = get("https://pool.test/post");
     post.method = "POST";
@@ -170,6 +172,26 @@ TEST_F(HttpClientTest, FollowsRedirectsWithinThePolicy) {
     response = client.perform(noFollow);
     EXPECT_EQ(response.status, 302);
     EXPECT_EQ(response.header("location"), "/b");
+}
+
+// curl would look a host written in another script up by its ASCII form itself; the client asks for
+// that form, so the host its policy and its callers judge is the one it reaches, and what answered
+// is told in that form too.
+TEST_F(HttpClientTest, AsksForAHostInAnotherScriptByItsAsciiForm) {
+    HttpsMockServer lookalike{{"xn--cntoso-wqf.com"}};
+    ASSERT_TRUE(lookalike.started()) << lookalike.error();
+    lookalike.reply("GET", "/a", {302, {{"Location", "/b"}}, ""});
+    lookalike.reply("GET", "/b", {200, {}, "landed"});
+    HttpConfig c = config();
+    c.connectTo = lookalike.connectTo();
+    HttpClient client(c);
+    const auto response = client.perform(get("https://c\u043entoso.com/a"));
+    EXPECT_EQ(response.body, "landed");
+    EXPECT_EQ(response.effectiveUrl, "https://xn--cntoso-wqf.com/b");
+    EXPECT_EQ(response.hops,
+              (std::vector<std::string>{"https://xn--cntoso-wqf.com/a", "https://xn--cntoso-wqf.com/b"}));
+    ASSERT_EQ(lookalike.requestsTo("/b").size(), 1u);
+    EXPECT_EQ(lookalike.requestsTo("/b")[0].header("host"), "xn--cntoso-wqf.com");
 }
 
 TEST_F(HttpClientTest, AStopEndsAHeldRequestAtOnce) {

@@ -2,6 +2,7 @@
 
 #include "services/http/FormEncoding.h"
 #include "services/http/HttpPolicy.h"
+#include "services/http/RegistrableDomain.h"
 #include "services/http/UrlParts.h"
 
 namespace {
@@ -63,6 +64,34 @@ TEST(HttpPolicy, SecretRedirectsStayOnTheSameHttpsHost) {
     for (const auto& c : cases)
         EXPECT_EQ(policy.redirectRefusal("https://pool.test/start", c.to, c.secret).empty(), c.allowed)
             << c.to << " secret=" << c.secret;
+}
+
+// Hosts are compared in the ASCII (IDNA) form that name resolution and the certificate check use,
+// so a look-alike written with letters of another script ("contoso.com" with a Cyrillic o) is told
+// apart from the name it imitates. A name that is not UTF-8 has no such form.
+TEST(UrlParts, GivesHostsInTheirAsciiForm) {
+    const struct {
+        const char* url;
+        std::optional<std::string> host;
+    } cases[] = {
+        {"https://c\u043entoso.com/x", "xn--cntoso-wqf.com"},
+        {"https://C\u041ENTOSO.com/", "xn--cntoso-wqf.com"},
+        {"https://c%D0%BEntoso.com/", "xn--cntoso-wqf.com"},
+        {"https://xn--cntoso-wqf.com/", "xn--cntoso-wqf.com"},
+        {"https://WebPool.Corp.test./a", "webpool.corp.test."},
+        {"https://b\u00fccher.example:8443/", "xn--bcher-kva.example"},
+        {"https://\xff\xfe.com/", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto parts = UrlParts::parse(c.url);
+        EXPECT_EQ(parts ? std::optional<std::string>(parts->host) : std::nullopt, c.host) << c.url;
+    }
+    EXPECT_EQ(registrableDomain("www.c\u043entoso.com"), "xn--cntoso-wqf.com");
+    EXPECT_EQ(registrableDomain("lync.B\u00fcCHER.co.uk"), "xn--bcher-kva.co.uk");
+    // The same host in either form; a look-alike is another host.
+    HttpPolicy policy;
+    EXPECT_EQ(policy.redirectRefusal("https://c\u043entoso.com/a", "https://xn--cntoso-wqf.com/b", true), "");
+    EXPECT_NE(policy.redirectRefusal("https://c\u043entoso.com/a", "https://contoso.com/b", true), "");
 }
 
 TEST(FormEncoding, KeepsEveryByteOfAValue) {

@@ -83,6 +83,21 @@ protected:
                 EXPECT_EQ(line.find(secret), std::string::npos) << line;
         }
     }
+    // A server for other names whose token service gives a token for every POST to /token.
+    static std::unique_ptr<HttpsMockServer> tokenServiceOn(std::vector<std::string> names) {
+        auto other = std::make_unique<HttpsMockServer>(std::move(names));
+        other->reply("POST", "/token",
+                     {200, {}, R"({"token_type":"Bearer","access_token":"t"})", "application/json"});
+        return other;
+    }
+    // A client that reaches other besides the fixture's servers and reports to the listener.
+    std::unique_ptr<KelsaHttp> clientAlsoReaching(const HttpsMockServer& other) {
+        WebServicesConfig config = http->config();
+        for (const auto& entry : other.connectTo()) config.http.connectTo.push_back(entry);
+        auto client = std::make_unique<KelsaHttp>(config, clock);
+        client->setListener(listener);
+        return client;
+    }
     std::string signIn() {
         const auto info =
             http->httpGet_GetAuthenticationInformation(SfbMockServer::kUserUrl, SfbMockServer::kOAuthUrl);
@@ -335,6 +350,127 @@ TEST_F(KelsaHttpTest, APlainHttpAnswersServerNeedsConfirmation) {
                                  std::string::npos;
                       }),
         1);
+}
+
+// Every hop of an answer counts, not only the URL that was asked: an https redirect to another
+// registrable domain vouches only when that domain is trusted already, and one to plain http never.
+// The servers an answer behind any other hop names need the user's word like those of a
+// plain-http answer.
+TEST_F(KelsaHttpTest, AnAnswerBehindARedirectVouchesOnlyWhenEveryHopIsTrusted) {
+    const auto other = tokenServiceOn({"lyncdiscover.evil.test", "webpool.evil.test", "lyncweb.corp.test",
+                                       "lyncweb.pool.test", "webpool.pool.test", "webpool.fabrikam.test"});
+    ASSERT_TRUE(other->started()) << other->error();
+    const auto client = clientAlsoReaching(*other);
+    // The https discovery host of the sign-in domain answers with a redirect to `target`, whose
+    // answer names `pool` as the user's server.
+    auto redirectedDiscovery = [&](const std::string& target, const std::string& pool) {
+        server.https.reply("GET", "/", {302, {{"Location", target}}, "moved"});
+        const MockResponse named = SfbMockServer::xml("<Link token=\"User\" href=\"" + pool + "/u\"/>");
+        other->reply("GET", "/found", named);
+        server.plain.reply("GET", "/found", named);
+        EXPECT_TRUE(client->httpGet_StartAutomaticDiscovery("corp.test", 1, 1).bAutodiscoverySuccess);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> trustFirst;
+        const char* target;
+        const char* pool;
+        bool confirms;
+        bool asked, sent;
+    } cases[] = {
+        {"to another domain, not confirmed", [] {}, "https://lyncdiscover.evil.test/found",
+         "https://webpool.evil.test", false, true, false},
+        {"to another domain, confirmed", [] {}, "https://lyncdiscover.evil.test/found",
+         "https://webpool.evil.test", true, true, true},
+        {"to plain http within the sign-in domain", [] {}, "http://lyncdiscover.corp.test/found",
+         "https://webpool.pool.test", false, true, false},
+        {"within the sign-in domain", [] {}, "https://lyncweb.corp.test/found", "https://webpool.pool.test",
+         false, false, true},
+        {"to a domain an earlier https answer named",
+         [&] {
+             server.https.reply(
+                 "GET", "/",
+                 SfbMockServer::xml("<Link token=\"User\" href=\"https://lyncweb.pool.test/u\"/>"));
+             client->httpGet_StartAutomaticDiscovery("corp.test", 1, 1);
+         },
+         "https://lyncweb.pool.test/found", "https://webpool.fabrikam.test", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        client->beginAttempt(stop.get_token(), "corp.test");
+        c.trustFirst();
+        redirectedDiscovery(c.target, c.pool);
+        listener->confirms = c.confirms;
+        const auto asked = listener->calls().size();
+        const std::size_t before = other->requestsTo("/token").size();
+        const std::string token =
+            client->httpPost_GetBearerCwtToken(std::string(c.pool) + "/token", "ann@corp.test", "pw");
+        EXPECT_EQ(!token.empty(), c.sent);
+        EXPECT_EQ(other->requestsTo("/token").size() - before, c.sent ? 1u : 0u);
+        EXPECT_EQ(listener->calls().size() - asked, c.asked ? 1u : 0u);
+    }
+    const auto lines = systemLog->lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find(
+                   "refused: webpool.evil.test was named by an answer through lyncdiscover.evil.test") !=
+               std::string::npos;
+    }));
+}
+
+// A request that carries a token or ticket is never redirected to another host, so no UCWA or
+// web-ticket answer can come from a host other than the one it was sent to.
+TEST_F(KelsaHttpTest, ATokenFollowsNoRedirectToAnotherHost) {
+    const std::string token = signIn();
+    ASSERT_FALSE(token.empty());
+    for (const char* target : {"https://evil.test/landing", "https://ucwa.corp.test/landing"}) {
+        SCOPED_TRACE(target);
+        server.https.reply("GET", "/moved", {307, {{"Location", target}}, "moved"});
+        server.https.reply("GET", "/landing", {200, {}, "{\"availability\":\"Online\"}", "application/json"});
+        EXPECT_EQ(http->RunAutodiscoveryToGetUCWAApplicationsUrlOrRedirectUrl(
+                          "https://webpool.corp.test/moved", token, "BearerCwt")
+                      .ResultUrl,
+                  "");
+        EXPECT_EQ(http->httpGet_MyPresence("https://webpool.corp.test/moved", token, "BearerCwt"),
+                  std::nullopt);
+        EXPECT_TRUE(server.https.requestsTo("/landing").empty());
+    }
+}
+
+// A look-alike host ("webpool.corp.test" with a Cyrillic o) is asked about and logged in its ASCII
+// form, and a yes trusts that host alone, not the rest of its domain. A sign-in domain written
+// with letters of another script is the same domain as its ASCII form.
+TEST_F(KelsaHttpTest, HostsAreAskedAboutAndTrustedInTheirAsciiForm) {
+    const auto other =
+        tokenServiceOn({"webpool.xn--crp-sed.test", "xn--crp-sed.test", "webpool.xn--bcher-kva.test"});
+    ASSERT_TRUE(other->started()) << other->error();
+    const auto client = clientAlsoReaching(*other);
+    client->beginAttempt(stop.get_token(), "corp.test");
+    server.plain.reply(
+        "GET", "/", SfbMockServer::xml("<Link token=\"User\" href=\"https://webpool.c\u043erp.test/u\"/>"));
+    ASSERT_TRUE(client->httpGet_StartAutomaticDiscovery("corp.test", 0, 1).bAutodiscoverySuccess);
+
+    listener->confirms = true;
+    EXPECT_NE(
+        client->httpPost_GetBearerCwtToken("https://webpool.c\u043erp.test/token", "ann@corp.test", "pw"),
+        "");
+    listener->confirms = false;
+    EXPECT_EQ(client->httpPost_GetBearerCwtToken("https://c\u043erp.test/token", "ann@corp.test", "pw"), "")
+        << "the yes was for webpool.xn--crp-sed.test only";
+    EXPECT_EQ(listener->calls(),
+              (std::vector<std::string>{"confirm:webpool.xn--crp-sed.test", "confirm:xn--crp-sed.test"}));
+    const auto sent = other->requestsTo("/token");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].header("host"), "webpool.xn--crp-sed.test");
+    const auto lines = systemLog->lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("refused: xn--crp-sed.test was named") != std::string::npos;
+    }));
+
+    client->beginAttempt(stop.get_token(), "b\u00fccher.test");
+    for (const char* url :
+         {"https://webpool.xn--bcher-kva.test/token", "https://webpool.b\u00fccher.test/token"})
+        EXPECT_NE(client->httpPost_GetBearerCwtToken(url, "ann@b\u00fccher.test", "pw"), "") << url;
+    EXPECT_EQ(listener->calls().size(), 2u) << "the sign-in domain needs no question";
 }
 
 TEST_F(KelsaHttpTest, AnAnswerWithoutAChallengeGivesEmptyFieldsAndNoFurtherRequest) {
@@ -667,6 +803,12 @@ TEST_F(KelsaHttpTest, AWebTicketFailsAtTheStepThatWentWrong) {
           "<wsdl:service name=\"WebTicketService\"><wsdl:port name=\"WsFedBearer\"><soap:address "
           "location=\"https://evil.test/WebTicket/WsFedBearer\"/></wsdl:port></wsdl:service>"},
          "53"},
+        {"metadata redirected to another domain, which names its own ticket service",
+         true,
+         "POST",
+         SfbMockServer::kMexPath,
+         {307, {{"Location", "https://evil.test/evil-mex"}}, "moved"},
+         "53"},
         {"ticket redirected to another host",
          true,
          "POST",
@@ -685,6 +827,12 @@ TEST_F(KelsaHttpTest, AWebTicketFailsAtTheStepThatWentWrong) {
         ASSERT_TRUE(mock.https.started());
         mock.useWebTickets(c.federated);
         mock.https.reply(c.method, c.path, c.answer);
+        mock.https.reply(
+            "POST", "/evil-mex",
+            {200,
+             {},
+             "<wsdl:service name=\"WebTicketService\"><wsdl:port name=\"WsFedBearer\"><soap:address "
+             "location=\"https://evil.test/WebTicket/WsFedBearer\"/></wsdl:port></wsdl:service>"});
         WebServicesConfig config = http->config();
         config.http.connectTo = mock.connectTo();
         KelsaHttp client(config, clock);
@@ -697,8 +845,11 @@ TEST_F(KelsaHttpTest, AWebTicketFailsAtTheStepThatWentWrong) {
             << c.what;
         EXPECT_EQ(lastWebTicketExit(logBefore), c.exit) << c.what;
         EXPECT_TRUE(mock.https.requestsTo("/WebTicket/WsFedBearer").empty()) << c.what;
+        // evil.test may at most answer the redirected metadata request, which carries nothing secret.
         for (const auto& request : mock.https.requests()) {
-            EXPECT_NE(request.header("host"), std::optional<std::string>("evil.test")) << c.what;
+            if (request.header("host") == std::optional<std::string>("evil.test")) {
+                EXPECT_EQ(request.path, "/evil-mex") << c.what;
+            }
         }
     }
 }
@@ -782,17 +933,23 @@ TEST_F(KelsaHttpTest, WebTicketAnswersReachTheSystemLogAsExcerpts) {
 }
 
 // The identity platform's realm answer vouches for the domain's token service only when it came
-// over https on every hop. Redirected to plain http, the token service it names is like any host a
-// plain-http answer named: refused in an automatic sign-in, asked about in one started by hand.
-TEST_F(KelsaHttpTest, ARealmAnswerOverPlainHttpDoesNotVouchForTheTokenService) {
+// over https from trusted hosts on every hop. Redirected to plain http, or over https to a host of
+// another domain, the token service it names is like any host a plain-http answer named: refused in
+// an automatic sign-in, asked about in one started by hand.
+TEST_F(KelsaHttpTest, ARealmAnswerBehindAnUntrustedHopDoesNotVouchForTheTokenService) {
+    const std::string realmAnswer =
+        std::string("<RealmInfo Success=\"true\"><NameSpaceType>Federated</NameSpaceType><STSAuthURL>") +
+        SfbMockServer::kStsUrl + "</STSAuthURL></RealmInfo>";
     const struct {
         const char* what;
+        const char* redirect;
         bool automatic, confirms, sent;
-        std::vector<std::string> calls;
     } cases[] = {
-        {"automatic", true, false, false, {"confirm:sts.fabrikam.test"}},
-        {"by hand, declined", false, false, false, {"confirm:sts.fabrikam.test"}},
-        {"by hand, confirmed", false, true, true, {"confirm:sts.fabrikam.test"}},
+        {"plain http, automatic", "http://lyncdiscover.corp.test/realm", true, false, false},
+        {"plain http, by hand, declined", "http://lyncdiscover.corp.test/realm", false, false, false},
+        {"plain http, by hand, confirmed", "http://lyncdiscover.corp.test/realm", false, true, true},
+        {"another domain, automatic", "https://evil.test/realm", true, false, false},
+        {"another domain, by hand, confirmed", "https://evil.test/realm", false, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -800,15 +957,9 @@ TEST_F(KelsaHttpTest, ARealmAnswerOverPlainHttpDoesNotVouchForTheTokenService) {
         ASSERT_TRUE(mock.https.started()) << mock.https.error();
         ASSERT_TRUE(mock.plain.started()) << mock.plain.error();
         mock.useWebTickets(true);
-        mock.https.reply("GET", "/getuserrealm.srf",
-                         {302, {{"Location", "http://lyncdiscover.corp.test/getuserrealm.srf"}}, "moved"});
-        mock.plain.reply("GET", "/getuserrealm.srf",
-                         {200,
-                          {},
-                          std::string("<RealmInfo Success=\"true\"><NameSpaceType>Federated</NameSpaceType>"
-                                      "<STSAuthURL>") +
-                              SfbMockServer::kStsUrl + "</STSAuthURL></RealmInfo>",
-                          "text/xml"});
+        mock.https.reply("GET", "/getuserrealm.srf", {302, {{"Location", c.redirect}}, "moved"});
+        for (HttpsMockServer* answering : {&mock.https, &mock.plain})
+            answering->reply("GET", "/realm", {200, {}, realmAnswer, "text/xml"});
         WebServicesConfig config = http->config();
         config.http.connectTo = mock.connectTo();
         KelsaHttp client(config, clock);
@@ -823,14 +974,13 @@ TEST_F(KelsaHttpTest, ARealmAnswerOverPlainHttpDoesNotVouchForTheTokenService) {
         const std::string ticket = client.httpPost_GetWebTicketToken(SfbMockServer::kUserUrl, "ann@corp.test",
                                                                      SfbMockServer::kPassword);
         EXPECT_EQ(ticket, c.sent ? SfbMockServer::kOpaqueTicket : "");
-        ASSERT_EQ(mock.plain.requestsTo("/getuserrealm.srf").size(), 1u);
+        EXPECT_EQ(mock.https.requestsTo("/realm").size() + mock.plain.requestsTo("/realm").size(), 1u);
         EXPECT_EQ(mock.https.requestsTo(SfbMockServer::kStsPath).size(), c.sent ? 1u : 0u);
-        EXPECT_EQ(recorder->calls(), c.calls);
+        EXPECT_EQ(recorder->calls(), std::vector<std::string>{"confirm:sts.fabrikam.test"});
         const auto lines = systemLog->lines();
         const bool refusalLogged =
             std::any_of(lines.begin() + logLines, lines.end(), [](const std::string& line) {
-                return line.find("refused: sts.fabrikam.test was named by an answer over plain http") !=
-                       std::string::npos;
+                return line.find("refused: sts.fabrikam.test was named by an answer") != std::string::npos;
             });
         EXPECT_EQ(refusalLogged, !c.sent);
     }

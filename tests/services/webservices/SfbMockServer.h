@@ -25,6 +25,9 @@ public:
     static constexpr const char* kUserPath = "/Autodiscover/AutodiscoverService.svc/root/user";
     static constexpr const char* kOAuthPath = "/Autodiscover/AutodiscoverService.svc/root/oauth/user";
 
+    // "evil.test" with a Cyrillic e, in its ASCII form.
+    static constexpr const char* kLookAlikeHost = "xn--vil-qdd.test";
+
     // The web-ticket sign-in.
     static constexpr const char* kIdentityHost = "login.test";
     static constexpr const char* kPasswordInXml = "p&amp;=+%w&lt;rd";
@@ -56,7 +59,7 @@ public:
 
     SfbMockServer()
         : https({"lyncdiscoverinternal.corp.test", "lyncdiscover.corp.test", "webpool.corp.test",
-                 "ucwa.corp.test", "evil.test", kIdentityHost, "sts.fabrikam.test"}),
+                 "ucwa.corp.test", "evil.test", kLookAlikeHost, kIdentityHost, "sts.fabrikam.test"}),
           plain({"lyncdiscoverinternal.corp.test", "lyncdiscover.corp.test"}, HttpsMockServer::Scheme::Http) {
         https.reply("GET", "/",
                     xml(std::string("<Link token=\"User\" href=\"") + kUserUrl +
