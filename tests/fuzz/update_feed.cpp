@@ -24,15 +24,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static FuzzHttpServer& server = FuzzHttpServer::shared();
-    static UpdateFeedClient client(
-        [] {
-            UpdateFeedClient::Config config;
-            config.baseUrl = server.base();
-            config.runningVersion = kRunningVersion;
-            config.updatesFolder = "/dev/null/updates";
-            return config;
-        }(),
-        sharedDebugLog(), sharedSystemLog());
+    // One client per input: it goes (and joins its request's thread) before the input is done, so
+    // what the input allocated is freed within it and the fuzzer's leak check stays quiet.
+    UpdateFeedClient::Config config;
+    config.baseUrl = server.base();
+    config.runningVersion = kRunningVersion;
+    config.updatesFolder = "/dev/null/updates";
+    UpdateFeedClient client(config, sharedDebugLog(), sharedSystemLog());
 
     server.answer({200, {}, std::string(reinterpret_cast<const char*>(data), size)});
     std::promise<UpdateFeed::VersionData> answered;
