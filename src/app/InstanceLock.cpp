@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/XdgPaths.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,18 +41,29 @@ InstanceLock::~InstanceLock() {
 }
 
 fs::path InstanceLock::defaultFile(std::string* problem) {
-    return lockFileIn(std::getenv("XDG_RUNTIME_DIR"), "/tmp", problem);
+    const char* tmp = std::getenv("TMPDIR");
+    return lockFileIn(std::getenv("XDG_RUNTIME_DIR"), tmp && *tmp == '/' ? fs::path(tmp) : fs::path("/tmp"),
+                      xdgBaseFolder("XDG_STATE_HOME", ".local/state") / "signalcast", problem);
 }
 
-fs::path InstanceLock::lockFileIn(const char* runtimeDir, const fs::path& sharedTmp, std::string* problem) {
+fs::path InstanceLock::lockFileIn(const char* runtimeDir, const fs::path& sharedTmp,
+                                  const fs::path& stateFolder, std::string* problem) {
     if (runtimeDir && *runtimeDir == '/') return fs::path(runtimeDir) / kFileName;
     const fs::path folder = sharedTmp / ("signalcast-" + std::to_string(::geteuid()));
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        if (problem) *problem = folder.string() + ": " + std::strerror(errno);
+    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) {
+        if (IsPrivateFolder(folder, problem)) return folder / kFileName;
+    } else if (problem) {
+        *problem = folder.string() + ": " + std::strerror(errno);
+    }
+    // Whoever made the place under tmp could hold the lock there or leave it free at will; the
+    // state folder is under the user's home, where nobody else makes anything.
+    std::error_code ec;
+    fs::create_directories(stateFolder.parent_path(), ec);
+    if (::mkdir(stateFolder.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (problem) *problem += "; " + stateFolder.string() + ": " + std::strerror(errno);
         return {};
     }
-    if (!IsPrivateFolder(folder, problem)) return {};
-    return folder / kFileName;
+    return stateFolder / kFileName;
 }
 
 InstanceLock::Result InstanceLock::acquire() {

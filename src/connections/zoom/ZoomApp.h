@@ -13,11 +13,7 @@ public:
     SIGNALCAST_TABLE_CONNECTION_NAMES(Zoom, Zoom)
 
     // A message of the bridge on "ZoomSdkTo3rdClient", on the main thread: the first presence
-    // code of its "data" list becomes the user status, then SetZoomStatus.
+    // code of its "data" list becomes the user status (ZoomUserStatusForContent), then SetZoomStatus.
     void on3rdSdkMessageResponse(const NotificationContent& content);
-    // The user status word for a message's content text: PresenceStatus 1 "Available",
-    // 2 "IncomingCall", 3 "InMeeting", 4 "DoNotDisturb", 6 "Away"; anything else, and anything
-    // unreadable, "Offline".
-    static std::string ZoomUserStatusForContent(const std::optional<std::string>& text);
     void ExitZoomServer() {}
 };

@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "QtTestApplication.h"
 #include "app/InstanceLock.h"
 #include "app/SingleInstance.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -118,6 +121,35 @@ TEST(SingleInstanceTest, RealProgramWithoutASessionBusFindsTheFirstByItsLock) {
     ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
     ASSERT_TRUE(first.waitForFinished(20000));
     EXPECT_FALSE(held()) << "the lock went with the first";
+}
+
+// Without a session bus or a runtime folder, a place under tmp that someone else made (here a
+// link) does not switch the check off: the lock is taken in the user's state folder instead.
+TEST(SingleInstanceTest, RealProgramLocksInTheStateFolderWhenTheTmpPlaceIsNotItsOwn) {
+    TempFolder tmp;
+    std::filesystem::create_directory(tmp / "elsewhere");
+    std::filesystem::create_directory_symlink(tmp / "elsewhere",
+                                              tmp / ("signalcast-" + std::to_string(::geteuid())));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(tmp.path().string()));
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    // The state folder is private to this test program (see the tests' main).
+    const std::string file =
+        env.value(QStringLiteral("XDG_STATE_HOME")).toStdString() + "/signalcast/signalcast.lock";
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(SIGNALCAST_BINARY), {});
+    ASSERT_TRUE(first.waitForStarted(5000));
+    const auto held = [&file] { return InstanceLock(file).acquire() == InstanceLock::Result::HeldElsewhere; };
+    EXPECT_TRUE(PumpUntil(held, std::chrono::seconds(20)));
+
+    EXPECT_TRUE(SecondStartEndsWithZero(env).contains("signalcast: Signalcast is already running\n"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp / "elsewhere")) << "nothing is made behind the link";
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(20000));
 }
 
 }  // namespace
