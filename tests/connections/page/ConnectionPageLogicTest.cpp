@@ -379,6 +379,74 @@ TEST_F(PageLogicTest, SoundEditorsWithoutARowCoupleAndPreviewButStoreNothing) {
     }
 }
 
+// Without a selected row, the Skype for Business and Cisco Jabber light editors still take the steps
+// that need no row: Enabled switches the other editors, Flash sets the light's flash speed, and on
+// Skype for Business no colour clears the brightness and flash editors. Nothing is stored and the
+// light shows nothing; the other pages' light editors do nothing at all.
+TEST_F(PageLogicTest, LightEditorsWithoutARowTakeOnlyTheStepsThatNeedNoRow) {
+    const struct {
+        ConnectionId id;
+        bool switches;     // Enabled toggles the editors, Flash sets the flash speed
+        bool noColourOff;  // no colour clears the brightness and flash editors
+    } cases[] = {{ConnectionId::Sfb, true, true},     {ConnectionId::Cjab, true, false},
+                 {ConnectionId::Teams, false, false}, {ConnectionId::Zoom, false, false},
+                 {ConnectionId::IVES, false, false},  {ConnectionId::Dexa, false, false}};
+    plugLights({{4, "TEAMS,SFB,CJAB,ZOOM,IVES,DEXA"}});
+    OrventDevices& light = *mainWindow.slots[0];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(connectionInfo(c.id).code);
+        TableConnection& table = *set->table(c.id);
+        table.GetConfigurationSettings();
+        const StatusLightBlockDescriptor& d = table.block().descriptor();
+        for (std::size_t r = 0; r < d.rowCount; ++r)
+            for (auto [col, text] : {std::pair{kColumnLight, "color-green"},
+                                     {kColumnFlashSpeed, "flash-value-low"},
+                                     {kColumnBrightness, "brightness-value-dim"}})
+                ASSERT_TRUE(table.block().setCell(d.rows[r].status, 0, col, text));
+        ASSERT_TRUE(table.SaveConfigSettings());
+        set->connection(c.id).SetCurrentStatus(std::string(set->connection(c.id).profile().statusValues[0]));
+        ConnectionPageLogic& p = page(c.id);
+        p.UpdateUi();
+        p.selectRow(-1);
+        p.EnableDeviceFunctionsTable();
+        light.SetflashSpeed("flash-value-noFlash");
+        const PageState before = p.state();
+        const auto cells = [&] {
+            std::vector<std::string> all;
+            for (std::size_t r = 0; r < d.rowCount; ++r)
+                for (int col = 0; col < 7; ++col)
+                    all.push_back(table.block().cell(d.rows[r].status, 0, col).value_or(""));
+            return all;
+        };
+        const auto cellsBefore = cells();
+        const std::size_t reports = reportsTo(0);
+
+        p.choose(E::Enabled, "No");
+        EXPECT_EQ(p.state().editor(E::Light).enabled, !c.switches);
+        EXPECT_EQ(p.state().editor(E::Ringmode).enabled, !c.switches);
+        p.choose(E::Enabled, "Yes");
+        EXPECT_TRUE(p.state().editor(E::Light).enabled);
+
+        p.choose(E::Flash, "flash-value-high");
+        EXPECT_EQ(light.flashSpeed(), c.switches ? "flash-value-high" : "flash-value-noFlash");
+
+        p.choose(E::Light, "color-red");  // a colour needs the row's remembered values
+        EXPECT_EQ(p.state().editor(E::Brightness).text, before.editor(E::Brightness).text);
+        p.choose(E::Light, "color-noColor");
+        EXPECT_EQ(p.state().editor(E::Brightness).text,
+                  c.noColourOff ? "brightness-noBrightness" : before.editor(E::Brightness).text);
+        EXPECT_EQ(p.state().editor(E::Flash).text == "flash-value-noFlash", c.noColourOff);
+        p.choose(E::Brightness, "brightness-value-full");
+
+        EXPECT_EQ(reportsTo(0), reports) << "nothing reaches the light without a row";
+        EXPECT_EQ(p.state().helpTitle, before.helpTitle);
+        EXPECT_EQ(p.state().helpText, before.helpText);
+        EXPECT_EQ(cells(), cellsBefore);
+        table.GetConfigurationSettings();
+        EXPECT_EQ(cells(), cellsBefore) << "the store holds the rows as they were";
+    }
+}
+
 TEST_F(PageLogicTest, ChoicesWithoutALightOrRowDoNothing) {
     ConnectionPageLogic& p = page(ConnectionId::Teams);
     set->teams().GetConfigurationSettings();
