@@ -323,9 +323,9 @@ void ConnectionPageLogic::onCustomColour(OrventDevices& light, int slot, const s
     light.UpdateDovovIdazaColor();
     lightColorRgbPreviousValue_ = text;
     manual_.SetValue(ManualAttribute::LightRGB, slot, text);
-    // The slot's colour becomes the custom colour word too, or the next status update would show
-    // the colour stored before and the user's choice would be lost.
-    if (shown(PageEditor::Light) == t("color-customColor"))
+    // The slot's colour becomes the custom colour word, or no colour for 0,0,0, too: otherwise the
+    // next status update would show the colour stored before and the user's choice would be lost.
+    if (shown(PageEditor::Light) == t("color-customColor") || black)
         manual_.SetValue(ManualAttribute::Light, slot, shown(PageEditor::Light));
     save();
 }

@@ -664,6 +664,13 @@ TEST_F(PageLogicTest, ManualCustomColourIsCheckedShownAndSaved) {
     // A colour word chosen in the list is the slot's colour again.
     p.choose(E::Light, "color-red");
     EXPECT_EQ(stored(Key::manualKey(ManualAttribute::Light, 0)), "color-red");
+
+    // 0,0,0 typed over it is no colour for the slot: the next status update leaves the light dark.
+    p.choose(E::CustomColour, "0,0,0");
+    EXPECT_FALSE(show(0).on);
+    EXPECT_EQ(stored(Key::manualKey(ManualAttribute::Light, 0)), "color-noColor");
+    set->manual().UpdateKelsaForStatusForAllDevicesConfigured();
+    EXPECT_FALSE(show(0).on);
 }
 
 TEST_F(PageLogicTest, ManualRingModeIsStoredBeforeTheLightShowsIt) {
