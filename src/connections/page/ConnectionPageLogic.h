@@ -151,6 +151,7 @@ public:
     void setActiveChecked(bool checked) override;
     std::optional<bool> activeChecked() const override { return state_.active; }
     void setConnectionControlsEnabled(bool enabled) override;
+    void setAllConnectionControlsEnabled(bool enabled) override;
     void EnableDeviceFunctionsTable() override;
     void DisableDeviceFunctionsTable() override;
 

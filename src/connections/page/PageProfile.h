@@ -55,7 +55,7 @@ struct PageProfile {
     // plain look.
     bool mainBoxColors = true;
     // Switching the connection on and off enables and disables only the light list; Identify and
-    // Connect stay usable.
+    // Connect keep their state (lights found again set all three).
     bool switchesLightListOnly = false;
     // The editors' steps that run with no status row selected.
     RowlessSteps rowlessSteps = RowlessSteps::None;
