@@ -151,8 +151,8 @@ public:
     void AutoUpdateProcessing();
     // Whether the automatic test would start a check now.
     bool isUpdateCheckDue() const;
-    void PromptUserToInsallUpdate(const std::string& version, const std::string& releaseNotes,
-                                  const std::filesystem::path& package);
+    void PromptUserToInstallUpdate(const std::string& version, const std::string& releaseNotes,
+                                   const std::filesystem::path& package);
     void OpenUpdateOptions();
 
     // ---- MainWindowServices and ConnectionHost

@@ -101,7 +101,7 @@ void OrventConnectMainUi::initKelsaDevices() {
             ConnectionPage* page = c.page();
             if (!page) continue;
             const bool on = c.bAppConnectionEnabled();
-            page->setConnectionControlsEnabled(on);
+            page->setAllConnectionControlsEnabled(on);
             if (on) {
                 page->EnableDeviceFunctionsTable();
             } else {

@@ -74,7 +74,7 @@ void OrventConnectMainUi::CheckForUpdates(UpdateCheckSender sender) {
                     loop.post([this, alive, checkDate, data, package = feed.packageFile(packageName)] {
                         if (alive.expired()) return;
                         world_.settings.StoreSettings_ConfigureOptionsLastUpdateCheckDate(checkDate);
-                        PromptUserToInsallUpdate(*data.version, *data.releaseNotes, package);
+                        PromptUserToInstallUpdate(*data.version, *data.releaseNotes, package);
                     });
                 });
         });
@@ -102,11 +102,12 @@ void OrventConnectMainUi::AutoUpdateProcessing() {
     if (isUpdateCheckDue()) CheckForUpdates(UpdateCheckSender::None);
 }
 
-void OrventConnectMainUi::PromptUserToInsallUpdate(const std::string& version,
-                                                   const std::string& releaseNotes,
-                                                   const std::filesystem::path& package) {
+void OrventConnectMainUi::PromptUserToInstallUpdate(const std::string& version,
+                                                    const std::string& releaseNotes,
+                                                    const std::filesystem::path& package) {
     if (!hooks_.promptUserToInstallUpdate) {
-        sharedDebugLog().WriteToLogFile("OrventConnectMainUi: nothing provides PromptUserToInsallUpdate yet");
+        sharedDebugLog().WriteToLogFile(
+            "OrventConnectMainUi: nothing provides PromptUserToInstallUpdate yet");
         return;
     }
     hooks_.promptUserToInstallUpdate(

@@ -16,7 +16,7 @@ UpdateWindows::~UpdateWindows() = default;
 
 void UpdateWindows::addHooks(MainUiHooks& hooks, const std::unique_ptr<UpdateWindows>& at) {
     hooks.promptUserToInstallUpdate = [&at](const UpdateOffer& offer) {
-        if (at) at->PromptUserToInsallUpdate(offer);
+        if (at) at->PromptUserToInstallUpdate(offer);
     };
     hooks.openUpdateOptions = [&at](const std::optional<std::string>& enable,
                                     const std::optional<std::string>& days) {
@@ -24,7 +24,7 @@ void UpdateWindows::addHooks(MainUiHooks& hooks, const std::unique_ptr<UpdateWin
     };
 }
 
-void UpdateWindows::PromptUserToInsallUpdate(const UpdateOffer& offer) {
+void UpdateWindows::PromptUserToInstallUpdate(const UpdateOffer& offer) {
     updateDialog_ = std::make_unique<UpdateDialog>(
         UpdateDialog::Offer{Text(offer.versionNewOfApp), Text(offer.oldVersion), Text(offer.htmlString),
                             offer.package},

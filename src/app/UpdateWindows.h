@@ -38,7 +38,7 @@ public:
     // nothing the entries do nothing.
     static void addHooks(MainUiHooks& hooks, const std::unique_ptr<UpdateWindows>& at);
 
-    void PromptUserToInsallUpdate(const UpdateOffer& offer);
+    void PromptUserToInstallUpdate(const UpdateOffer& offer);
     void OpenUpdateOptions(const std::optional<std::string>& enableUpdates,
                            const std::optional<std::string>& frequencyDays);
 

@@ -332,6 +332,25 @@ TEST_F(MainWindowTabsTest, ConnectButtonFollowsTheChosenLightsCodes) {
     EXPECT_EQ(buttonTitle(ConnectionId::Zoom), before);
 }
 
+// A start with the lights found disables the light list, Identify and Connect of every page whose
+// connection is off: the hub's and Zoom's too, though their switch alone leaves the two buttons alone.
+TEST_F(MainWindowTabsTest, LightsFoundDisableEveryControlOfAConnectionThatIsOff) {
+    select({ConnectionId::Teams, ConnectionId::Zoom, ConnectionId::Dexa});
+    settings->store(PlainKey::TeamsEnabled, "Yes");
+    settings->store(PlainKey::ZoomEnabled, "No");
+    settings->store(PlainKey::DEXAEnabled, "No");
+    plugLights({"TEAMS,ZOOM,DEXA"});
+    launch();
+    for (auto [id, on] : {std::pair{ConnectionId::Teams, true}, std::pair{ConnectionId::Zoom, false},
+                          std::pair{ConnectionId::Dexa, false}, std::pair{ConnectionId::IVES, false}}) {
+        SCOPED_TRACE(connectionInfo(id).code);
+        const PageState& s = tabs->page(id).state();
+        EXPECT_EQ(s.lightListEnabled, on);
+        EXPECT_EQ(s.identifyEnabled, on);
+        EXPECT_EQ(s.connectEnabled, on);
+    }
+}
+
 TEST_F(MainWindowTabsTest, RestoreConnectionsClearsTheActiveBoxOfAConnectionNotSelected) {
     select({ConnectionId::Teams});
     settings->store(PlainKey::TeamsEnabled, "Yes");

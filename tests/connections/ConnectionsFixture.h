@@ -56,6 +56,7 @@ class FakePage final : public ConnectionPage {
 public:
     void setActiveChecked(bool checked) override { active = checked; }
     void setConnectionControlsEnabled(bool enabled) override { controls = enabled; }
+    void setAllConnectionControlsEnabled(bool enabled) override { controls = enabled; }
     void EnableDeviceFunctionsTable() override {}
     void DisableDeviceFunctionsTable() override {}
     bool active = true;

@@ -11,8 +11,10 @@ public:
     // The Active check box as it stands; nothing when the page cannot tell (the connection then
     // answers the state last set from code).
     virtual std::optional<bool> activeChecked() const { return std::nullopt; }
-    // The light list, and Identify and Connect where the page has them.
+    // The connection's switch: the light list, and Identify and Connect where the switch sets them.
     virtual void setConnectionControlsEnabled(bool enabled) = 0;
+    // The lights were found again: the light list, Identify and Connect, all three, on every page.
+    virtual void setAllConnectionControlsEnabled(bool enabled) = 0;
     // The per-status editors.
     virtual void EnableDeviceFunctionsTable() = 0;
     virtual void DisableDeviceFunctionsTable() = 0;

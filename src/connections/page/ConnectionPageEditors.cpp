@@ -16,16 +16,36 @@ constexpr std::string_view kHalfVolume = "50 %";
 
 }  // namespace
 
+bool ConnectionPageLogic::runsWithoutRow(PageEditor editor) const {
+    const RowlessSteps steps = profile_.rowlessSteps;
+    switch (editor) {
+        case PageEditor::Ringtone:
+        case PageEditor::Volume:
+        case PageEditor::Ringmode:
+            return steps >= RowlessSteps::Sound;
+        case PageEditor::Enabled:
+        case PageEditor::Flash:
+            return steps >= RowlessSteps::SoundEnabledFlash;
+        case PageEditor::Light:
+            return steps >= RowlessSteps::SoundEnabledFlashNoColour;
+        case PageEditor::Brightness:
+        case PageEditor::CustomColour:
+            break;
+    }
+    return false;
+}
+
+void ConnectionPageLogic::setEditorHelp(PageEditor editor, int row) {
+    if (!withoutRow(row)) setHelp(EditorHelpKeys(profile_, editor, row));
+}
+
 void ConnectionPageLogic::choose(PageEditor editor, const std::string& text) {
-    // A choice without a light present does nothing. Without a row on a table page only the sound
-    // editors act, and only where the page's connection has them keep tone, volume and ring mode
-    // consistent and preview without a row.
+    // A choice without a light present does nothing. Without a row on a table page the handlers
+    // take only the steps that need no row, and only where the page's connection has them.
     OrventDevices* light = chosenLight();
     const int slot = connection_.nSelectedDeviceIndex();
     const int row = state_.selectedRow;
-    const bool soundEditor =
-        editor == PageEditor::Ringtone || editor == PageEditor::Volume || editor == PageEditor::Ringmode;
-    if (!light || (withoutRow(row) && !(soundEditor && profile_.soundEditorsWithoutRow))) {
+    if (!light || (withoutRow(row) && !runsWithoutRow(editor))) {
         sharedDebugLog().WriteToLogFile("Page " + std::string(connection_.code()) +
                                         ": a choice without a light or row");
         return;
@@ -64,7 +84,7 @@ void ConnectionPageLogic::choose(PageEditor editor, const std::string& text) {
 
 void ConnectionPageLogic::onEnabled(OrventDevices& light, int slot, int row, const std::string& text) {
     setCell(row, slot, kColumnEnabled, text);
-    setHelp(EditorHelpKeys(profile_, PageEditor::Enabled, row));
+    setEditorHelp(PageEditor::Enabled, row);
     setValueEditorsEnabled(text == "Yes");
     if (rowOnShow(row)) {
         if (text == "Yes") {
@@ -85,17 +105,22 @@ void ConnectionPageLogic::onColour(OrventDevices& light, int slot, int row, cons
     const DeviceTypeCode type = light.byDeviceType();
     const std::string noColour = t("color-noColor");
     const std::string noBrightness = t("brightness-noBrightness");
-    setHelp(EditorHelpKeys(profile_, PageEditor::Light, row));
+    // Without a row there are no remembered values: only no colour moves the other editors.
+    const bool rowless = withoutRow(row);
+    setEditorHelp(PageEditor::Light, row);
     if (isFlashAndDim(type)) {
         std::string& brightness = shown(PageEditor::Brightness);
         if (brightness != noBrightness) rememberBrightness(slot, row, brightness);
         const std::string remembered = rememberedBrightness(slot, row);
         if (c == noColour)
             brightness = noBrightness;
-        else
+        else if (!rowless)
             brightness = remembered == noBrightness ? t("brightness-value-full") : remembered;
     }
-    shown(PageEditor::Flash) = c == noColour ? t("flash-value-noFlash") : rememberedFlash(slot, row);
+    if (c == noColour)
+        shown(PageEditor::Flash) = t("flash-value-noFlash");
+    else if (!rowless)
+        shown(PageEditor::Flash) = rememberedFlash(slot, row);
 
     if (isManual()) {
         light.SetlightColor(c);
@@ -116,7 +141,7 @@ void ConnectionPageLogic::onColour(OrventDevices& light, int slot, int row, cons
 
 void ConnectionPageLogic::onFlash(OrventDevices& light, int slot, int row, const std::string& f) {
     const DeviceTypeCode type = light.byDeviceType();
-    setHelp(EditorHelpKeys(profile_, PageEditor::Flash, row));
+    setEditorHelp(PageEditor::Flash, row);
     rememberFlash(slot, row, f);
     if (!isManual()) setCell(row, slot, kColumnFlashSpeed, f);
     light.SetflashSpeed(f);
@@ -152,7 +177,7 @@ void ConnectionPageLogic::onFlash(OrventDevices& light, int slot, int row, const
 }
 
 void ConnectionPageLogic::onBrightness(OrventDevices& light, int slot, int row, const std::string& b) {
-    setHelp(EditorHelpKeys(profile_, PageEditor::Brightness, row));
+    setEditorHelp(PageEditor::Brightness, row);
     rememberBrightness(slot, row, b);
     if (isManual())
         manual_.SetValue(ManualAttribute::Brightness, slot, b);
@@ -169,7 +194,7 @@ void ConnectionPageLogic::onBrightness(OrventDevices& light, int slot, int row, 
 }
 
 void ConnectionPageLogic::onRingtone(OrventDevices& light, int slot, int row, const std::string& r) {
-    if (!withoutRow(row)) setHelp(EditorHelpKeys(profile_, PageEditor::Ringtone, row));
+    setEditorHelp(PageEditor::Ringtone, row);
     if (r == t("ringtone-noTone")) {
         shown(PageEditor::Volume) = kNoVolume;
         shown(PageEditor::Ringmode) = t("ringmode-value-off");
@@ -186,11 +211,11 @@ void ConnectionPageLogic::onRingtone(OrventDevices& light, int slot, int row, co
         setCell(row, slot, kColumnRingMode, shown(PageEditor::Ringmode));
     }
     previewSound(light, rowOnShow(row));
-    if (!withoutRow(row)) save();
+    save();
 }
 
 void ConnectionPageLogic::onVolume(OrventDevices& light, int slot, int row, const std::string& v) {
-    if (!withoutRow(row)) setHelp(EditorHelpKeys(profile_, PageEditor::Volume, row));
+    setEditorHelp(PageEditor::Volume, row);
     if (v == kNoVolume) {
         shown(PageEditor::Ringtone) = t("ringtone-noTone");
         shown(PageEditor::Ringmode) = t("ringmode-value-off");
@@ -203,11 +228,11 @@ void ConnectionPageLogic::onVolume(OrventDevices& light, int slot, int row, cons
         setCell(row, slot, kColumnRingMode, shown(PageEditor::Ringmode));
     }
     previewSound(light, rowOnShow(row));
-    if (!withoutRow(row)) save();
+    save();
 }
 
 void ConnectionPageLogic::onRingmode(OrventDevices& light, int slot, int row, const std::string& m) {
-    if (!withoutRow(row)) setHelp(EditorHelpKeys(profile_, PageEditor::Ringmode, row));
+    setEditorHelp(PageEditor::Ringmode, row);
     const std::string off = t("ringmode-value-off");
     if (m == off) {
         shown(PageEditor::Ringtone) = t("ringtone-noTone");
@@ -234,7 +259,7 @@ void ConnectionPageLogic::onRingmode(OrventDevices& light, int slot, int row, co
         if (isManual()) connection_.SetCurrentStatus("Online");
         ShowStatusOnLight(light, connection_.id(), connection_.currentStatus());
     }
-    if (!withoutRow(row)) save();
+    save();
 }
 
 void ConnectionPageLogic::previewSound(OrventDevices& light, bool onShow) {
@@ -298,9 +323,9 @@ void ConnectionPageLogic::onCustomColour(OrventDevices& light, int slot, const s
     light.UpdateDovovIdazaColor();
     lightColorRgbPreviousValue_ = text;
     manual_.SetValue(ManualAttribute::LightRGB, slot, text);
-    // The slot's colour becomes the custom colour word too, or the next status update would show
-    // the colour stored before and the user's choice would be lost.
-    if (shown(PageEditor::Light) == t("color-customColor"))
+    // The slot's colour becomes the custom colour word, or no colour for 0,0,0, too: otherwise the
+    // next status update would show the colour stored before and the user's choice would be lost.
+    if (shown(PageEditor::Light) == t("color-customColor") || black)
         manual_.SetValue(ManualAttribute::Light, slot, shown(PageEditor::Light));
     save();
 }

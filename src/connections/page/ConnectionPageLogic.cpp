@@ -364,6 +364,11 @@ void ConnectionPageLogic::setConnectionControlsEnabled(bool enabled) {
     changed();
 }
 
+void ConnectionPageLogic::setAllConnectionControlsEnabled(bool enabled) {
+    state_.lightListEnabled = state_.identifyEnabled = state_.connectEnabled = enabled;
+    changed();
+}
+
 void ConnectionPageLogic::save() {
     if (isManual())
         (void)manual_.SaveConfigSettingsManual();

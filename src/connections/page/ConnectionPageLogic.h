@@ -151,6 +151,7 @@ public:
     void setActiveChecked(bool checked) override;
     std::optional<bool> activeChecked() const override { return state_.active; }
     void setConnectionControlsEnabled(bool enabled) override;
+    void setAllConnectionControlsEnabled(bool enabled) override;
     void EnableDeviceFunctionsTable() override;
     void DisableDeviceFunctionsTable() override;
 
@@ -168,9 +169,13 @@ private:
     bool withoutRow(int row) const {
         return !isManual() && (row < 0 || row >= static_cast<int>(profile_.rowCount));
     }
+    // Whether the editor's handler runs on a table page with no row selected.
+    bool runsWithoutRow(PageEditor editor) const;
     std::string t(std::string_view key) const { return localize_(key); }
     void changed();
     void setHelp(const HelpKeys& keys);
+    // An editor's help line for the row; none without a row.
+    void setEditorHelp(PageEditor editor, int row);
     PageEditorState& ed(PageEditor e) { return state_.editor(e); }
     std::string& shown(PageEditor e) { return state_.editor(e).text; }
 

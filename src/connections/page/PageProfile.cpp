@@ -23,7 +23,7 @@ constexpr PageProfile kProfiles[] = {
      5,
      true,   // mainBoxColors
      false,  // switchesLightListOnly
-     true},  // soundEditorsWithoutRow
+     RowlessSteps::Sound},
     {C::Sfb,
      "sfb-",
      {kOnCall, kAvailable, kAway, kBusy, kDoNotDisturb},
@@ -35,7 +35,7 @@ constexpr PageProfile kProfiles[] = {
      5,
      true,   // mainBoxColors
      false,  // switchesLightListOnly
-     true},  // soundEditorsWithoutRow
+     RowlessSteps::SoundEnabledFlashNoColour},
     {C::Cjab,
      "cjab-",
      {kOnCall, kAvailable, kAway, {"in-meeting", "Activity_Meeting", {}}, kDoNotDisturb},
@@ -47,7 +47,7 @@ constexpr PageProfile kProfiles[] = {
      5,
      true,   // mainBoxColors
      false,  // switchesLightListOnly
-     true},  // soundEditorsWithoutRow
+     RowlessSteps::SoundEnabledFlash},
     {C::IVES,
      "ivesApp-",
      {PageProfile::Row{"incoming-call",
@@ -74,9 +74,9 @@ constexpr PageProfile kProfiles[] = {
      {C::IVES, C::Sfb, C::Cjab, C::Manual, C::Teams, C::Dexa, C::Zoom},
      {C::Sfb, C::Teams, C::Cjab, C::Dexa, C::Zoom},
      5,
-     true,       // mainBoxColors
-     false,      // switchesLightListOnly
-     false,      // soundEditorsWithoutRow
+     true,   // mainBoxColors
+     false,  // switchesLightListOnly
+     RowlessSteps::None,
      "Volume"},  // volumeHelpTitle
     {C::Dexa,
      "dexaApp-",
@@ -114,7 +114,7 @@ constexpr PageProfile kProfiles[] = {
      5,
      false,  // mainBoxColors
      true,   // switchesLightListOnly
-     true},  // soundEditorsWithoutRow
+     RowlessSteps::Sound},
     {C::Manual,
      "manualApp-",
      {},

@@ -7,6 +7,18 @@
 
 #include "connections/core/ConnectionTable.h"
 
+// What a table page's editors still do while no status row is selected. They store, remember and
+// preview nothing for a row then; each level adds steps that need no row to those of the level before.
+enum class RowlessSteps {
+    None,
+    // The ringtone, volume and ring mode editors adjust one another and preview or silence the tone.
+    Sound,
+    // Enabled turns the other editors on or off; Flash gives the light its flash speed.
+    SoundEnabledFlash,
+    // No colour in the colour editor clears the brightness and flash editors.
+    SoundEnabledFlashNoColour,
+};
+
 // What the settings page of one connection shows and does differently from the others: its key
 // prefix, its status rows, and the orders in which the other connections show their status again
 // after its page actions. Everything else of the page is shared.
@@ -43,11 +55,10 @@ struct PageProfile {
     // plain look.
     bool mainBoxColors = true;
     // Switching the connection on and off enables and disables only the light list; Identify and
-    // Connect stay usable.
+    // Connect keep their state (lights found again set all three).
     bool switchesLightListOnly = false;
-    // With no status row selected, the ringtone, volume and ring mode editors still adjust one another
-    // and preview the tone (storing nothing); otherwise a choice without a row does nothing.
-    bool soundEditorsWithoutRow = false;
+    // The editors' steps that run with no status row selected.
+    RowlessSteps rowlessSteps = RowlessSteps::None;
     // The volume editor's help title as written, in every language, when the page does not look one up.
     std::string_view volumeHelpTitle{};
 

@@ -29,10 +29,10 @@ std::shared_ptr<SecretStore> chooseSecretStore(Alerts& alerts, MainLoop& loop, L
     auto silent = std::make_shared<std::atomic<bool>>(false);
     KeyringSecretStore::Options options;
     options.failedSave = alertWith(alerts, loop, localize, kNotStoredAlertKey,
-                                   "sign-in values could not be stored in the keyring: they are kept for "
+                                   "Sign-in values could not be stored in the keyring: they are kept for "
                                    "this run only");
     options.noAnswer = [silent, told = alertWith(alerts, loop, localize, kNoAnswerAlertKey,
-                                                 "the keyring did not answer: sign-in values are kept "
+                                                 "The keyring did not answer: sign-in values are kept "
                                                  "for this run only")] {
         *silent = true;
         told();
@@ -47,5 +47,5 @@ std::shared_ptr<SecretStore> chooseSecretStore(Alerts& alerts, MainLoop& loop, L
     if (*silent) return MemorySecretStore::forUnansweredKeyring();
     return std::make_shared<MemorySecretStore>(
         alertWith(alerts, loop, localize, kNoKeyringAlertKey,
-                  "sign-in values cannot be stored: no keyring is running"));
+                  "Sign-in values cannot be stored: no keyring is running"));
 }

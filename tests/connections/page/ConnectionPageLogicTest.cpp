@@ -87,6 +87,43 @@ protected:
         return p;
     }
 
+    // A table connection's page on light 0 with no status row selected; every row holds these
+    // cells for the light, saved.
+    ConnectionPageLogic& pageWithoutRow(ConnectionId id,
+                                        std::initializer_list<std::pair<int, const char*>> cells) {
+        TableConnection& table = *set->table(id);
+        table.GetConfigurationSettings();
+        const StatusLightBlockDescriptor& d = table.block().descriptor();
+        for (std::size_t r = 0; r < d.rowCount; ++r)
+            for (auto [col, text] : cells) EXPECT_TRUE(table.block().setCell(d.rows[r].status, 0, col, text));
+        EXPECT_TRUE(table.SaveConfigSettings());
+        ConnectionPageLogic& p = page(id);
+        p.UpdateUi();
+        p.selectRow(-1);
+        return p;
+    }
+    // Every cell of light 0 in a table connection's rows.
+    std::vector<std::string> lightCells(ConnectionId id) {
+        TableConnection& table = *set->table(id);
+        const StatusLightBlockDescriptor& d = table.block().descriptor();
+        std::vector<std::string> all;
+        for (std::size_t r = 0; r < d.rowCount; ++r)
+            for (int col = 0; col < 7; ++col)
+                all.push_back(table.block().cell(d.rows[r].status, 0, col).value_or(""));
+        return all;
+    }
+    // The page showed no help line, and its connection's cells for light 0 are as before, in
+    // memory and in the store.
+    void expectNothingStored(ConnectionId id, const PageState& before,
+                             const std::vector<std::string>& cells) {
+        const ConnectionPageLogic& p = page(id);
+        EXPECT_EQ(p.state().helpTitle, before.helpTitle);
+        EXPECT_EQ(p.state().helpText, before.helpText);
+        EXPECT_EQ(lightCells(id), cells);
+        set->table(id)->GetConfigurationSettings();
+        EXPECT_EQ(lightCells(id), cells) << "the store holds the rows as they were";
+    }
+
     VirtualClock pageClock;
     RecordingAlerts alerts;
 
@@ -339,26 +376,10 @@ TEST_F(PageLogicTest, SoundEditorsWithoutARowCoupleAndPreviewButStoreNothing) {
     plugLights({{4, "TEAMS,SFB,CJAB,ZOOM,IVES,DEXA"}});
     for (const auto& c : cases) {
         SCOPED_TRACE(connectionInfo(c.id).code);
-        TableConnection& table = *set->table(c.id);
-        table.GetConfigurationSettings();
-        const StatusLightBlockDescriptor& d = table.block().descriptor();
-        for (std::size_t r = 0; r < d.rowCount; ++r)
-            for (auto [col, text] :
-                 {std::pair{kColumnSound, "Standard"}, {kColumnVolume, "75 %"}, {kColumnRingMode, kRepeat}})
-                ASSERT_TRUE(table.block().setCell(d.rows[r].status, 0, col, text));
-        ASSERT_TRUE(table.SaveConfigSettings());
-        ConnectionPageLogic& p = page(c.id);
-        p.UpdateUi();
-        p.selectRow(-1);
+        ConnectionPageLogic& p = pageWithoutRow(
+            c.id, {{kColumnSound, "Standard"}, {kColumnVolume, "75 %"}, {kColumnRingMode, kRepeat}});
         const PageState before = p.state();
-        const auto cells = [&] {
-            std::vector<std::string> all;
-            for (std::size_t r = 0; r < d.rowCount; ++r)
-                for (int col : {kColumnSound, kColumnVolume, kColumnRingMode})
-                    all.push_back(table.block().cell(d.rows[r].status, 0, col).value_or(""));
-            return all;
-        };
-        const auto cellsBefore = cells();
+        const auto cells = lightCells(c.id);
 
         p.choose(E::Ringmode, kOff);
         EXPECT_EQ(p.state().editor(E::Ringtone).text, c.runs ? kNoTone : "Standard");
@@ -370,12 +391,57 @@ TEST_F(PageLogicTest, SoundEditorsWithoutARowCoupleAndPreviewButStoreNothing) {
         EXPECT_EQ(lightClock->sleeps().size(), c.runs ? 1u : 0u);
         p.choose(E::Volume, "0 %");
         EXPECT_EQ(p.state().editor(E::Ringtone).text, c.runs ? kNoTone : "Standard");
+        expectNothingStored(c.id, before, cells);
+    }
+}
 
-        EXPECT_EQ(p.state().helpTitle, before.helpTitle);
-        EXPECT_EQ(p.state().helpText, before.helpText);
-        EXPECT_EQ(cells(), cellsBefore);
-        table.GetConfigurationSettings();
-        EXPECT_EQ(cells(), cellsBefore) << "the store holds the rows as they were";
+// Without a selected row, the Skype for Business and Cisco Jabber light editors still take the steps
+// that need no row: Enabled switches the other editors, Flash sets the light's flash speed, and on
+// Skype for Business no colour clears the brightness and flash editors. Nothing is stored and the
+// light shows nothing; the other pages' light editors do nothing at all.
+TEST_F(PageLogicTest, LightEditorsWithoutARowTakeOnlyTheStepsThatNeedNoRow) {
+    const struct {
+        ConnectionId id;
+        bool switches;     // Enabled toggles the editors, Flash sets the flash speed
+        bool noColourOff;  // no colour clears the brightness and flash editors
+    } cases[] = {{ConnectionId::Sfb, true, true},     {ConnectionId::Cjab, true, false},
+                 {ConnectionId::Teams, false, false}, {ConnectionId::Zoom, false, false},
+                 {ConnectionId::IVES, false, false},  {ConnectionId::Dexa, false, false}};
+    plugLights({{4, "TEAMS,SFB,CJAB,ZOOM,IVES,DEXA"}});
+    OrventDevices& light = *mainWindow.slots[0];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(connectionInfo(c.id).code);
+        // The first row's status is the current one: without a row nothing is on show all the same.
+        PresenceSource& connection = set->connection(c.id);
+        connection.SetCurrentStatus(std::string(connection.profile().statusValues[0]));
+        ConnectionPageLogic& p = pageWithoutRow(c.id, {{kColumnLight, "color-green"},
+                                                       {kColumnFlashSpeed, "flash-value-low"},
+                                                       {kColumnBrightness, "brightness-value-dim"}});
+        p.EnableDeviceFunctionsTable();
+        light.SetflashSpeed("flash-value-noFlash");
+        const PageState before = p.state();
+        const auto cells = lightCells(c.id);
+        const std::size_t reports = reportsTo(0);
+
+        p.choose(E::Enabled, "No");
+        EXPECT_EQ(p.state().editor(E::Light).enabled, !c.switches);
+        EXPECT_EQ(p.state().editor(E::Ringmode).enabled, !c.switches);
+        p.choose(E::Enabled, "Yes");
+        EXPECT_TRUE(p.state().editor(E::Light).enabled);
+
+        p.choose(E::Flash, "flash-value-high");
+        EXPECT_EQ(light.flashSpeed(), c.switches ? "flash-value-high" : "flash-value-noFlash");
+
+        p.choose(E::Light, "color-red");  // a colour needs the row's remembered values
+        EXPECT_EQ(p.state().editor(E::Brightness).text, before.editor(E::Brightness).text);
+        p.choose(E::Light, "color-noColor");
+        EXPECT_EQ(p.state().editor(E::Brightness).text,
+                  c.noColourOff ? "brightness-noBrightness" : before.editor(E::Brightness).text);
+        EXPECT_EQ(p.state().editor(E::Flash).text == "flash-value-noFlash", c.noColourOff);
+        p.choose(E::Brightness, "brightness-value-full");
+
+        EXPECT_EQ(reportsTo(0), reports) << "nothing reaches the light without a row";
+        expectNothingStored(c.id, before, cells);
     }
 }
 
@@ -596,6 +662,13 @@ TEST_F(PageLogicTest, ManualCustomColourIsCheckedShownAndSaved) {
     // A colour word chosen in the list is the slot's colour again.
     p.choose(E::Light, "color-red");
     EXPECT_EQ(stored(Key::manualKey(ManualAttribute::Light, 0)), "color-red");
+
+    // 0,0,0 typed over it is no colour for the slot: the next status update leaves the light dark.
+    p.choose(E::CustomColour, "0,0,0");
+    EXPECT_FALSE(show(0).on);
+    EXPECT_EQ(stored(Key::manualKey(ManualAttribute::Light, 0)), "color-noColor");
+    set->manual().UpdateKelsaForStatusForAllDevicesConfigured();
+    EXPECT_FALSE(show(0).on);
 }
 
 TEST_F(PageLogicTest, ManualRingModeIsStoredBeforeTheLightShowsIt) {
