@@ -75,13 +75,13 @@ protected:
             std::vector<std::string>{"/usr/bin/python3", SIGNALCAST_SECOND_CLIENT,
                                      std::string("alice@") + ProsodyServer::kDomain + "/desk", kPassword,
                                      "127.0.0.1", std::to_string(server.c2sPort())});
-        EXPECT_TRUE(PumpUntil([&] { return client->printed("ready"); }, 30s))
+        EXPECT_TRUE(PumpUntil([&] { return client->printed("ready"); }))
             << "the second client did not sign in";
         return client;
     }
 
     bool statusBecomes(const std::string& status) {
-        return PumpUntil([&] { return set.cjab().cjabCurrentStatus() == status; }, 20s);
+        return PumpUntil([&] { return set.cjab().cjabCurrentStatus() == status; });
     }
 
     // The presence resource of our page as the second client saw it, once it did.
@@ -106,7 +106,7 @@ TEST_F(CjabProsody, FollowsTheUsersOwnClientOntoTheLightAndSignsOut) {
     auto client = secondClient();
     client->send("available");
     signIn(kPassword, server.boshUrl());
-    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }));
     ASSERT_TRUE(statusBecomes("Online"));
     EXPECT_GT(show().green, 0);
 
@@ -146,11 +146,11 @@ TEST_F(CjabProsody, FollowsTheUsersOwnClientOntoTheLightAndSignsOut) {
     // Disconnect ends the session on the server: a watcher of the account sees the page leave.
     auto watcher = secondClient();
     watcher->send("available");
-    ASSERT_TRUE(PumpUntil([&] { return !pageResource(*watcher).empty(); }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return !pageResource(*watcher).empty(); }));
     const std::string pageSession = pageResource(*watcher);
     requests.DisconnectCjab();
     EXPECT_EQ(set.cjab().cjabCurrentStatus(), "Offline");
-    EXPECT_TRUE(PumpUntil([&] { return watcher->printed("presence " + pageSession + " unavailable"); }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return watcher->printed("presence " + pageSession + " unavailable"); }));
     watcher->send("quit");
 }
 
@@ -166,11 +166,11 @@ TEST_F(CjabProsody, ConnectBeforeTheSwitchIsAppliedLoadsThePageAndSignsIn) {
 
     requests.buttonConnect_Clicked(ConnectionId::Cjab,
                                    SignInTexts{ProsodyServer::kDomain, "alice", kPassword, server.boshUrl()});
-    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow() || !alerts.shown().empty(); }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow() || !alerts.shown().empty(); }));
     EXPECT_TRUE(alerts.shown().empty()) << alerts.messages().front();
     EXPECT_TRUE(manager.bCjabConnectedNow());
     ASSERT_TRUE(statusBecomes("Online"));
-    EXPECT_TRUE(PumpUntil([&] { return !pageResource(*watcher).empty(); }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return !pageResource(*watcher).empty(); }));
 
     // OK then switches Cisco Jabber on: the page stays, and the sign-in is not made again.
     manager.SetEnabled(ConnectionId::Cjab, true);
@@ -189,7 +189,7 @@ TEST_F(CjabProsody, ConnectBeforeTheSwitchIsAppliedLoadsThePageAndSignsIn) {
 
 TEST_F(CjabProsody, AWrongPasswordIsRefused) {
     signIn("wrong", server.boshUrl());
-    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }));
     EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-incorrect-notauthorized"});
     EXPECT_FALSE(manager.bCjabConnectedNow());
 }
@@ -197,7 +197,7 @@ TEST_F(CjabProsody, AWrongPasswordIsRefused) {
 TEST_F(CjabProsody, AStoppedServerIsUnavailable) {
     server.stop();
     signIn(kPassword, server.boshUrl());
-    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }, 90s));
+    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }));
     EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"});
     EXPECT_FALSE(manager.bCjabConnectedNow());
 }
@@ -205,15 +205,15 @@ TEST_F(CjabProsody, AStoppedServerIsUnavailable) {
 // The server keeps a BOSH session it is not told about for a minute; the quit tells it.
 TEST_F(CjabProsody, TheQuitEndsTheSessionOnTheServerBeforeThePageGoes) {
     signIn(kPassword, server.boshUrl());
-    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }));
     auto watcher = secondClient();
     watcher->send("available");
-    ASSERT_TRUE(PumpUntil([&] { return !pageResource(*watcher).empty(); }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return !pageResource(*watcher).empty(); }));
     const std::string pageSession = pageResource(*watcher);
 
     CjabConnectOperations(set.cjab()).disconnectFromServerAtQuit(ConnectionId::Cjab);
     wiring.reset();  // the page and its renderer go, as at the end of the program
-    EXPECT_TRUE(PumpUntil([&] { return watcher->printed("presence " + pageSession + " unavailable"); }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return watcher->printed("presence " + pageSession + " unavailable"); }));
     watcher->send("quit");
 }
 
