@@ -12,15 +12,16 @@ function(signalcast_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
 endfunction()
 
-# signalcast_test_dir(name DEPS ... [WRAPPER cmd] [LABELS ...]): one test program from every
-# *Test.cpp of the current folder, each GoogleTest case registered with CTest.
+# signalcast_test_dir(name DEPS ... [WRAPPER cmd] [LABELS ...] [TIMEOUT s]): one test program from
+# every *Test.cpp of the current folder, each GoogleTest case registered with CTest. The time-out
+# is far above what a loaded two-core machine needs: it ends only a test that hangs.
 function(signalcast_test_dir name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;WRAPPER;LABELS;GLOB" ${ARGN})
   if(NOT ARG_GLOB)
     set(ARG_GLOB *Test.cpp)
   endif()
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 120)
+    set(ARG_TIMEOUT 600)
   endif()
   set(globs)
   foreach(g ${ARG_GLOB})
@@ -37,7 +38,7 @@ function(signalcast_test_dir name)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
   else()
     include(GoogleTest)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 600
       PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
   endif()
 endfunction()

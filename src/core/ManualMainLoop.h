@@ -30,9 +30,10 @@ public:
     // after each.
     void advance(Clock::Duration d);
     // Pumps queued work and fd watches until pred() holds or the real-time bound passes (for work
-    // that arrives from other threads). Returns pred().
+    // that arrives from other threads). Returns pred(). The default bound is far above what a
+    // loaded machine needs, so that only a fault reaches it.
     bool runUntil(const std::function<bool()>& pred,
-                  std::chrono::milliseconds bound = std::chrono::seconds(5));
+                  std::chrono::milliseconds bound = std::chrono::minutes(2));
 
     std::size_t activeTimers() const;
     VirtualClock& clock() { return clock_; }

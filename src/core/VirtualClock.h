@@ -27,8 +27,9 @@ public:
 
     // Moves the time forward, waking every sleeper whose pause has ended.
     void advance(Duration d);
-    // Stepped mode: waits (in real time, bounded) until at least n threads are asleep.
-    bool waitForSleepers(std::size_t n, std::chrono::milliseconds bound = std::chrono::seconds(5));
+    // Stepped mode: waits (in real time, bounded) until at least n threads are asleep. The default
+    // bound is far above what a loaded machine needs, so that only a fault reaches it.
+    bool waitForSleepers(std::size_t n, std::chrono::milliseconds bound = std::chrono::minutes(2));
     std::size_t sleepersNow() const;
 
     std::vector<Sleep> sleeps() const;

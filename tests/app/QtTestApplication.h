@@ -2,5 +2,7 @@
 #include <chrono>
 #include <functional>
 
+#include "support/Patience.h"
+
 // Pumps the Qt event loop until pred() holds or the bound passes; answers pred().
-bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound = std::chrono::seconds(5));
+bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound = kPatience);

@@ -86,8 +86,7 @@ TEST_F(UpdateStartUpTest, ANewerVersionIsDownloadedAndOfferedAtStartUp) {
         UpdateWindows::World{*settings, alerts, localize, [this] { ++quits; }});
     launchDelegate(ControllerHooks(*ui));
 
-    ASSERT_TRUE(
-        loop->runUntil([&] { return updateWindows->updateDialog() != nullptr; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(loop->runUntil([&] { return updateWindows->updateDialog() != nullptr; }, kPatience));
     UpdateDialog& dialog = *updateWindows->updateDialog();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.updateTextLabel()->text().toStdString(), "Signalcast 99.0.0 is available; you have " +
@@ -162,7 +161,7 @@ TEST_F(UpdateStartUpTest, AFailedCheckFromTheMenuSaysWhyAndIsNotTheDaysCheck) {
         shown.clear();
 
         ui->CheckForUpdates(UpdateCheckSender::MenuItem);
-        ASSERT_TRUE(loop->runUntil([&] { return !shown.shown().empty(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(loop->runUntil([&] { return !shown.shown().empty(); }, kPatience));
         ASSERT_EQ(shown.shown().size(), 1u);
         EXPECT_EQ(shown.shown()[0].title, "Signalcast");
         EXPECT_THAT(shown.shown()[0].message, ::testing::StartsWith("The check for updates failed: "));

@@ -7,7 +7,7 @@
 #include "core/PropertyList.h"
 #include "core/XmlNesting.h"
 #include "support/BinaryPlistBuilder.h"
-#include "support/PeakMemory.h"
+#include "support/MemoryBoundedChild.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -75,10 +75,10 @@ TEST(BoundedJson, RefusesDeepOrHugeDocumentsBeforeBuildingThem) {
         {"empty", "", false},
     };
     for (const auto& c : cases) {
-        const PeakMemory memory;
-        const auto parsed = ParseBoundedJson(c.text);
-        EXPECT_EQ(!parsed.is_discarded(), c.accepted) << c.name;
-        EXPECT_LT(memory.growthMiB(), PeakMemory::budgetMiB(64)) << c.name;
+        const auto outcome = MemoryBoundedChild::run(
+            64, [&] { return ParseBoundedJson(c.text).is_discarded() ? "refused" : "accepted"; });
+        ASSERT_TRUE(outcome.finished) << c.name << ": " << outcome.text;
+        EXPECT_EQ(outcome.text, c.accepted ? "accepted" : "refused") << c.name;
     }
 }
 
@@ -141,16 +141,12 @@ TEST(PropertyList, HostileFilesEndInARefusalWithBoundedMemory) {
         {"empty", "", "empty or too large"},
     };
     for (const auto& c : cases) {
-        const PeakMemory memory;
-        std::string why;
-        const auto list = PropertyList::parse(c.data, &why);
-        if (c.refusal) {
-            EXPECT_FALSE(list) << c.name;
-            EXPECT_EQ(why, c.refusal) << c.name;
-        } else {
-            EXPECT_TRUE(list) << c.name << ": " << why;
-        }
-        EXPECT_LT(memory.growthMiB(), PeakMemory::budgetMiB(64)) << c.name;
+        const auto outcome = MemoryBoundedChild::run(64, [&] {
+            std::string why;
+            return PropertyList::parse(c.data, &why) ? std::string("accepted") : "refused: " + why;
+        });
+        ASSERT_TRUE(outcome.finished) << c.name << ": " << outcome.text;
+        EXPECT_EQ(outcome.text, c.refusal ? std::string("refused: ") + c.refusal : "accepted") << c.name;
     }
     // A text larger than the byte limit fits when its own file holds it once, not when shared.
     std::string why;

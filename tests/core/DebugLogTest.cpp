@@ -18,6 +18,7 @@
 
 #include "core/DebugLog.h"
 #include "support/DebugLogText.h"
+#include "support/Patience.h"
 #include "support/RecordingSystemLog.h"
 #include "support/ScopedProcessWide.h"
 #include "support/TempFolder.h"
@@ -147,7 +148,7 @@ TEST_F(DebugLogTest, APipeAtThePathIsLeftAloneAndNothingBlocks) {
             fresh.CreateLogFile();
             for (int i = 0; i < 100; ++i) fresh.WriteToLogFile(std::string(1000, 'x'));
         });
-        const bool done = started.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        const bool done = started.wait_for(kPatience) == std::future_status::ready;
         if (!done) {
             // Let the stuck writer go before failing.
             const int unblock = ::open(log.logFile().c_str(), O_RDONLY | O_NONBLOCK);

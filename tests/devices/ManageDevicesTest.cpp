@@ -5,6 +5,7 @@
 #include "devices/DeviceWindowsFixture.h"
 #include "devices/Manage_Devices.h"
 #include "lightcontrol/hid/sim/LightShow.h"
+#include "support/Patience.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
     // Pumps the UI and, in stepped time, lets the diagnostics thread's pauses pass, never moving
     // time beyond the end of the pause it is in, until pred holds.
     bool runUntil(const std::function<bool()>& pred, Clock::Duration step = std::chrono::milliseconds(500)) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline) {
             this->loop->runPending();
             if (pred()) return true;
@@ -257,7 +258,8 @@ TEST_F(DevicesWindowStepped, QuitWaitOnTheUiThreadEndsThePauseUnderWayAtOnceAndG
     window->buttonRunDiagnostics_Clicked();
     ASSERT_TRUE(runUntil([&] { return lightClock->now() >= seconds(1); }));  // in the green pause
     const Clock::Duration stoppedAt = lightClock->now();
-    // Time goes on in small steps while the UI thread waits.
+    // The quit comes first; then time goes on in small steps while the UI thread waits.
+    window->QuitDiagnostics();
     std::atomic<bool> ended{false};
     std::jthread& clockHand = spawn([&] {
         while (!ended) {
@@ -265,7 +267,6 @@ TEST_F(DevicesWindowStepped, QuitWaitOnTheUiThreadEndsThePauseUnderWayAtOnceAndG
                 lightClock->advance(std::chrono::milliseconds(10));
         }
     });
-    window->QuitDiagnostics();
     window->WaitForDiagnosticsToEnd();
     ended = true;
     clockHand.join();

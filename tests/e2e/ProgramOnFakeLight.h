@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lightcontrol/hid/sim/LightShow.h"
+#include "support/Patience.h"
 #include "support/TempFolder.h"
 #include "support/umockdev/FakeHidrawNode.h"
 
@@ -25,8 +26,8 @@ bool ShowsChannels(const std::vector<FakeHidrawNode::Bytes>& writes, bool red, b
 // child program inherits the preload and talks to this fixture's node handlers.
 class ProgramOnFakeLight : public ::testing::Test {
 protected:
-    static constexpr std::chrono::seconds kStartBound{15};
-    static constexpr std::chrono::seconds kQuitBound{15};
+    static constexpr std::chrono::seconds kStartBound = kPatience;
+    static constexpr std::chrono::seconds kQuitBound = kPatience;
 
     void SetUp() override;
     void TearDown() override;

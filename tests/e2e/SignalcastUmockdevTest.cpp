@@ -131,6 +131,10 @@ TEST_F(SignalcastUmockdev, FirstRunKeepsTheMainThreadAwakeAndTheLightGetsItsStar
            trace.string()});
     constexpr auto kWindow = std::chrono::seconds(12);
     std::this_thread::sleep_for(kWindow);  // the window under test is real time by nature
+    std::ifstream expected(SIGNALCAST_E2E_DATA "/first-run-writes.txt");
+    const std::string expectedText(std::istreambuf_iterator<char>(expected), {});
+    // The start reports follow the start's steps, not the clock: a loaded machine sends them later.
+    node_.waitFor(kPatience, [&](const std::vector<Bytes>& sent) { return Hex(sent) == expectedText; });
     const std::vector<Bytes> writes = node_.writes();
     const MainThreadSleeps sleeps = MainThreadSleepsIn(trace, 1e9);
     if (!sleeps.traced) GTEST_SKIP() << "strace cannot trace the program here (ptrace is not permitted)";
@@ -143,9 +147,7 @@ TEST_F(SignalcastUmockdev, FirstRunKeepsTheMainThreadAwakeAndTheLightGetsItsStar
     EXPECT_LT(window.total, 0.016) << window.count << " pauses on the main thread";
     EXPECT_LT(window.longest, 0.002);
 
-    std::ifstream expected(SIGNALCAST_E2E_DATA "/first-run-writes.txt");
-    const std::string expectedText(std::istreambuf_iterator<char>(expected), {});
-    EXPECT_EQ(Hex(writes), expectedText) << "the reports of the first 12 s changed";
+    EXPECT_EQ(Hex(writes), expectedText) << "the start reports changed";
 }
 
 TEST_F(SignalcastUmockdev, TeamsBusyFromGraphReachesTheLight) {

@@ -61,7 +61,8 @@ TEST_F(ZoomE2E, TheClientsPresenceReachesTheLightAndAnotherSendersDoesNot) {
                            << debugLog();
 
     ASSERT_TRUE(client.send(kToTheApplication, Presence(kIncomingCall)));
-    ASSERT_TRUE(node_.waitFor(5s, ShowsIncomingCall)) << "no incoming-call look; writes: " << writeCount();
+    ASSERT_TRUE(node_.waitFor(kPatience, ShowsIncomingCall))
+        << "no incoming-call look; writes: " << writeCount();
     const std::size_t ringingFrom = writeCount();
 
     // Another connection on the bus sends the same notification; the client's own next word goes
@@ -70,7 +71,7 @@ TEST_F(ZoomE2E, TheClientsPresenceReachesTheLightAndAnotherSendersDoesNot) {
     ASSERT_TRUE(other.ready());
     ASSERT_TRUE(other.send(kToTheApplication, Presence(kAvailable)));
     ASSERT_TRUE(client.send(kToTheApplication, Presence(kAway)));
-    ASSERT_TRUE(node_.waitFor(5s, ShowsAway)) << "no away look; writes: " << writeCount();
+    ASSERT_TRUE(node_.waitFor(kPatience, ShowsAway)) << "no away look; writes: " << writeCount();
     const std::vector<Bytes> writes = node_.writes();
     for (std::size_t n = ringingFrom; n <= writes.size(); ++n)
         ASSERT_FALSE(ShowsAvailable({writes.begin(), writes.begin() + static_cast<std::ptrdiff_t>(n)}))

@@ -74,7 +74,7 @@ start_display
 run_private "$root/bin/signalcast" >"$work/out" 2>&1 &
 app=$!
 pids+=($app)
-for _ in $(seq 300); do grep -q 'OrventConnectMainUi' "$log" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq "$patience_polls"); do grep -q 'OrventConnectMainUi' "$log" 2>/dev/null && break; sleep 0.1; done
 grep -q 'OrventConnectMainUi' "$log" 2>/dev/null || { cat "$work/out"; fail "the program did not start up"; }
 sleep 2  # the rest of start-up
 kill -TERM "$app"
@@ -95,7 +95,7 @@ web=$WEB_PID
 pids+=($web)
 printf '{"op":"cjab-load","path":"%s"}\n' "$page" >&"${WEB[1]}"
 loaded=no
-while read -t 60 -r line <&"${WEB[0]}"; do
+while read -t 120 -r line <&"${WEB[0]}"; do
   if grep -q '"op":"cjab-loaded"' <<<"$line"; then loaded=yes; break; fi
 done
 [ "$loaded" = yes ] || { cat "$work/web.err"; fail "the installed web helper did not load the installed page"; }

@@ -7,7 +7,7 @@ FakeZoomClient::FakeZoomClient(const QString& busName) {
     process_.setArguments({QStringLiteral("--name"), busName});
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
-    if (!process_.waitForStarted(5000)) return;
+    if (!process_.waitForStarted(kPatienceMs)) return;
     ready_ = PumpUntil([this] {
                  readOutput();
                  return ready_ || process_.state() == QProcess::NotRunning;

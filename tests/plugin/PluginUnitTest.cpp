@@ -18,7 +18,7 @@
 #include "QtTestApplication.h"
 #include "UserDefaultsDomain.h"
 #include "support/BinaryPlistBuilder.h"
-#include "support/PeakMemory.h"
+#include "support/MemoryBoundedChild.h"
 #include "support/TempFolder.h"
 #include "vantle/Vantle.h"
 #include "zmAPIErrorMgr.h"
@@ -231,13 +231,14 @@ TEST_F(PluginParts, AHostileInfoPlistIsNotAPackage) {
     };
     for (const auto& c : cases) {
         std::ofstream(PackageInfo::infoPlist(package), std::ios::binary | std::ios::trunc) << c.bytes;
-        const PeakMemory memory;
-        const auto info = PackageInfo::read(package);
-        EXPECT_EQ(info.has_value(), c.package) << c.what;
-        EXPECT_EQ(PropertyListString(PackageInfo::infoPlist(package), "CFBundleVersion").has_value(),
-                  c.package)
-            << c.what;
-        EXPECT_LT(memory.growthMiB(), PeakMemory::budgetMiB(64)) << c.what;
+        const auto outcome = MemoryBoundedChild::run(64, [&] {
+            const bool version =
+                PropertyListString(PackageInfo::infoPlist(package), "CFBundleVersion").has_value();
+            return std::string(PackageInfo::read(package) ? "a package" : "no package") +
+                   (version ? ", a version" : ", no version");
+        });
+        ASSERT_TRUE(outcome.finished) << c.what << ": " << outcome.text;
+        EXPECT_EQ(outcome.text, c.package ? "a package, a version" : "no package, no version") << c.what;
     }
 }
 

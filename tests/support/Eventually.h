@@ -2,10 +2,12 @@
 #include <chrono>
 #include <thread>
 
+#include "support/Patience.h"
+
 // Waits until `condition` holds, checking it every few milliseconds; false once `limit` passed.
 // For results another thread (a link, the hub) produces.
 template <class Condition>
-bool Eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+bool Eventually(Condition condition, std::chrono::milliseconds limit = kPatience) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;

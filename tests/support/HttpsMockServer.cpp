@@ -110,9 +110,8 @@ HttpsMockServer::HttpsMockServer(std::vector<std::string> names, Scheme scheme,
         listening_ = false;
     });
     // stop() does nothing before the accept loop runs, so the server must be running before a
-    // test can end.
-    for (int i = 0; i < 5000 && !server_->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // test can end (or have given up listening).
+    while (!server_->is_running() && listening_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     port_ = port;
 }
 

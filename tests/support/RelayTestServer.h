@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/Patience.h"
+
 // The serving end of a relay link for tests: listens on a loopback port, accepts one link at a
 // time and writes raw bytes or framed messages to it.
 class RelayTestServer {
@@ -16,7 +18,7 @@ public:
 
     std::uint16_t port() const { return port_; }
     // Waits for the next link; false when none came in time.
-    bool accept(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool accept(std::chrono::milliseconds timeout = kPatience);
     bool connected() const { return link_ >= 0; }
     // Writes to the current link; false when it is gone.
     bool sendBytes(std::string_view bytes);
@@ -24,7 +26,7 @@ public:
     // Closes the current link.
     void closeLink();
     // Whether the peer closed the current link within the time.
-    bool peerClosed(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool peerClosed(std::chrono::milliseconds timeout = kPatience);
 
     // A message with its 4-byte big-endian length in front.
     static std::string frame(std::string_view text);

@@ -17,6 +17,7 @@
 #include "connections/ConnectionsFixture.h"
 #include "connections/page/PageProfile.h"
 #include "core/ResourceFolder.h"
+#include "support/Patience.h"
 #include "support/RecordingAlerts.h"
 #include "ui/ColorButton.h"
 #include "ui/ConnectionSettingsPage.h"
@@ -60,7 +61,7 @@ protected:
         const QModelIndex item = view->model()->index(index, box->modelColumn());
         view->scrollTo(item);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, kPatienceMs));
     }
 
     std::optional<std::string> stored(Key key) { return settings->read(key); }

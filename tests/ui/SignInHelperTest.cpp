@@ -45,7 +45,7 @@ TEST_F(SignInHelperTest, TheHelpersWindowHandsBackTheCodeOnlyWhenTheStateMatches
         auto outcome = windows.DisplayTeamsSignInWindow(c.request);
         EXPECT_TRUE(helper_.isRunning());
         EXPECT_TRUE(windows.isOpen());
-        ASSERT_TRUE(PumpUntil([&] { return ready(outcome); }, 30s));
+        ASSERT_TRUE(PumpUntil([&] { return ready(outcome); }));
         EXPECT_EQ(outcome.get(), c.expected);
         if (*c.failure)
             EXPECT_NE(windows.pageFailure().find(c.failure), std::string::npos) << windows.pageFailure();
@@ -62,7 +62,7 @@ TEST_F(SignInHelperTest, TheHelpersWindowHandsBackTheCodeOnlyWhenTheStateMatches
 TEST_F(SignInHelperTest, ACloseEndsTheSignInWithoutACodeAtOnce) {
     TeamsSignInWindows windows(folder_ / "profile", &helper_);
     auto outcome = windows.DisplayTeamsSignInWindow(request("stay"));
-    ASSERT_TRUE(PumpUntil([&] { return authorizeHits_ > 0; }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return authorizeHits_ > 0; }));
     windows.closeSignInWindow();  // a disconnect
     ASSERT_TRUE(ready(outcome));
     EXPECT_EQ(outcome.get(), std::nullopt);
@@ -74,21 +74,21 @@ TEST_F(SignInHelperTest, ACloseEndsTheSignInWithoutACodeAtOnce) {
 TEST_F(SignInHelperTest, AHelperThatEndsOrNeverStartsEndsTheSignInAndSaysWhy) {
     TeamsSignInWindows windows(folder_ / "profile", &helper_);
     auto outcome = windows.DisplayTeamsSignInWindow(request("stay"));
-    ASSERT_TRUE(PumpUntil([&] { return authorizeHits_ > 0; }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return authorizeHits_ > 0; }));
     ASSERT_GT(helper_.processId(), 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(helper_.processId()), SIGKILL), 0);
-    ASSERT_TRUE(PumpUntil([&] { return ready(outcome); }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return ready(outcome); }));
     EXPECT_EQ(outcome.get(), std::nullopt);
     EXPECT_EQ(windows.pageFailure(), "the web page helper ended unexpectedly");
 
     auto next = windows.DisplayTeamsSignInWindow(request("good"));
-    ASSERT_TRUE(PumpUntil([&] { return ready(next); }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return ready(next); }));
     EXPECT_EQ(next.get(), std::string(kCode));
 
     WebHelper missing(folder_ / "no-such-helper");
     TeamsSignInWindows without(folder_ / "other", &missing);
     auto none = without.DisplayTeamsSignInWindow(request("good"));
-    ASSERT_TRUE(PumpUntil([&] { return ready(none); }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return ready(none); }));
     EXPECT_EQ(none.get(), std::nullopt);
     EXPECT_EQ(without.pageFailure(), "the web page helper could not be started");
 }

@@ -44,11 +44,11 @@ TEST(WebHelperTest, BadLinesAreSkippedAndAnOverlongOneEndsTheHelperAsAFailure) {
                                     [&](const std::string& why) { ended = why; }});
         helper.hold("test");
         if (c.ended.empty()) {
-            ASSERT_TRUE(PumpUntil([&] { return delivered.size() >= c.delivered.size(); }, 10s));
+            ASSERT_TRUE(PumpUntil([&] { return delivered.size() >= c.delivered.size(); }));
             PumpUntil([] { return false; }, 200ms);
             EXPECT_TRUE(helper.isRunning());
         } else {
-            ASSERT_TRUE(PumpUntil([&] { return !ended.empty(); }, 10s));
+            ASSERT_TRUE(PumpUntil([&] { return !ended.empty(); }));
             EXPECT_EQ(ended, c.ended);
             EXPECT_FALSE(helper.isRunning());
         }

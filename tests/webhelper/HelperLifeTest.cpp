@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "support/Patience.h"
+
 extern char** environ;
 
 namespace {
@@ -78,7 +80,7 @@ TEST(HelperLifeTest, TheHelperEndsWithItsParentAndRefusesAParentThatIsGone) {
             EXPECT_FALSE(Ended(helper)) << "the helper ended while its parent lived";
             ::kill(parent, SIGKILL);
         }
-        EXPECT_TRUE(EndsWithin(helper, 10s));
+        EXPECT_TRUE(EndsWithin(helper, kPatience));
         if (!Ended(helper)) ::kill(helper, SIGKILL);
         ::kill(parent, SIGKILL);
         ::waitpid(parent, nullptr, 0);

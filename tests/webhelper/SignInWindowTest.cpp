@@ -72,7 +72,7 @@ TEST_F(SignInWindowTest, RedirectsEndTheSignInWithTheCodeOnlyWhenTheStateMatches
         ASSERT_TRUE(window);
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Sign in to Microsoft Teams"));
         EXPECT_FALSE(window->isModal());
-        ASSERT_TRUE(PumpUntil([&] { return ready(outcome); }, 20s));
+        ASSERT_TRUE(PumpUntil([&] { return ready(outcome); }));
         EXPECT_EQ(outcome.get(), c.expected);
         EXPECT_TRUE(PumpUntil([&] { return window.isNull(); }));
     }
@@ -86,7 +86,7 @@ TEST_F(SignInWindowTest, RedirectsEndTheSignInWithTheCodeOnlyWhenTheStateMatches
 TEST_F(SignInWindowTest, CodeOnAnotherHostIsNoCodeAndAClosedWindowEndsWithout) {
     TeamsSignInWindows windows(folder_ / "profile");
     auto outcome = windows.DisplayTeamsSignInWindow(request("other-host"));
-    ASSERT_TRUE(PumpUntil([&] { return landingHits_ > 0; }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return landingHits_ > 0; }));
     PumpUntil([] { return false; }, 300ms);
     EXPECT_FALSE(ready(outcome)) << "a code= on another host ended the sign-in";
     ASSERT_TRUE(windows.ocWebViewDialog());
@@ -108,7 +108,7 @@ TEST_F(SignInWindowTest, AFailedPageLoadOrANewSignInEndsTheOpenOneWithoutACode) 
 
     idp_.stop();  // nothing answers any more
     auto unreachable = windows.DisplayTeamsSignInWindow(request("good"));
-    ASSERT_TRUE(PumpUntil([&] { return ready(unreachable); }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return ready(unreachable); }));
     EXPECT_EQ(unreachable.get(), std::nullopt);
 }
 
@@ -137,7 +137,7 @@ TEST_F(SignInWindowTest, OnlyAPageThatCannotBeLoadedEndsTheSignInAndItSaysWhy) {
         QPointer<OCWebView> window = windows.ocWebViewDialog();
         ASSERT_TRUE(window);
         if (*c.reason) {
-            ASSERT_TRUE(PumpUntil([&] { return ready(outcome); }, 20s));
+            ASSERT_TRUE(PumpUntil([&] { return ready(outcome); }));
             EXPECT_EQ(outcome.get(), std::nullopt);
             EXPECT_NE(windows.pageFailure().find(c.reason), std::string::npos) << windows.pageFailure();
             EXPECT_TRUE(PumpUntil([&] { return window.isNull(); }));
@@ -146,7 +146,7 @@ TEST_F(SignInWindowTest, OnlyAPageThatCannotBeLoadedEndsTheSignInAndItSaysWhy) {
         const bool popup = std::string(c.name).rfind("popup", 0) == 0;
         QWebEngineView* view = window->webViewObject();
         if (popup) {
-            ASSERT_TRUE(PumpUntil([&] { return window && window->popupCount() == 1; }, 20s));
+            ASSERT_TRUE(PumpUntil([&] { return window && window->popupCount() == 1; }));
             view = window->popupWebViewObject();
         }
         // One question at a time; an answer may come after this case, so it lands in a value that
@@ -184,10 +184,10 @@ TEST_F(SignInWindowTest, WindowOpenMakesAPopupThatCoversTheMainView) {
     auto outcome = windows.DisplayTeamsSignInWindow(request("popup"));
     OCWebView* window = windows.ocWebViewDialog();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(PumpUntil([&] { return window->popupCount() == 1; }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return window->popupCount() == 1; }));
     QWebEngineView* popup = window->popupWebViewObject();
     ASSERT_TRUE(popup);
-    EXPECT_TRUE(PumpUntil([&] { return popup->url().path() == QStringLiteral("/child"); }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return popup->url().path() == QStringLiteral("/child"); }));
     EXPECT_EQ(popup->geometry(), window->webViewObject()->geometry());
     EXPECT_TRUE(popup->isVisible());
     // Later in the parent's stacking order than the main view: drawn above it.

@@ -104,14 +104,14 @@ void CjabApp::ConnectToCjabServer() {
     // The earlier pass has ended: joining it does not wait.
     if (threadForCjabConnectionStatusMonitor.joinable()) threadForCjabConnectionStatusMonitor.join();
     threadForCjabConnectionStatusMonitor =
-        std::jthread([this, w = *world, values = strValues_](std::stop_token stop) {
-            CjabConnectionStatusMonitorThreadMainMethod(stop, w, values);
+        std::jthread([this, w = *world, values = strValues_, bounds = bounds_](std::stop_token stop) {
+            CjabConnectionStatusMonitorThreadMainMethod(stop, w, values, bounds);
             passRunning_ = false;
         });
 }
 
 void CjabApp::CjabConnectionStatusMonitorThreadMainMethod(std::stop_token stop, SignInWorld world,
-                                                          SignInCopies values) {
+                                                          SignInCopies values, PageBounds bounds) {
     try {
         log("connection pass" + lengthOf("domain", values.domain) + lengthOf("user name", values.userName) +
             lengthOf("password", values.password) + lengthOf("binding url", values.httpBindingUrl));
@@ -137,8 +137,7 @@ void CjabApp::CjabConnectionStatusMonitorThreadMainMethod(std::stop_token stop, 
                     world.whenPageLoaded([page](bool loaded) { page->finish(loaded); });
                 }))
                 return;
-            const std::optional<bool> loaded =
-                page->wait(stop, std::chrono::duration_cast<std::chrono::milliseconds>(kPageLoadBound));
+            const std::optional<bool> loaded = page->wait(stop, bounds.load);
             if (stop.stop_requested()) return;
             if (!loaded.value_or(false)) {
                 log("the page did not load");
@@ -152,8 +151,7 @@ void CjabApp::CjabConnectionStatusMonitorThreadMainMethod(std::stop_token stop, 
                 CjabWebViewCallConnectToServer(values, [answer](bool ok) { answer->finish(ok); });
             }))
             return;
-        const std::optional<bool> ok =
-            answer->wait(stop, std::chrono::duration_cast<std::chrono::milliseconds>(kPageAnswerBound));
+        const std::optional<bool> ok = answer->wait(stop, bounds.answer);
         if (stop.stop_requested()) return;
         (void)runOnMainUnlessStopped(*world.loop, stop, [this, world, ok] {
             if (!ok.value_or(false)) {
@@ -232,7 +230,7 @@ void CjabApp::CjabWebViewCallDisConnectFromServer(bool wait) {
         scripts->evaluate(call, [](bool ok) {
             if (!ok) log("the page could not sign out");
         });
-    } else if (!scripts->evaluateAndWait(call, kQuitSignOutBound)) {
+    } else if (!scripts->evaluateAndWait(call, bounds_.quitSignOut)) {
         log("the page did not sign out in time; quitting anyway");
     }
 }

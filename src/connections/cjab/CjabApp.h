@@ -31,6 +31,12 @@ public:
     static constexpr std::chrono::seconds kPageAnswerBound{10};
     // How long the quit waits for the page to have signed out.
     static constexpr std::chrono::seconds kQuitSignOutBound{2};
+    // The three bounds above as one connection uses them (tests of the real page lengthen them).
+    struct PageBounds {
+        std::chrono::milliseconds load = kPageLoadBound;
+        std::chrono::milliseconds answer = kPageAnswerBound;
+        std::chrono::milliseconds quitSignOut = kQuitSignOutBound;
+    };
     // The alert for a binding URL over plain http to another machine.
     static constexpr std::string_view kHttpsRequiredKey = "cjab-https-required";
 
@@ -62,6 +68,8 @@ public:
     void setSignInWorld(std::optional<SignInWorld> world);
     // The page, or null while there is none.
     void setPageScripts(CjabPageScripts* scripts) { scripts_ = scripts; }
+    // Before the first connect.
+    void setPageBounds(PageBounds bounds) { bounds_ = bounds; }
 
     // ---- Sign-in (main thread)
     // Copies the manager's four sign-in values and starts one connection pass; while a pass runs,
@@ -91,7 +99,7 @@ private:
         std::optional<std::string> domain, userName, password, httpBindingUrl;
     };
     void CjabConnectionStatusMonitorThreadMainMethod(std::stop_token stop, SignInWorld world,
-                                                     SignInCopies values);
+                                                     SignInCopies values, PageBounds bounds);
     // Main thread: the sign-in script, then "ConnectToServer()"; finished(true) only when both
     // functions exist and returned.
     void CjabWebViewCallConnectToServer(const SignInCopies& values, std::function<void(bool)> finished);
@@ -102,6 +110,7 @@ private:
     void drainPageReports();
 
     std::atomic<CjabPageScripts*> scripts_{nullptr};
+    PageBounds bounds_;
     mutable std::mutex worldMutex_;
     std::optional<SignInWorld> world_;
 

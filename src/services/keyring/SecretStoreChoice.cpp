@@ -24,10 +24,12 @@ std::function<void()> alertWith(Alerts& alerts, MainLoop& loop, const Localize& 
 
 }  // namespace
 
-std::shared_ptr<SecretStore> chooseSecretStore(Alerts& alerts, MainLoop& loop, Localize localize) {
+std::shared_ptr<SecretStore> chooseSecretStore(Alerts& alerts, MainLoop& loop, Localize localize,
+                                               std::chrono::milliseconds answerBound) {
     std::string problem;
     auto silent = std::make_shared<std::atomic<bool>>(false);
     KeyringSecretStore::Options options;
+    options.bound = answerBound;
     options.failedSave = alertWith(alerts, loop, localize, kNotStoredAlertKey,
                                    "Sign-in values could not be stored in the keyring: they are kept for "
                                    "this run only");

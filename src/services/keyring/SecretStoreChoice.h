@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/SecretStore.h"
+#include "services/keyring/KeyringSecretStore.h"
 
 class Alerts;
 class MainLoop;
@@ -15,9 +16,10 @@ class MainLoop;
 // that first failure. A keyring that does not answer in time tells the user once, at once, and
 // counts as no keyring for the rest of the run. The alerts are posted to loop, so no save waits for the user
 // (savers may hold the settings lock). The debug log says which store is in use. alerts and loop must outlive
-// the store.
-std::shared_ptr<SecretStore> chooseSecretStore(Alerts& alerts, MainLoop& loop,
-                                               std::function<std::string(std::string_view)> localize);
+// the store. answerBound: how long a caller waits for the keyring (tests lengthen it).
+std::shared_ptr<SecretStore> chooseSecretStore(
+    Alerts& alerts, MainLoop& loop, std::function<std::string(std::string_view)> localize,
+    std::chrono::milliseconds answerBound = KeyringSecretStore::kAnswerBound);
 
 // The localisation keys of those alerts.
 inline constexpr std::string_view kNoKeyringAlertKey = "secrets-noKeyring";

@@ -58,7 +58,7 @@ QByteArray SecondStartEndsWithZero(const QProcessEnvironment& env) {
     QProcess second;
     second.setProcessEnvironment(env);
     second.start(QStringLiteral(SIGNALCAST_BINARY), {});
-    if (!second.waitForFinished(20000)) {
+    if (!second.waitForFinished(kPatienceMs)) {
         ADD_FAILURE() << "the second start did not end";
         return {};
     }
@@ -75,7 +75,7 @@ TEST(SingleInstanceTest, RealProgramHandsOverAndQuitsCleanlyOnSignal) {
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(SIGNALCAST_BINARY), {});
-    ASSERT_TRUE(first.waitForStarted(5000));
+    ASSERT_TRUE(first.waitForStarted(kPatienceMs));
     auto* busInterface = QDBusConnection::sessionBus().interface();
     ASSERT_TRUE(PumpUntil(
         [&] {
@@ -88,7 +88,7 @@ TEST(SingleInstanceTest, RealProgramHandsOverAndQuitsCleanlyOnSignal) {
     EXPECT_EQ(first.state(), QProcess::Running);
 
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
-    ASSERT_TRUE(first.waitForFinished(20000));
+    ASSERT_TRUE(first.waitForFinished(kPatienceMs));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(first.readAllStandardOutput().endsWith("Kelsa: App quits\n"));
@@ -106,12 +106,12 @@ TEST(SingleInstanceTest, RealProgramWithoutASessionBusFindsTheFirstByItsLock) {
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(SIGNALCAST_BINARY), {});
-    ASSERT_TRUE(first.waitForStarted(5000));
+    ASSERT_TRUE(first.waitForStarted(kPatienceMs));
     // Asks without keeping the lock.
     const auto held = [file = runtime.toStdString() + "/signalcast.lock"] {
         return InstanceLock(file).acquire() == InstanceLock::Result::HeldElsewhere;
     };
-    ASSERT_TRUE(PumpUntil(held, std::chrono::seconds(20)));
+    ASSERT_TRUE(PumpUntil(held));
 
     EXPECT_TRUE(SecondStartEndsWithZero(env).contains("signalcast: Signalcast is already running\n"));
     EXPECT_EQ(first.state(), QProcess::Running);
@@ -119,7 +119,7 @@ TEST(SingleInstanceTest, RealProgramWithoutASessionBusFindsTheFirstByItsLock) {
     // However the first ends (this may come before its own signal handling is set up), the
     // kernel drops its lock.
     ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
-    ASSERT_TRUE(first.waitForFinished(20000));
+    ASSERT_TRUE(first.waitForFinished(kPatienceMs));
     EXPECT_FALSE(held()) << "the lock went with the first";
 }
 

@@ -39,6 +39,9 @@ protected:
           alerts(&loop),
           requests(manager, loop, alerts, KeyAsText) {
         set.cjab().InitializeVariables();
+        // The real web engine on a loaded machine may take longer than the product's bounds, which
+        // only a page that never comes should meet.
+        set.cjab().setPageBounds({kPatience, kPatience, kPatience});
         requests.setOperations(std::make_shared<CjabConnectOperations>(set.cjab()));
     }
     ~CjabPageFixture() override {

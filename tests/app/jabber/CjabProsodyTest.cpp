@@ -75,7 +75,7 @@ protected:
             std::vector<std::string>{"/usr/bin/python3", SIGNALCAST_SECOND_CLIENT,
                                      std::string("alice@") + ProsodyServer::kDomain + "/desk", kPassword,
                                      "127.0.0.1", std::to_string(server.c2sPort())});
-        EXPECT_TRUE(PumpUntil([&] { return client->printed("ready"); }, 30s))
+        EXPECT_TRUE(PumpUntil([&] { return client->printed("ready"); }))
             << "the second client did not sign in";
         return client;
     }
@@ -87,14 +87,13 @@ protected:
         auto client = secondClient();
         client->send("available");
         signIn(kPassword, server.boshUrl());
-        const bool online =
-            PumpUntil([&] { return manager.bCjabConnectedNow(); }, 20s) && statusBecomes("Online");
+        const bool online = PumpUntil([&] { return manager.bCjabConnectedNow(); }) && statusBecomes("Online");
         EXPECT_TRUE(online);
         return online ? std::move(client) : nullptr;
     }
 
     bool statusBecomes(const std::string& status) {
-        return PumpUntil([&] { return set.cjab().cjabCurrentStatus() == status; }, 20s);
+        return PumpUntil([&] { return set.cjab().cjabCurrentStatus() == status; });
     }
 
     // The presence resource of our page as the second client saw it, once it did.
@@ -143,23 +142,21 @@ TEST_F(CjabProsody, FollowsTheUsersOwnClientOntoTheLightAndSignsOut) {
     // The user's client leaving reports no presence word of the table: the status stays.
     client->send("quit");
     client->finish();
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            for (const auto& line : systemLog.lines())
-                if (line.find("jabberpresence=unavailable") != std::string::npos) return true;
-            return false;
-        },
-        20s));
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const auto& line : systemLog.lines())
+            if (line.find("jabberpresence=unavailable") != std::string::npos) return true;
+        return false;
+    }));
     EXPECT_EQ(set.cjab().cjabCurrentStatus(), "Online");
 
     // Disconnect ends the session on the server: a watcher of the account sees the page leave.
     auto watcher = secondClient();
     watcher->send("available");
-    ASSERT_TRUE(PumpUntil([&] { return !pageResource(*watcher).empty(); }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return !pageResource(*watcher).empty(); }));
     const std::string pageSession = pageResource(*watcher);
     requests.DisconnectCjab();
     EXPECT_EQ(set.cjab().cjabCurrentStatus(), "Offline");
-    EXPECT_TRUE(PumpUntil([&] { return watcher->printed("presence " + pageSession + " unavailable"); }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return watcher->printed("presence " + pageSession + " unavailable"); }));
     watcher->send("quit");
 }
 
@@ -175,11 +172,11 @@ TEST_F(CjabProsody, ConnectBeforeTheSwitchIsAppliedLoadsThePageAndSignsIn) {
 
     requests.buttonConnect_Clicked(ConnectionId::Cjab,
                                    SignInTexts{ProsodyServer::kDomain, "alice", kPassword, server.boshUrl()});
-    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow() || !alerts.shown().empty(); }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow() || !alerts.shown().empty(); }));
     EXPECT_TRUE(alerts.shown().empty()) << alerts.messages().front();
     EXPECT_TRUE(manager.bCjabConnectedNow());
     ASSERT_TRUE(statusBecomes("Online"));
-    EXPECT_TRUE(PumpUntil([&] { return !pageResource(*watcher).empty(); }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return !pageResource(*watcher).empty(); }));
 
     // OK then switches Cisco Jabber on: the page stays, and the sign-in is not made again.
     manager.SetEnabled(ConnectionId::Cjab, true);
@@ -198,7 +195,7 @@ TEST_F(CjabProsody, ConnectBeforeTheSwitchIsAppliedLoadsThePageAndSignsIn) {
 
 TEST_F(CjabProsody, AWrongPasswordIsRefused) {
     signIn("wrong", server.boshUrl());
-    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }));
     EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-incorrect-notauthorized"});
     EXPECT_FALSE(manager.bCjabConnectedNow());
 }
@@ -206,7 +203,7 @@ TEST_F(CjabProsody, AWrongPasswordIsRefused) {
 TEST_F(CjabProsody, AStoppedServerIsUnavailable) {
     server.stop();
     signIn(kPassword, server.boshUrl());
-    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }, 90s));
+    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }));
     EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"});
     EXPECT_FALSE(manager.bCjabConnectedNow());
 }
@@ -217,7 +214,7 @@ TEST_F(CjabProsody, AStoppedServerIsUnavailable) {
 TEST_F(CjabProsody, SwitchingOffKeepsTheSessionAndThePageGoesOnlyAfterADisconnect) {
     auto client = signedInBesideTheUsersClient();
     ASSERT_TRUE(client);
-    ASSERT_TRUE(PumpUntil([&] { return !pageResource(*client).empty(); }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return !pageResource(*client).empty(); }));
     const std::string pageSession = pageResource(*client);
 
     manager.DisableCjab();
@@ -239,10 +236,10 @@ TEST_F(CjabProsody, SwitchingOffKeepsTheSessionAndThePageGoesOnlyAfterADisconnec
     EXPECT_EQ(pagesMade, 1);
 
     requests.DisconnectCjab();
-    EXPECT_TRUE(PumpUntil([&] { return client->printed("presence " + pageSession + " unavailable"); }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return client->printed("presence " + pageSession + " unavailable"); }));
     manager.DisableCjab();
     set.cjab().DisableApplicationConnection();
-    EXPECT_TRUE(PumpUntil([&] { return !helper.isRunning(); }, CjabPageWiring::kPageDropDelay + 20s));
+    EXPECT_TRUE(PumpUntil([&] { return !helper.isRunning(); }, CjabPageWiring::kPageDropDelay + kPatience));
     EXPECT_EQ(wiring->page(), nullptr);
     client->send("quit");
 }
@@ -250,15 +247,15 @@ TEST_F(CjabProsody, SwitchingOffKeepsTheSessionAndThePageGoesOnlyAfterADisconnec
 // The server keeps a BOSH session it is not told about for a minute; the quit tells it.
 TEST_F(CjabProsody, TheQuitEndsTheSessionOnTheServerBeforeThePageGoes) {
     signIn(kPassword, server.boshUrl());
-    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }));
     auto watcher = secondClient();
     watcher->send("available");
-    ASSERT_TRUE(PumpUntil([&] { return !pageResource(*watcher).empty(); }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return !pageResource(*watcher).empty(); }));
     const std::string pageSession = pageResource(*watcher);
 
     CjabConnectOperations(set.cjab()).disconnectFromServerAtQuit(ConnectionId::Cjab);
     wiring.reset();  // the page and its renderer go, as at the end of the program
-    EXPECT_TRUE(PumpUntil([&] { return watcher->printed("presence " + pageSession + " unavailable"); }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return watcher->printed("presence " + pageSession + " unavailable"); }));
     watcher->send("quit");
 }
 

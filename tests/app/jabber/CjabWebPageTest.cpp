@@ -39,7 +39,7 @@ protected:
         enableWithSignIn("corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind");
         makeWiring();
         wiring->loadJabberPage((pageFolder / "CiscoJabber_WebAPI.html").string());
-        ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 20s));
+        ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }));
     }
 
     int signInCalls() {
@@ -55,7 +55,7 @@ TEST_F(CjabWebPage, EnabledAndTriedLastTimeSignsInOnceWithTheFourValuesExactly) 
     enableWithSignIn("corp.test", user, password, "https://xmpp.corp.test/http-bind");
     makeWiring();
     wiring->loadJabberPage((pageFolder / "CiscoJabber_WebAPI.html").string());
-    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }));
     const QStringList calls = eval("calls").toStringList();
     ASSERT_EQ(calls.size(), 6);
     EXPECT_EQ(calls[0], "InitializeCredentials");
@@ -73,7 +73,7 @@ TEST_F(CjabWebPage, APageWithoutTheFunctionsTakesTheFailurePath) {
     enableWithSignIn("corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind");
     makeWiring();
     wiring->loadJabberPage((pageFolder / "CiscoJabber_WebAPI.html").string());
-    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }));
     EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"});
     EXPECT_FALSE(manager.bCjabConnectedNow());
 }
@@ -145,7 +145,7 @@ TEST_F(CjabWebPage, ThePageIsMadeOnlyWhileCiscoJabberIsOn) {
     // Switched off for good and signed out: the page and its helper go kPageDropDelay later.
     set.cjab().DisableApplicationConnection();
     EXPECT_TRUE(helper.isRunning());
-    ASSERT_TRUE(PumpUntil([&] { return !helper.isRunning(); }, CjabPageWiring::kPageDropDelay + 5s));
+    ASSERT_TRUE(PumpUntil([&] { return !helper.isRunning(); }, CjabPageWiring::kPageDropDelay + kPatience));
     EXPECT_EQ(wiring->page(), nullptr);
     set.cjab().EnableApplicationConnection();
     EXPECT_EQ(pagesMade, 2);
@@ -164,7 +164,7 @@ TEST_F(CjabWebPage, SwitchedOffThePageGoesOnlyOnceItHoldsNoSession) {
         set.cjab().EnableApplicationConnection();
         requests.buttonConnect_Clicked(
             ConnectionId::Cjab, SignInTexts{"corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind"});
-        ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 30s));
+        ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }));
 
         manager.SetEnabled(ConnectionId::Cjab, false);
         set.cjab().DisableApplicationConnection();
@@ -179,7 +179,8 @@ TEST_F(CjabWebPage, SwitchedOffThePageGoesOnlyOnceItHoldsNoSession) {
             ASSERT_GT(renderer, 0);
             ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
         }
-        ASSERT_TRUE(PumpUntil([&] { return !helper.isRunning(); }, CjabPageWiring::kPageDropDelay + 20s));
+        ASSERT_TRUE(
+            PumpUntil([&] { return !helper.isRunning(); }, CjabPageWiring::kPageDropDelay + kPatience));
         EXPECT_EQ(wiring->page(), nullptr);
         EXPECT_FALSE(manager.bCjabConnectedNow());
     }
@@ -204,7 +205,7 @@ TEST_F(CjabWebPage, SwitchingOnLoadsThePageButOnlyTheStartUpLoadSignsIn) {
 
     // A later load of the page, one it makes itself, asks for the automatic connect as always.
     eval("location.reload()");
-    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }));
     EXPECT_EQ(signInCalls(), 1);
 }
 
@@ -216,7 +217,7 @@ TEST_F(CjabWebPage, ConnectWhileThePageStillLoadsSignsInOnceWhenItHasLoaded) {
     ASSERT_EQ(pagesMade, 1);
     requests.buttonConnect_Clicked(
         ConnectionId::Cjab, SignInTexts{"corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind"});
-    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow() || !alerts.shown().empty(); }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow() || !alerts.shown().empty(); }));
     EXPECT_TRUE(alerts.shown().empty()) << alerts.messages().front();
     // The automatic connect after the load finds the sign-in under way and adds none.
     PumpUntil([] { return false; }, 300ms);
@@ -231,7 +232,7 @@ TEST_F(CjabWebPage, ConnectWithoutAPageToMakeFailsAtOnce) {
     manager.SetSelectedWord(ConnectionId::Cjab, "Yes");
     requests.buttonConnect_Clicked(
         ConnectionId::Cjab, SignInTexts{"corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind"});
-    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }));
     EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"});
     EXPECT_FALSE(manager.bCjabConnectedNow());
 }
@@ -284,7 +285,7 @@ protected:
                                        SignInTexts{"corp.test", "alice", "secret-pw", endpoint.url()});
         EXPECT_FALSE(buttons.connect);
         EXPECT_TRUE(buttons.cancel);
-        ASSERT_TRUE(PumpUntil([&] { return endpoint.requests > 0; }, 30s)) << "the page sent no request";
+        ASSERT_TRUE(PumpUntil([&] { return endpoint.requests > 0; })) << "the page sent no request";
     }
 
     HeldBindingEndpoint endpoint;
@@ -301,7 +302,7 @@ TEST_F(CjabShippedPage, AFailedSignInSaysWhyInTheDebugLogAndFreesConnect) {
     EXPECT_FALSE(buttons.connect);
     EXPECT_TRUE(buttons.cancel);
     endpoint.goAway();
-    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }, 30s));
+    ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }));
     EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"});
     EXPECT_TRUE(buttons.connect);
     EXPECT_FALSE(buttons.cancel);
@@ -315,7 +316,7 @@ TEST_F(CjabShippedPage, CancelDuringTheSignInEndsItWithoutALaterAlert) {
     // Cancel once the server has gone and the page's session has failed twice: it retries once more.
     endpoint.goAway();
     ASSERT_TRUE(
-        PumpUntil([&] { return eval("connection !== null && connection._proto.errors > 1").toBool(); }, 10s));
+        PumpUntil([&] { return eval("connection !== null && connection._proto.errors > 1").toBool(); }));
     requests.buttonCancelConnect_Clicked(ConnectionId::Cjab);
     EXPECT_TRUE(buttons.connect);
     EXPECT_FALSE(buttons.cancel);
@@ -329,7 +330,7 @@ TEST_F(CjabShippedPage, CancelDuringTheSignInEndsItWithoutALaterAlert) {
 
 TEST_F(CjabShippedPage, ReportsOnTheirWayAtTheSignOutChangeNothing) {
     connect();
-    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }));
     // The first report leaves at once, the others wait in the page's queue.
     eval(
         "report('jabberpresence=dnd;null'); report('jabberpresence=available;null'); "
@@ -354,7 +355,7 @@ TEST_F(CjabWebPage, AKilledRendererOrHelperIsALostConnectionAndConnectLoadsThePa
         const qint64 victim = wholeHelper ? helperPid : rendererPid();
         ASSERT_GT(victim, 0);
         ASSERT_EQ(::kill(static_cast<pid_t>(victim), SIGKILL), 0);
-        ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }, 20s));
+        ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }));
         EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"});
         EXPECT_FALSE(manager.bCjabConnectedNow());
         EXPECT_TRUE(buttons.connect);
@@ -363,7 +364,7 @@ TEST_F(CjabWebPage, AKilledRendererOrHelperIsALostConnectionAndConnectLoadsThePa
         manager.SetSelectedWord(ConnectionId::Cjab, "Yes");
         requests.buttonConnect_Clicked(
             ConnectionId::Cjab, SignInTexts{"corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind"});
-        ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 30s));
+        ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }));
         EXPECT_NE(rendererPid(), 0);
         EXPECT_EQ(helper.processId() != helperPid, wholeHelper);
         EXPECT_EQ(signInCalls(), 1) << "the page, loaded again, was signed in once";

@@ -23,10 +23,18 @@ start() {
     run_private "$program" >"$work/out.$label" 2>&1 &
   app=$!
   pids+=($app)
-  for _ in $(seq 300); do grep -q 'OrventConnectMainUi' "$log" 2>/dev/null && break; sleep 0.1; done
+  for _ in $(seq "$patience_polls"); do grep -q 'OrventConnectMainUi' "$log" 2>/dev/null && break; sleep 0.1; done
   grep -q 'OrventConnectMainUi' "$log" 2>/dev/null || { cat "$work/out.$label"; fail "$label: no start-up"; }
+  count_helpers() {
+    for p in $(descendants "$app"); do cat "/proc/$p/comm" 2>/dev/null; done | grep -c -e signalcast-web -e QtWebEngine || true
+  }
+  # With Cisco Jabber on the helper comes (on a loaded machine, late); off, none may come in the
+  # rest of start-up.
+  if [ "$label" = cjab-on ]; then
+    for _ in $(seq "$patience_polls"); do [ "$(count_helpers)" -gt 0 ] && break; sleep 0.1; done
+  fi
   sleep 5  # the rest of start-up and, when on, the page
-  helpers=$(for p in $(descendants "$app"); do cat "/proc/$p/comm" 2>/dev/null; done | grep -c -e signalcast-web -e QtWebEngine || true)
+  helpers=$(count_helpers)
   engine=$(grep -c -E 'libQt6WebEngine|libGLX_mesa|libEGL_mesa|libGL\.so|_dri\.so|swrast|libLLVM|libgallium' "/proc/$app/maps" || true)
   total=$(rss_kb "$app")
   for p in $(descendants "$app"); do total=$((total + $(rss_kb "$p"))); done

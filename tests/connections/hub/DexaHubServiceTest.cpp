@@ -16,6 +16,7 @@
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -41,7 +42,7 @@ protected:
         sim.configure(missing);
         hub = std::jthread([this](std::stop_token stop) { service->connectAndListenToDexa(stop); });
         ASSERT_TRUE(Eventually([&] { return service->client() && service->client()->listening(); }));
-        ASSERT_TRUE(service->client()->runLoop().flush(std::chrono::seconds(10)));
+        ASSERT_TRUE(service->client()->runLoop().flush(kPatience));
     }
     void stopHub() {
         service->disconnectToDexa();
@@ -60,7 +61,7 @@ protected:
                                                 CordelConsole{0, &out, false});
     }
     // Waits until the hub thread has handled everything fired so far.
-    void handled() { ASSERT_TRUE(service->client()->runLoop().flush(std::chrono::seconds(10))); }
+    void handled() { ASSERT_TRUE(service->client()->runLoop().flush(kPatience)); }
 
     SimCordelSdk sim;
     RecordingSystemLog log;
@@ -163,10 +164,10 @@ TEST_F(DexaHub, QuitStopsTheHubThreadAndJoinsItWithinTheBound) {
     auto requests = connectThroughRequests(std::make_shared<HubOperations>(*service));
     ASSERT_TRUE(Eventually([&] { return service->client() && service->client()->listening(); }));
 
-    const auto start = std::chrono::steady_clock::now();
+    // The end of the requests joins the hub thread; it did not have to give up on it.
     requests->DisconnectDexaServer();
     requests.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, DexaHubService::kStopBound);
+    EXPECT_THAT(log.lines(), Not(Contains("Headset hub: the SDK client did not end in time")));
     const auto record = sim.record();
     EXPECT_THAT(record, Contains("Unregister"));
     EXPECT_EQ(record.back(), "ShutDownCordelRuntime");
@@ -190,9 +191,9 @@ TEST_F(DexaHub, AnSdkThatHangsInItsShutdownDoesNotHoldTheQuit) {
     const auto start = std::chrono::steady_clock::now();
     requests->DisconnectDexaServer();
     requests.reset();
-    // It ends, and both waits together stay within the one bound (with room for a loaded machine).
-    EXPECT_LT(std::chrono::steady_clock::now() - start,
-              ConnectRequests::kHubThreadBound + std::chrono::seconds(3));
+    // It ends, and both waits together stay within the one bound: waited one after the other they
+    // would take twice as long (the bound itself is the room a loaded machine gets).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * ConnectRequests::kHubThreadBound);
     EXPECT_THAT(log.lines(), Contains("Headset hub: the SDK client did not end in time"));
     std::stringstream debugLog;
     debugLog << std::ifstream(sharedDebugLog().logFile()).rdbuf();

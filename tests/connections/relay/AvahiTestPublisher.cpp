@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/Patience.h"
+
 namespace {
 
 void ignoreClient(AvahiClient*, AvahiClientState, void*) {}
@@ -70,7 +72,7 @@ bool AvahiTestPublisher::publishWith(const std::function<int(AvahiEntryGroup*)>&
         problem = std::string("publishing: ") + avahi_strerror(avahi_client_errno(client_));
         return false;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
         avahi_threaded_poll_lock(poll_);
         const int state = avahi_entry_group_get_state(group_);

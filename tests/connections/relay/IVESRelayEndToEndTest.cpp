@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kServiceType = "_ivesrelay._tcp";
 
 // Avahi announces a new service after probing, which takes a second or two.
-constexpr std::chrono::seconds kDiscoveryLimit{20};
+constexpr std::chrono::seconds kDiscoveryLimit = kPatience;
 
 // The relay connection finds a relay server through a real avahi-daemon, in a network of its own.
 class IVESRelayEndToEnd : public ConnectionsFixture {
@@ -54,7 +54,7 @@ protected:
     // The number of reports to light 0 once no update is under way (none for a while).
     std::size_t settledReports() {
         std::size_t last = reportsTo(0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             const std::size_t now = reportsTo(0);
@@ -104,7 +104,7 @@ TEST_F(IVESRelayEndToEnd, FindsTheRelayServerThroughAvahiAndFollowsItsMessages) 
     AvahiTestPublisher publisher;
     ASSERT_TRUE(publisher.publish("Relay Test", kServiceType, server->port(), problem)) << problem;
     set->ives().EnableApplicationConnection();
-    ASSERT_TRUE(server->accept(std::chrono::seconds(20))) << "the connection did not find the service";
+    ASSERT_TRUE(server->accept(kPatience)) << "the connection did not find the service";
     ASSERT_TRUE(Eventually([&] { return manager->biVESConnectedNow(); }, kDiscoveryLimit));
 
     // The lights follow a message on the link's own thread, just after it was logged.
@@ -131,7 +131,7 @@ TEST_F(IVESRelayEndToEnd, FindsTheRelayServerThroughAvahiAndFollowsItsMessages) 
     // It comes back, on another port: found again.
     server = std::make_unique<RelayTestServer>();
     ASSERT_TRUE(publisher.publish("Relay Test", kServiceType, server->port(), problem)) << problem;
-    ASSERT_TRUE(server->accept(std::chrono::seconds(20))) << "the service was not found again";
+    ASSERT_TRUE(server->accept(kPatience)) << "the service was not found again";
     ASSERT_TRUE(Eventually([&] { return manager->biVESConnectedNow(); }, kDiscoveryLimit));
     send(*server, R"({"presence":"available"})");
     EXPECT_TRUE(Eventually([&] { return set->ives().ivesCurrentStatus() == "Online"; }));
@@ -233,14 +233,14 @@ TEST_F(IVESRelayEndToEnd, AServiceThatCannotBeResolvedIsTriedAgain) {
             n += line.rfind("Relay discovery: cannot resolve Relay Test", 0) == 0;
         return n;
     };
-    ASSERT_TRUE(Eventually([&] { return failedResolves() >= 2; }, std::chrono::seconds(40)))
+    ASSERT_TRUE(Eventually([&] { return failedResolves() >= 2; }))
         << "resolved " << failedResolves() << " time(s)";
 
     // Once the service can be resolved, a later try links to it.
     RelayTestServer server;
     AvahiTestPublisher publisher;
     ASSERT_TRUE(publisher.publish("Relay Test", kServiceType, server.port(), problem)) << problem;
-    ASSERT_TRUE(server.accept(std::chrono::seconds(40)));
+    ASSERT_TRUE(server.accept(kPatience));
     ASSERT_TRUE(recorder.waitFor(1));
     EXPECT_EQ(recorder.lines()[0], "connected Relay Test");
     client->stop();

@@ -9,7 +9,7 @@
 #include "services/relay/FixedEndpointDiscovery.h"
 #include "support/BinaryPlistBuilder.h"
 #include "support/Eventually.h"
-#include "support/PeakMemory.h"
+#include "support/MemoryBoundedChild.h"
 #include "support/RecordingSystemLog.h"
 #include "support/RelayTestServer.h"
 
@@ -206,12 +206,16 @@ TEST_F(IVESRelay, AHostilePreferenceFileIsRefusedWithItsReasonAndNeverLoggedWhol
     for (const auto& c : cases) {
         std::ofstream(preference, std::ios::binary | std::ios::trunc) << c.bytes;
         log.clear();
-        const PeakMemory memory;
-        service->enableIVESAccess();
-        EXPECT_EQ(service->iVESProtocolIdentifier(), "ivesrelay") << c.name << ": the last good one stays";
-        EXPECT_THAT(log.lines(), Contains(std::string("The relay preference file is not used: ") + c.refusal))
+        const auto outcome = MemoryBoundedChild::run(64, [&] {
+            service->enableIVESAccess();
+            std::string seen = service->iVESProtocolIdentifier().value_or("(none)");
+            for (const auto& line : log.lines()) seen += "\n" + line;
+            return seen;
+        });
+        ASSERT_TRUE(outcome.finished) << c.name << ": " << outcome.text;
+        // The last good identifier stays.
+        EXPECT_EQ(outcome.text, std::string("ivesrelay\nThe relay preference file is not used: ") + c.refusal)
             << c.name;
-        EXPECT_LT(memory.growthMiB(), PeakMemory::budgetMiB(64)) << c.name;
     }
 
     // A good file is read in either format; the log shows its length and first bytes only.

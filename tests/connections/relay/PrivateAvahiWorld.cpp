@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/Patience.h"
+
 extern char** environ;
 
 namespace private_avahi {
@@ -52,7 +54,7 @@ void finish(pid_t& pid) {
 }
 
 bool waitForPath(const char* path, pid_t owner) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
         if (std::filesystem::exists(path)) return true;
         int status = 0;
@@ -84,7 +86,7 @@ bool run(const std::vector<std::string>& args) {
 
 // The daemon's socket appears before it has its name on the bus; a client made in between fails.
 bool waitForDaemonOnBus() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
         AvahiSimplePoll* poll = avahi_simple_poll_new();
         int error = 0;

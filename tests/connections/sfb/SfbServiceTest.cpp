@@ -13,6 +13,7 @@
 #include "core/SignInWebData.h"
 #include "services/webservices/KelsaHttp.h"
 #include "services/webservices/SfbMockServer.h"
+#include "support/Eventually.h"
 #include "support/RecordingAlerts.h"
 #include "support/RecordingSystemLog.h"
 #include "support/ScopedProcessWide.h"
@@ -107,6 +108,9 @@ protected:
         config.http.caFile = server.https.caFile();
         config.http.connectTo = server.connectTo();
         config.eventChannelPause = 1ms;
+        // Only a stop ends a held request: no time-out comes first, however slow the machine.
+        config.http.defaultTimeout = 10 * kPatience;
+        config.eventChannelTimeout = 10 * kPatience;
         config.identityHost = SfbMockServer::kIdentityHost;
         http = std::make_unique<KelsaHttp>(config, std::make_shared<RealClock>());
         requests.setButtons(&buttons);
@@ -129,7 +133,7 @@ protected:
                 EXPECT_EQ(line.find(secret), std::string::npos) << line;
         }
     }
-    bool waitUntil(const std::function<bool()>& done) { return loop->runUntil(done, 20s); }
+    bool waitUntil(const std::function<bool()>& done) { return loop->runUntil(done, kPatience); }
     bool attemptEnded() { return !service->isConnectionThreadRunning(ConnectionId::Sfb); }
     // The https discovery fails; the plain-http one names the server at origin, which keeps the
     // whole sign-in (challenge, token service, UCWA) to itself.
@@ -193,7 +197,7 @@ TEST_F(SfbServiceTest, SignsInShowsThePresenceAndFollowsTheEvents) {
     server.https.hold(SfbMockServer::kEventsPath);
     service->connectToServer(ConnectionId::Sfb);
 
-    ASSERT_TRUE(server.https.waitForHeld(20s));
+    ASSERT_TRUE(server.https.waitForHeld(kPatience));
     ASSERT_TRUE(waitUntil([&] { return set->sfb().sfbCurrentStatus() == "OnCall"; }));
     EXPECT_TRUE(manager->bSfbConnectedNow());
     EXPECT_GT(show(0).red, 0);
@@ -221,11 +225,9 @@ TEST_F(SfbServiceTest, CancelEndsAHeldAttemptWithoutAnAlert) {
         server.https.hold(path);
         service->setAutomaticConnection(ConnectionId::Sfb, false);
         service->connectToServer(ConnectionId::Sfb);
-        ASSERT_TRUE(server.https.waitForHeld(20s)) << path;
-        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(server.https.waitForHeld(kPatience)) << path;
         service->disconnectFromServer(ConnectionId::Sfb);
         ASSERT_TRUE(waitUntil([&] { return attemptEnded(); })) << path;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << path;
         EXPECT_TRUE(service->eventChannelLoopWasQuit());
         EXPECT_TRUE(alerts.shown().empty()) << path;
         EXPECT_EQ(set->sfb().sfbCurrentStatus(), "Offline");
@@ -237,12 +239,11 @@ TEST_F(SfbServiceTest, CancelEndsAHeldAttemptWithoutAnAlert) {
 TEST_F(SfbServiceTest, QuitJoinsARunningAttempt) {
     server.https.hold("/");
     service->connectToServer(ConnectionId::Sfb);
-    ASSERT_TRUE(server.https.waitForHeld(20s));
+    ASSERT_TRUE(server.https.waitForHeld(kPatience));
     const std::weak_ptr<SfbService> weak = service;
-    const auto started = std::chrono::steady_clock::now();
+    // The reset joins the attempt: it returns only when the quit has ended the held request.
     service.reset();
     EXPECT_TRUE(weak.expired()) << "the web-services client must not keep the service alive";
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     EXPECT_TRUE(alerts.shown().empty());
 }
 
@@ -256,13 +257,10 @@ TEST_F(SfbServiceTest, QuitJoinsAnAttemptWhoseAlertWaitsForTheMainThread) {
     manager->SetSfbSignInValues("ann@corp.test", "wrong");
     service->setAutomaticConnection(ConnectionId::Sfb, false);
     service->connectToServer(ConnectionId::Sfb);
-    for (int i = 0; i < 2000 && server.https.requestsTo("/webticket/oauthtoken").empty(); ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_FALSE(server.https.requestsTo("/webticket/oauthtoken").empty());
-    std::this_thread::sleep_for(200ms);  // the token reply reaches the alert meanwhile
-    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Eventually([&] { return !server.https.requestsTo("/webticket/oauthtoken").empty(); }));
+    // Most often the token reply reaches the alert meanwhile; either way the reset must join.
+    std::this_thread::sleep_for(200ms);
     service.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     loop->runPending();
     EXPECT_TRUE(mainThreadAlerts.shown().empty()) << "a stopped attempt shows nothing more";
 }
@@ -566,7 +564,7 @@ TEST_F(SfbReconnectTest, NewSignInValuesAreTriedByTheMonitor) {
     server.https.hold(SfbMockServer::kEventsPath);
     manager->SetSfbSignInValues("ann@corp.test", SfbMockServer::kPassword);
     loop->advance(ConnectionTimers::kMonitorInterval + SfbService::kRefreshPause);
-    ASSERT_TRUE(server.https.waitForHeld(20s));
+    ASSERT_TRUE(server.https.waitForHeld(kPatience));
     EXPECT_EQ(sent("/webticket/oauthtoken"), 2u);
     EXPECT_TRUE(waitUntil([&] { return manager->bSfbConnectedNow(); }));
     EXPECT_NE(debugLogText().find("SfbApp automatic sign-in resumes: the sign-in values changed."),

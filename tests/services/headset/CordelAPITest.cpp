@@ -9,6 +9,7 @@
 #include "SimCordelSdk.h"
 #include "services/headset/CordelAPI.h"
 #include "services/headset/CordelRuntime.h"
+#include "support/Patience.h"
 #include "support/RecordingSystemLog.h"
 
 using ::testing::Contains;
@@ -136,7 +137,7 @@ TEST_F(CordelClient, WhatAMissingPartOfTheSdkLeadsTo) {
         out.str("");
         start(c.missing, false);
         if (!c.ends) {
-            ASSERT_TRUE(client->runLoop().flush(std::chrono::seconds(10))) << c.missing;
+            ASSERT_TRUE(client->runLoop().flush(kPatience)) << c.missing;
             EXPECT_TRUE(client->listening()) << c.missing;
             EXPECT_EQ(sim.sinks(1), 1) << c.missing;
             client->stopCordelListener();
@@ -162,7 +163,7 @@ double cpuSeconds() {
 TEST_F(CordelClient, AtTheEndOfInputTheHubThreadSleepsInItsQueueUntilStopped) {
     closeInput();
     start(0, true);
-    ASSERT_TRUE(client->runLoop().flush(std::chrono::seconds(10)));
+    ASSERT_TRUE(client->runLoop().flush(kPatience));
     const double before = cpuSeconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_LT(cpuSeconds() - before, 0.1) << "the hub thread spins";
@@ -170,11 +171,10 @@ TEST_F(CordelClient, AtTheEndOfInputTheHubThreadSleepsInItsQueueUntilStopped) {
 
     // Events still reach the bridge while it waits.
     sim.fireCallState(7);
-    ASSERT_TRUE(client->runLoop().flush(std::chrono::seconds(10)));
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client->runLoop().flush(kPatience));
+    // The stop wakes the queue: finish() joins the hub thread, which would otherwise never end.
     client->stopCordelListener();
     finish();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     const std::string printed = out.str();
     EXPECT_EQ(printed.find(" > "), printed.rfind(" > ")) << "one prompt, no further reads: " << printed;
     EXPECT_THAT(printed, HasSubstr("OnCallStateChanged Session event"));

@@ -10,7 +10,8 @@
 #include "services/http/HttpClient.h"
 #include "services/http/UrlParts.h"
 #include "support/HttpsMockServer.h"
-#include "support/PeakMemory.h"
+#include "support/MemoryBoundedChild.h"
+#include "support/Patience.h"
 #include "support/StreamedBody.h"
 #include "support/TempFolder.h"
 
@@ -197,18 +198,20 @@ TEST_F(HttpClientTest, AsksForAHostInAnotherScriptByItsAsciiForm) {
 TEST_F(HttpClientTest, AStopEndsAHeldRequestAtOnce) {
     server.hold("/events");
     server.reply("GET", "/events", {});
-    HttpClient client(config());
+    // Only the stop can end the request: its time-out is far away.
+    HttpConfig c = config();
+    c.defaultTimeout = 10 * kPatience;
+    HttpClient client(c);
     std::stop_source stop;
     HttpRequest request = get("https://pool.test/events");
     request.stop = stop.get_token();
     HttpResponse response;
-    const auto started = std::chrono::steady_clock::now();
     std::thread worker([&] { response = client.perform(request); });
-    ASSERT_TRUE(server.waitForHeld(10s));
+    const bool held = server.waitForHeld(kPatience);
     stop.request_stop();
     worker.join();
+    ASSERT_TRUE(held);
     EXPECT_EQ(response.result, HttpResponse::kStopped);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);  // far below the 30 s time-out
 
     // A request whose stop was asked before it started is never sent.
     const auto before = server.requests().size();
@@ -324,24 +327,29 @@ TEST_F(HttpClientTest, BodiesPastTheirLimitAbortTheTransferWithBoundedMemory) {
         {"gzip bomb to a file", "/bomb", 64 << 20, true, HttpResponse::kBodyTooLarge},
     };
     for (const auto& c : cases) {
-        const PeakMemory memory;
         HttpRequest request = get(std::string("https://pool.test") + c.path);
         request.maxBodyBytes = c.limit;
         if (c.toFile) request.sinkFile = folder / "download.bin";
-        const HttpResponse response = client.perform(request);
-        EXPECT_EQ(response.result, c.result) << c.name << ": " << response.error;
-        if (c.result == HttpResponse::kBodyTooLarge) {
-            EXPECT_EQ(response.error,
-                      "the body is larger than " + std::to_string(request.bodyLimit()) + " bytes")
-                << c.name;
-            EXPECT_TRUE(response.body.empty()) << c.name;
+        const std::uint64_t limit = request.bodyLimit();
+        const auto outcome = MemoryBoundedChild::run(48, [&] {
+            const HttpResponse response = client.perform(request);
+            std::string seen = "result " + std::to_string(response.result) + ", body " +
+                               std::to_string(response.body.size());
             if (c.toFile) {
-                EXPECT_LE(std::filesystem::file_size(*request.sinkFile), request.bodyLimit()) << c.name;
+                std::error_code ec;
+                const auto size = std::filesystem::file_size(*request.sinkFile, ec);
+                seen += !ec && size <= limit ? ", file within the limit" : ", no file within the limit";
             }
-        } else if (!c.toFile) {
-            EXPECT_EQ(response.body.size(), HttpRequest::kMaxReplyBytes) << c.name;
-        }
-        EXPECT_LT(memory.growthMiB(), PeakMemory::budgetMiB(48)) << c.name;
+            return response.error.empty() ? seen : seen + ": " + response.error;
+        });
+        ASSERT_TRUE(outcome.finished) << c.name << ": " << outcome.text;
+        const bool tooLarge = c.result == HttpResponse::kBodyTooLarge;
+        const std::uint64_t body = tooLarge || c.toFile ? 0 : limit;
+        EXPECT_EQ(outcome.text,
+                  "result " + std::to_string(c.result) + ", body " + std::to_string(body) +
+                      (c.toFile ? ", file within the limit" : "") +
+                      (tooLarge ? ": the body is larger than " + std::to_string(limit) + " bytes" : ""))
+            << c.name;
     }
 }
 

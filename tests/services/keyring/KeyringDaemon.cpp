@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/Patience.h"
+
 extern char** environ;
 
 namespace {
-
-constexpr auto kStartLimit = std::chrono::seconds(15);
 
 // Polls cond every 50 ms until it holds or the limit passes.
 template <class Cond>
@@ -97,7 +97,7 @@ bool KeyringDaemon::start(bool withLoginKeyring) {
     // The unlock password, as a login would hand it over.
     if (withLoginKeyring) (void)!::write(in[1], "pw", 2);
     ::close(in[1]);
-    if (!waitFor(serviceOwned, kStartLimit)) {
+    if (!waitFor(serviceOwned, kPatience)) {
         stop();
         problem_ = "gnome-keyring-daemon did not take the Secret Service's name";
         return false;
@@ -112,7 +112,7 @@ void KeyringDaemon::stop() {
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
-    waitFor([] { return !serviceOwned(); }, std::chrono::seconds(5));
+    waitFor([] { return !serviceOwned(); }, kPatience);
 }
 
 void KeyringDaemon::freeze(bool frozen) {

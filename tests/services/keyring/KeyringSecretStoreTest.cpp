@@ -18,6 +18,8 @@
 #include "core/VirtualClock.h"
 #include "services/keyring/KeyringSecretStore.h"
 #include "services/keyring/SecretStoreChoice.h"
+#include "support/DebugLogText.h"
+#include "support/Patience.h"
 #include "support/RecordingAlerts.h"
 #include "support/ScopedProcessWide.h"
 #include "support/TempFolder.h"
@@ -26,6 +28,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// How long a store waits for a keyring the test has frozen. Every wait for a keyring that answers
+// has kPatience instead; this one is waited out in full, so it stays short, yet far above what a
+// keyring that answers needs on a loaded machine.
+constexpr std::chrono::milliseconds kGiveUpBound = 10s;
 
 std::string readText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -42,15 +49,17 @@ protected:
     }
     std::shared_ptr<KeyringSecretStore> openStore() {
         std::string problem;
-        auto store = KeyringSecretStore::open(&problem);
+        KeyringSecretStore::Options options;
+        options.bound = kPatience;
+        auto store = KeyringSecretStore::open(&problem, options);
         EXPECT_TRUE(store) << problem;
         return store;
     }
 
     // The application's store, whose alerts wait for the main loop.
-    std::shared_ptr<SecretStore> chooseStore() {
-        return chooseSecretStore(alerts, loop,
-                                 [](std::string_view key) { return "text of " + std::string(key); });
+    std::shared_ptr<SecretStore> chooseStore(std::chrono::milliseconds answerBound = kPatience) {
+        return chooseSecretStore(
+            alerts, loop, [](std::string_view key) { return "text of " + std::string(key); }, answerBound);
     }
 
     // A settings file holding an encrypted Skype for Business record and a Teams refresh token in
@@ -209,8 +218,7 @@ TEST_F(Keyring, AKeyringThatNeverAnswersCountsAsNoneAfterTheBoundAndTheRecordWai
     const fs::path file = folder / "settings.json";
     const std::string record = writeOldRecord(file);
 
-    const auto begin = std::chrono::steady_clock::now();
-    auto chosen = chooseStore();
+    auto chosen = chooseStore(KeyringSecretStore::kAnswerBound);
     ScopedProcessWide<SecretStore> installed(chosen);
     ConfigurationSettings settings(file);
     ManageConnections manager(settings);
@@ -218,8 +226,10 @@ TEST_F(Keyring, AKeyringThatNeverAnswersCountsAsNoneAfterTheBoundAndTheRecordWai
     manager.setOldRecordNotice(
         [&left](const std::vector<std::string>& keys, const fs::path&) { left = keys; });
     manager.Initialize();
-    // Well short of a D-Bus time-out (25 s), let alone a prompt that never comes.
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 2 * KeyringSecretStore::kAnswerBound);
+    // The bound ended the wait, not a D-Bus time-out (25 s), let alone a prompt that never comes.
+    EXPECT_NE(DebugLogMessages(sharedDebugLog().logFile())
+                  .find("SecretStore: no keyring (the keyring did not answer within 5000 ms)"),
+              std::string::npos);
 
     EXPECT_EQ(TeamsService::moveStoredRefreshToken(settings, *chosen), "refresh-old");
 
@@ -244,7 +254,7 @@ TEST_F(Keyring, AKeyringThatStopsAnsweringIsGivenUpOnceAndValuesLastTheRun) {
     int told = 0;
     KeyringSecretStore::Options options;
     options.noAnswer = [&told] { ++told; };
-    options.bound = 300ms;
+    options.bound = kGiveUpBound;
     std::string problem;
     auto store = KeyringSecretStore::open(&problem, options);
     ASSERT_TRUE(store) << problem;
@@ -274,7 +284,7 @@ TEST_F(Keyring, ATeamsTokenWaitsInTheSettingsWhileTheKeyringDoesNotAnswer) {
     const fs::path file = folder / "settings.json";
     writeText(file, R"({"RefreshToken_Teams": "refresh-old", "ZoomIndex": "5"})");
     KeyringSecretStore::Options options;
-    options.bound = 300ms;
+    options.bound = kGiveUpBound;
     std::string problem;
     auto store = KeyringSecretStore::open(&problem, options);
     ASSERT_TRUE(store) << problem;

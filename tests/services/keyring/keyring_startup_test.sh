@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the built program under Xvfb on a private session bus where the Secret Service's name is
-# held by a provider that never answers (a keyring waiting on a prompt nobody sees): a window must
-# show within the keyring's bound, the user is told once (one alert more than a start without any
+# held by a provider that never answers (a keyring waiting on a prompt nobody sees): start-up goes
+# on after the keyring's bound, the user is told once (one alert more than a start without any
 # keyring), and SIGTERM still quits.
 #   keyring_startup_test.sh PROGRAM SILENT_SERVICE
 set -euo pipefail
@@ -28,15 +28,16 @@ alerts() {
   echo "$n"
 }
 
-# The alerts once start-up has told all it tells: the count has not changed for 3 s (30 s at most;
-# a loaded machine may show an alert well after the window).
+# The alerts once start-up has told all it tells: after the store for sign-in values was chosen
+# (the alert about it is posted then), the count has not changed for 5 s.
 settled_alerts() {
   local n last=-1 same=0
-  for _ in $(seq 60); do
+  for _ in $(seq "$patience_polls"); do grep -q 'SecretStore: ' "$log" 2>/dev/null && break; sleep 0.1; done
+  for _ in $(seq "$patience_polls"); do
     n=$(alerts)
     if [ "$n" = "$last" ]; then same=$((same + 1)); else same=0; last=$n; fi
-    [ "$same" -ge 6 ] && break
-    sleep 0.5
+    [ "$same" -ge 50 ] && break
+    sleep 0.1
   done
   echo "$last"
 }
@@ -50,13 +51,13 @@ start() {
     --print-address=3 3>"$work/bus" 2>/dev/null &
   bus=$!
   pids+=($bus)
-  for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.1; done
+  for _ in $(seq "$patience_polls"); do [ -s "$work/bus" ] && break; sleep 0.1; done
   [ -s "$work/bus" ] || fail "$label: the private session bus did not start"
   if [ "$with_silent" = yes ]; then
     rm -f "$work/silent"
     DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus") "$silent" >"$work/silent" &
     pids+=($!)
-    for _ in $(seq 100); do grep -q ready "$work/silent" 2>/dev/null && break; sleep 0.1; done
+    for _ in $(seq "$patience_polls"); do grep -q ready "$work/silent" 2>/dev/null && break; sleep 0.1; done
     grep -q ready "$work/silent" || fail "$label: the silent Secret Service did not take the name"
   fi
   started=$(date +%s%N)
@@ -64,13 +65,13 @@ start() {
   app=$!
   pids+=($app)
   local shown=0
-  for _ in $(seq 300); do
+  for _ in $(seq "$patience_polls"); do
     shown=$(viewable)
     [ "$shown" -ge 1 ] && break
     sleep 0.1
   done
   shown_ms=$((($(date +%s%N) - started) / 1000000))
-  [ "$shown" -ge 1 ] || { cat "$work/out.$label"; fail "$label: no window within 30 s"; }
+  [ "$shown" -ge 1 ] || { cat "$work/out.$label"; fail "$label: no window"; }
   shown_alerts=$(settled_alerts)
   echo "$label: a window showed after $shown_ms ms; alerts: $shown_alerts"
   kill -TERM "$app"
@@ -81,9 +82,9 @@ start() {
 start no-keyring no
 baseline_alerts=$shown_alerts
 start silent-keyring yes
-# The keyring's bound is 5 s; a D-Bus call left to its own time-out waits 25 s.
-[ "$shown_ms" -lt 15000 ] || fail "start-up waited on the keyring ($shown_ms ms)"
-grep -q 'SecretStore: no keyring (the keyring did not answer' "$log" || fail "the debug log does not say why"
+# The keyring's bound (5 s) ended the wait, not a D-Bus time-out (25 s), which says otherwise.
+grep -q 'SecretStore: no keyring (the keyring did not answer within 5000 ms' "$log" ||
+  fail "start-up did not give up on the keyring after its bound; the debug log does not say so"
 [ "$shown_alerts" -eq $((baseline_alerts + 1)) ] ||
   fail "expected one alert more than without a keyring: $shown_alerts against $baseline_alerts"
 echo "start-up went on without the keyring and told the user once"

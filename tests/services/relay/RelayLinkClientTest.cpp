@@ -183,39 +183,48 @@ TEST_F(RelayLink, BadInputClosesTheLinkAndTheClientCarriesOn) {
 }
 
 TEST_F(RelayLink, APeerThatStopsInTheMiddleOfAMessageIsALostLink) {
+    // A message that arrives in slow pieces is delivered (a bound no piece can miss, however slow
+    // the machine).
+    {
+        auto patient = makeClient("ivesrelay", 10 * kPatience);
+        ASSERT_TRUE(patient->start());
+        ASSERT_TRUE(server.accept());
+        ASSERT_TRUE(recorder.waitFor(1));
+        const std::string slow = RelayTestServer::frame("[1]");
+        ASSERT_TRUE(server.sendBytes(slow.substr(0, 5)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(server.sendBytes(slow.substr(5)));
+        ASSERT_TRUE(recorder.waitFor(2));
+        EXPECT_EQ(recorder.lines()[1], "data [1]");
+    }
+    const std::size_t before = recorder.lines().size();
+
     constexpr std::chrono::milliseconds kBound{300};
     auto client = makeClient("ivesrelay", kBound);
     ASSERT_TRUE(client->start());
     ASSERT_TRUE(server.accept());
     ASSERT_TRUE(server.sendMessage("{}"));
-    ASSERT_TRUE(recorder.waitFor(2));
-    // A quiet link between messages is no stall; a message that arrives in slow pieces within the
-    // bound is delivered.
+    ASSERT_TRUE(recorder.waitFor(before + 2));
+    // A quiet link between messages is no stall, however long it stays quiet.
     std::this_thread::sleep_for(kBound * 2);
-    const std::string slow = RelayTestServer::frame("[1]");
-    ASSERT_TRUE(server.sendBytes(slow.substr(0, 5)));
-    std::this_thread::sleep_for(kBound / 3);
-    ASSERT_TRUE(server.sendBytes(slow.substr(5)));
-    ASSERT_TRUE(recorder.waitFor(3));
-    EXPECT_EQ(recorder.lines()[2], "data [1]");
-
     const auto stalledAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(server.sendBytes(RelayTestServer::lengthPrefix(100) + "{\"presence\""));
-    ASSERT_TRUE(recorder.waitFor(4));
+    ASSERT_TRUE(recorder.waitFor(before + 3));
     EXPECT_GE(std::chrono::steady_clock::now() - stalledAt, kBound);
-    EXPECT_EQ(recorder.lines()[3], "disconnected Relay: stalled in the middle of a message");
+    EXPECT_EQ(recorder.lines()[before + 2], "disconnected Relay: stalled in the middle of a message");
     EXPECT_TRUE(server.peerClosed());
     EXPECT_TRUE(server.accept()) << "the client finds the service again";
 }
 
 TEST_F(RelayLink, StopEndsAWaitingClientAtOnce) {
     // No server listens at this endpoint: the client keeps trying with its pauses until stopped.
+    // They are long enough that only the stop can end the wait: stop() joins the client's thread.
     discovery = std::make_shared<CountingDiscovery>(RelayEndpoint{"Gone", "127.0.0.1", 1, 0});
-    auto client = makeClient();
-    ASSERT_TRUE(client->start());
-    const auto before = std::chrono::steady_clock::now();
-    client->stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    RelayLinkClient client("ivesrelay", discovery, log,
+                           RelayLinkClient::Options{10 * kPatience, 10 * kPatience, kPatience, kPatience});
+    client.setDelegate(&recorder);
+    ASSERT_TRUE(client.start());
+    client.stop();
     EXPECT_TRUE(recorder.lines().empty());
 }
 

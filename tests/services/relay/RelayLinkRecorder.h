@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "services/relay/RelayLinkClient.h"
+#include "support/Patience.h"
 
 // Keeps every notification of a relay link as one line: "connected NAME", "data TEXT",
 // "disconnected NAME: REASON".
@@ -23,7 +24,7 @@ public:
     }
 
     // Waits until at least `count` lines are in; false after the time.
-    bool waitFor(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    bool waitFor(std::size_t count, std::chrono::milliseconds timeout = kPatience) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] { return lines_.size() >= count; });
     }

@@ -11,6 +11,7 @@
 #include "services/teams/TeamsHttp.h"
 #include "services/teams/TeamsTokenClient.h"
 #include "support/HttpsMockServer.h"
+#include "support/Patience.h"
 
 namespace {
 
@@ -200,18 +201,20 @@ TEST_F(TeamsClients, PresenceReplies) {
 
 TEST_F(TeamsClients, AStopEndsATransferAtOnce) {
     mock.hold(kTokenPath);
-    TeamsTokenClient client(http, config);
+    // Only the stop can end the held request: its time-out is far away.
+    TeamsTokenClient client(http, config, 10 * kPatience);
     std::stop_source stop;
+    bool held = false;
     std::thread stopper([&] {
-        if (mock.waitForHeld(5s)) stop.request_stop();
+        held = mock.waitForHeld(kPatience);
+        stop.request_stop();
     });
-    const auto start = std::chrono::steady_clock::now();
     const TokenReply reply = client.GetBearerTokenUsingRefreshToken("R0", stop.get_token());
-    const auto took = std::chrono::steady_clock::now() - start;
     stopper.join();
     mock.release();
+    EXPECT_TRUE(held);
     EXPECT_EQ(reply.outcome, TokenReply::Outcome::Failed);
-    EXPECT_LT(took, 5s) << "the stop did not end the held request";
+    EXPECT_EQ(reply.error, "stopped");
 }
 
 TEST_F(TeamsClients, PlainHttpOffLoopbackIsRefusedUnsent) {

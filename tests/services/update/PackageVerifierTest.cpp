@@ -9,6 +9,7 @@
 #include "services/update/BoundedCommand.h"
 #include "services/update/PackageVerifier.h"
 #include "support/DebianPackage.h"
+#include "support/Patience.h"
 #include "support/TempFolder.h"
 #include "support/TestSigningKey.h"
 
@@ -89,7 +90,7 @@ TEST_F(PackageVerifierTest, APackageInPlaceIsCheckedByNameContentAndSignature) {
 }
 
 TEST(BoundedCommandTest, TheRunIsBoundedInTimeAndOutput) {
-    const auto hung = BoundedCommand::run("/bin/sleep", {"30"}, std::chrono::milliseconds(200), 16);
+    const auto hung = BoundedCommand::run("/bin/sleep", {"3600"}, std::chrono::milliseconds(200), 16);
     EXPECT_TRUE(hung.timedOut);
     EXPECT_EQ(hung.exitCode, -1);
 
@@ -100,17 +101,16 @@ TEST(BoundedCommandTest, TheRunIsBoundedInTimeAndOutput) {
     EXPECT_TRUE(stopped.stopped);
 
     // Arguments are passed as they are, never read by a shell.
-    const auto echoed =
-        BoundedCommand::run("/bin/echo", {"a;b", "$(id)", "0123456789"}, std::chrono::seconds(10), 12);
+    const auto echoed = BoundedCommand::run("/bin/echo", {"a;b", "$(id)", "0123456789"}, kPatience, 12);
     EXPECT_EQ(echoed.exitCode, 0);
     EXPECT_EQ(echoed.output, "a;b $(id) 01");
 
-    const auto chatty = BoundedCommand::run("/bin/sh", {"-c", "head -c 1000000 /dev/zero; exit 3"},
-                                            std::chrono::seconds(10), 10);
+    const auto chatty =
+        BoundedCommand::run("/bin/sh", {"-c", "head -c 1000000 /dev/zero; exit 3"}, kPatience, 10);
     EXPECT_EQ(chatty.exitCode, 3);
     EXPECT_EQ(chatty.output.size(), 10u);
 
-    const auto missing = BoundedCommand::run("/nonexistent/gpgv", {}, std::chrono::seconds(1), 10);
+    const auto missing = BoundedCommand::run("/nonexistent/gpgv", {}, kPatience, 10);
     EXPECT_EQ(missing.exitCode, -1);
     EXPECT_THAT(missing.startError, HasSubstr("/nonexistent/gpgv"));
 }

@@ -22,6 +22,7 @@
 #include "support/DebianPackage.h"
 #include "support/DebugLogText.h"
 #include "support/HttpsMockServer.h"
+#include "support/Patience.h"
 #include "support/RecordingSystemLog.h"
 #include "support/TempFolder.h"
 #include "support/TestSigningKey.h"
@@ -86,7 +87,7 @@ protected:
             answer.set_value(std::move(data));
         });
         auto future = answer.get_future();
-        EXPECT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_EQ(future.wait_for(kPatience), std::future_status::ready);
         return future.get();
     }
 
@@ -100,7 +101,7 @@ protected:
     }
     Download download(UpdateFeedClient& feed, const std::string& name) {
         auto future = startDownload(feed, name);
-        EXPECT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_EQ(future.wait_for(kPatience), std::future_status::ready);
         return future.get();
     }
 
@@ -382,7 +383,7 @@ TEST_F(UpdateFeedClientTest, QuitDuringADownloadLeavesNoPartialFile) {
     server.hold("/orvent/OrventConnect/x.deb");
     auto feed = client();
     auto answer = startDownload(*feed, "x.deb");
-    ASSERT_TRUE(server.waitForHeld(std::chrono::seconds(20)));
+    ASSERT_TRUE(server.waitForHeld(kPatience));
     EXPECT_EQ(filesIn(updates).size(), 1u);  // the file it streams into
     feed.reset();
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);

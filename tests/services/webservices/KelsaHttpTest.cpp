@@ -10,7 +10,8 @@
 #include "core/VirtualClock.h"
 #include "services/webservices/KelsaHttp.h"
 #include "services/webservices/SfbMockServer.h"
-#include "support/PeakMemory.h"
+#include "support/Eventually.h"
+#include "support/MemoryBoundedChild.h"
 #include "support/RecordingSystemLog.h"
 #include "support/ScopedProcessWide.h"
 #include "support/StreamedBody.h"
@@ -67,7 +68,8 @@ protected:
         WebServicesConfig config;
         config.http.caFile = server.https.caFile();
         config.http.connectTo = server.connectTo();
-        config.eventChannelTimeout = 300ms;
+        // A request that ends in its own error must never meet the time-out, which asks again.
+        config.eventChannelTimeout = 10 * kPatience;
         config.maxUnusableEventAnswers = 3;
         config.identityHost = SfbMockServer::kIdentityHost;
         http = std::make_unique<KelsaHttp>(config, clock);
@@ -548,19 +550,24 @@ TEST_F(KelsaHttpTest, EventChannelEndsOnlyWhenTheChannelIsGone) {
     http->httpGet_EventChannels(eventsUrl + "?ack=7", presenceUrl, token, "BearerCwt");
     EXPECT_EQ(server.https.requestsTo(SfbMockServer::kPresencePath).size(), presenceReads);
 
+    WebServicesConfig config = http->config();
+    config.eventChannelTimeout = 300ms;
+    KelsaHttp impatient(config, clock);
+    impatient.setListener(listener);
+    impatient.beginAttempt(stop.get_token(), "corp.test");
     server.https.hold(SfbMockServer::kEventsPath);
     const auto asked = server.https.requestsTo(SfbMockServer::kEventsPath).size();
     std::thread loop(
-        [&] { http->httpGet_EventChannels(eventsUrl + "?ack=9", presenceUrl, token, "BearerCwt"); });
-    for (int i = 0; i < 500 && server.https.requestsTo(SfbMockServer::kEventsPath).size() < asked + 2; ++i)
-        std::this_thread::sleep_for(10ms);
-    http->abortEventChannelConnection();
+        [&] { impatient.httpGet_EventChannels(eventsUrl + "?ack=9", presenceUrl, token, "BearerCwt"); });
+    const bool askedAgain =
+        Eventually([&] { return server.https.requestsTo(SfbMockServer::kEventsPath).size() >= asked + 2; });
+    impatient.abortEventChannelConnection();
     loop.join();
     server.https.release();
+    ASSERT_TRUE(askedAgain);
     const auto all = server.https.requestsTo(SfbMockServer::kEventsPath);
-    ASSERT_GE(all.size(), asked + 2);
     EXPECT_EQ(all[asked].target, all[asked + 1].target);
-    EXPECT_TRUE(http->bEventChannelLoopWasQuit());
+    EXPECT_TRUE(impatient.bEventChannelLoopWasQuit());
 }
 
 TEST_F(KelsaHttpTest, HostileRepliesEndInACleanErrorWithBoundedMemory) {
@@ -591,30 +598,39 @@ TEST_F(KelsaHttpTest, HostileRepliesEndInACleanErrorWithBoundedMemory) {
         {"gzip bomb", [&] { return StreamedZeros(kGiB, true); }},
         {"1.5 GB plain body", [&] { return StreamedZeros(3 * kGiB / 2, false); }},
     };
-    const auto logBefore = std::filesystem::file_size(sharedDebugLog().logFile());
+    // Only the lines the client writes here reach this log.
+    TempFolder logs;
+    const auto testLog = std::make_shared<DebugLog>(logs.path());
+    ScopedProcessWide<DebugLog> installedLog{testLog};
     for (const auto& r : replies) {
-        const PeakMemory memory;
-        const auto before = listener->calls().size();
         answer(SfbMockServer::kPresencePath, r.reply);
-        EXPECT_EQ(http->httpGet_MyPresence(presenceUrl, token, "BearerCwt"), std::nullopt) << r.what;
-
         answer(SfbMockServer::kEventsPath, r.reply);
-        http->httpGet_EventChannels(eventsUrl, presenceUrl, token, "BearerCwt");
-        EXPECT_TRUE(http->bEventChannelLoopWasQuit()) << r.what;
-
         answer("/", r.reply);
-        EXPECT_FALSE(http->httpGet_StartAutomaticDiscovery("corp.test", 1, 1).bAutodiscoverySuccess)
+        const auto outcome = MemoryBoundedChild::run(64, [&] {
+            const auto before = listener->calls().size();
+            std::string seen =
+                http->httpGet_MyPresence(presenceUrl, token, "BearerCwt") ? "presence" : "none";
+            http->httpGet_EventChannels(eventsUrl, presenceUrl, token, "BearerCwt");
+            seen += http->bEventChannelLoopWasQuit() ? ", loop quit" : ", loop on";
+            const bool found = http->httpGet_StartAutomaticDiscovery("corp.test", 1, 1).bAutodiscoverySuccess;
+            seen += found ? ", discovered" : ", not discovered";
+            const auto calls = listener->calls();
+            for (auto call = calls.begin() + static_cast<std::ptrdiff_t>(before); call != calls.end(); ++call)
+                seen += ", " + *call;
+            return seen;
+        });
+        ASSERT_TRUE(outcome.finished) << r.what << ": " << outcome.text;
+        // Only the lost channel is reported.
+        EXPECT_EQ(outcome.text, "none, loop quit, not discovered, busy:0, user:Offline, map, connected:0")
             << r.what;
-        const auto calls = listener->calls();
-        EXPECT_EQ(std::vector<std::string>(calls.begin() + before, calls.end()),
-                  (std::vector<std::string>{"busy:0", "user:Offline", "map", "connected:0"}))
-            << r.what << ": only the lost channel is reported";
-        EXPECT_LT(memory.growthMiB(), PeakMemory::budgetMiB(64)) << r.what;
     }
     server.https.reply("GET", "/", {200, {}, deepXml, "application/xml"});
     EXPECT_FALSE(http->httpGet_StartAutomaticDiscovery("corp.test", 1, 1).bAutodiscoverySuccess);
     // Each reply reached the log as its length and a short prefix at most.
-    EXPECT_LT(std::filesystem::file_size(sharedDebugLog().logFile()) - logBefore, 64u * 1024u);
+    const std::string log = readFile(testLog->logFile());
+    EXPECT_LT(log.size(), 64u * 1024u);
+    EXPECT_NE(log.find("KelsaHttp"), std::string::npos);
+    for (const std::string& secret : SfbMockServer::secrets()) EXPECT_EQ(log.find(secret), std::string::npos);
 }
 
 TEST_F(KelsaHttpTest, AStopEndsAHeldRequestAndTheLoop) {
@@ -625,7 +641,7 @@ TEST_F(KelsaHttpTest, AStopEndsAHeldRequestAndTheLoop) {
                                     std::string("https://webpool.corp.test") + SfbMockServer::kPresencePath,
                                     token, "BearerCwt");
     });
-    ASSERT_TRUE(server.https.waitForHeld(10s));
+    ASSERT_TRUE(server.https.waitForHeld(kPatience));
     const auto before = listener->calls().size();
     stop.request_stop();
     loop.join();
