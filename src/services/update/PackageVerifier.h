@@ -33,7 +33,8 @@ public:
     // A regular, non-empty file within the size limit that is an ar archive whose first member is
     // "debian-binary".
     std::optional<std::string> contentRefusal(const std::filesystem::path& package) const;
-    // gpgv finds a good signature by a key of the keyring in signature, made over package.
+    // gpgv finds a good signature over package by a key of the keyring, and nothing doubtful: no
+    // revoked or expired key, no expired or revoked signature, no other signature that fails.
     std::optional<std::string> signatureRefusal(const std::filesystem::path& package,
                                                 const std::filesystem::path& signature,
                                                 std::stop_token stop = {}) const;
