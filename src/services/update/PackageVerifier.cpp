@@ -102,15 +102,24 @@ std::optional<std::string> PackageVerifier::contentRefusal(const fs::path& packa
     return std::nullopt;
 }
 
-std::optional<std::string> PackageVerifier::signatureRefusal(const fs::path& package,
-                                                             const fs::path& signature,
-                                                             std::stop_token stop) const {
+std::optional<std::string> PackageVerifier::toolRefusal() const {
     std::error_code ec;
     if (!fs::is_regular_file(config_.keyring, ec))
         return "the update keyring " + config_.keyring.string() + " is missing";
-    if (!fs::is_regular_file(signature, ec)) return "the package has no signature";
+    if (::access(config_.gpgv.c_str(), X_OK) != 0)
+        return "the signature cannot be checked: " + config_.gpgv.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+}
+
+std::optional<PackageVerifier::SignatureRefusal> PackageVerifier::checkSignature(const fs::path& package,
+                                                                                 const fs::path& signature,
+                                                                                 std::stop_token stop) const {
+    if (auto why = toolRefusal()) return SignatureRefusal{*why};
+    std::error_code ec;
+    if (!fs::is_regular_file(signature, ec)) return SignatureRefusal{"the package has no signature"};
     const std::uintmax_t size = fs::file_size(signature, ec);
-    if (ec || size == 0 || size > kMaxSignatureBytes) return "the signature file is not a signature";
+    if (ec || size == 0 || size > kMaxSignatureBytes)
+        return SignatureRefusal{"the signature file is not a signature"};
 
     // Only the given keyring counts (gpgv then ignores the user's own); the status lines on
     // standard output are gpgv's machine-readable verdict.
@@ -119,16 +128,26 @@ std::optional<std::string> PackageVerifier::signatureRefusal(const fs::path& pac
                             {"--status-fd", "1", "--keyring", fs::absolute(config_.keyring, ec).string(),
                              "--", fs::absolute(signature, ec).string(), fs::absolute(package, ec).string()},
                             config_.verifyTimeout, kMaxStatusBytes, stop);
-    if (!run.startError.empty()) return "the signature cannot be checked: " + run.startError;
-    if (run.stopped) return "the signature check was stopped";
-    if (run.timedOut) return "the signature check took too long";
+    if (!run.startError.empty())
+        return SignatureRefusal{"the signature cannot be checked: " + run.startError, false};
+    if (run.stopped) return SignatureRefusal{"the signature check was stopped", false};
+    if (run.timedOut) return SignatureRefusal{"the signature check took too long", false};
     // gpgv exits 0 and says VALIDSIG for a revoked or expired key too: every doubtful status
     // refuses, whatever else it printed (a file may hold several signatures).
     for (const auto& [status, why] : kDoubtfulStatuses)
-        if (HasStatus(run.output, status)) return std::string(why);
+        if (HasStatus(run.output, status)) return SignatureRefusal{std::string(why)};
     if (run.exitCode == 0 && HasStatus(run.output, "GOODSIG") && HasStatus(run.output, "VALIDSIG"))
         return std::nullopt;
-    return "the signature was not verified (gpgv exit " + std::to_string(run.exitCode) + ")";
+    return SignatureRefusal{"the signature was not verified (gpgv exit " + std::to_string(run.exitCode) +
+                            ")"};
+}
+
+std::optional<std::string> PackageVerifier::signatureRefusal(const fs::path& package,
+                                                             const fs::path& signature,
+                                                             std::stop_token stop) const {
+    std::optional<SignatureRefusal> refused = checkSignature(package, signature, stop);
+    if (!refused) return std::nullopt;
+    return std::move(refused->why);
 }
 
 std::optional<std::string> PackageVerifier::refusal(const fs::path& package, std::stop_token stop) const {
