@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <atomic>
 #include <fstream>
 #include <memory>
@@ -17,11 +19,13 @@
 #include "app/UpdateWindows.h"
 #include "core/DebugLog.h"
 #include "core/SystemLog.h"
+#include "services/update/PackageVerifier.h"
 #include "services/update/UpdateFeedClient.h"
 #include "services/update/UpdatesFolder.h"
 #include "support/DebianPackage.h"
 #include "support/HttpsMockServer.h"
 #include "support/RecordingAlerts.h"
+#include "support/RecordingUrlOpener.h"
 #include "support/ScopedProcessWide.h"
 #include "support/TempFolder.h"
 #include "support/TestSigningKey.h"
@@ -83,8 +87,12 @@ TEST_F(UpdateStartUpTest, ANewerVersionIsDownloadedAndOfferedAtStartUp) {
     UpdateWindows::addHooks(hooks, updateWindows);
     installController(hooks);
     const Localize localize = [this](std::string_view key) { return localizer.localizedString(key); };
+    const PackageVerifier verifier(config.package);
     updateWindows = std::make_unique<UpdateWindows>(
-        UpdateWindows::World{*settings, alerts, localize, [this] { ++quits; }});
+        UpdateWindows::World{*settings, alerts, *loop, localize, [this] { ++quits; },
+                             [&verifier](const std::filesystem::path& p, std::stop_token stop) {
+                                 return verifier.refusal(p, stop);
+                             }});
     launchDelegate(ControllerHooks(*ui));
 
     ASSERT_TRUE(
@@ -98,6 +106,15 @@ TEST_F(UpdateStartUpTest, ANewerVersionIsDownloadedAndOfferedAtStartUp) {
     const std::filesystem::path file = UpdatesFolder::defaultFolder() / package;
     EXPECT_EQ(Read(file), bytes);
     EXPECT_EQ(settings->ReadSettings_ConfigureOptionsLastUpdateCheckDate().has_value(), true);
+
+    // Install checks it again with gpgv beside the window, then hands it over.
+    const auto opener = std::make_shared<RecordingUrlOpener>();
+    const ScopedProcessWide<UrlOpener> openerScope(opener);
+    QTest::mouseClick(dialog.installButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog.checkingLabel()->text().toStdString(), "Checking the update before it is installed…");
+    EXPECT_FALSE(dialog.installButton()->isEnabled());
+    ASSERT_TRUE(loop->runUntil([&] { return quits == 1; }, std::chrono::seconds(20)));
+    EXPECT_THAT(opener->files(), ::testing::ElementsAre(file));
 }
 
 // Forwards to the feed a case chooses, so one controller meets several servers.
