@@ -50,6 +50,23 @@ protected:
         updateWindows.reset();
     }
 
+    // The feed client's settings for the mock server, checking packages against keyring.
+    UpdateFeedClient::Config feedConfig(const std::filesystem::path& keyring) const {
+        UpdateFeedClient::Config config;
+        config.baseUrl = server.origin("updates.test");
+        config.runningVersion = std::string(BuildInfo::kVersion);
+        config.http.caFile = server.caFile();
+        config.http.connectTo = server.connectTo();
+        config.package.keyring = keyring;
+        return config;
+    }
+    // Serves bytes as the package of that name, with signature beside it.
+    void servePackage(const std::string& package, const std::string& bytes, const std::string& signature) {
+        server.reply("GET", "/orvent/OrventConnect/" + package, {200, {}, bytes, "application/octet-stream"});
+        server.reply("GET", "/orvent/OrventConnect/" + package + ".sig",
+                     {200, {}, signature, "application/octet-stream"});
+    }
+
     HttpsMockServer server{{"updates.test"}};
     TempFolder keyFolder;
     TestSigningKey key{keyFolder.path()};
@@ -69,16 +86,9 @@ TEST_F(UpdateStartUpTest, ANewerVersionIsDownloadedAndOfferedAtStartUp) {
                   R"({"version":"99.0.0","packageName":")" + package +
                       R"(","releaseNotes":"<html><body><p>Brighter lights</p></body></html>"})",
                   "application/json"});
-    server.reply("GET", "/orvent/OrventConnect/" + package, {200, {}, bytes, "application/octet-stream"});
-    server.reply("GET", "/orvent/OrventConnect/" + package + ".sig",
-                 {200, {}, key.signatureOf(bytes), "application/octet-stream"});
+    servePackage(package, bytes, key.signatureOf(bytes));
 
-    UpdateFeedClient::Config config;
-    config.baseUrl = server.origin("updates.test");
-    config.runningVersion = std::string(BuildInfo::kVersion);
-    config.http.caFile = server.caFile();
-    config.http.connectTo = server.connectTo();
-    config.package.keyring = key.keyring();
+    const UpdateFeedClient::Config config = feedConfig(key.keyring());
     feed = std::make_unique<UpdateFeedClient>(config, sharedDebugLog(), systemLog);
     updateFeed = feed.get();
 
@@ -170,11 +180,7 @@ TEST_F(UpdateStartUpTest, AFailedCheckFromTheMenuSaysWhyAndIsNotTheDaysCheck) {
         server.reply("GET", "/orvent/OrventConnect/" + package, c.packageAnswer);
         server.reply("GET", "/orvent/OrventConnect/" + package + ".sig",
                      {200, {}, "signature", "application/octet-stream"});
-        UpdateFeedClient::Config config;
-        config.baseUrl = server.origin("updates.test");
-        config.runningVersion = std::string(BuildInfo::kVersion);
-        config.http.caFile = server.caFile();
-        config.package.keyring = key.keyring();
+        UpdateFeedClient::Config config = feedConfig(key.keyring());
         // Port 1 on this machine: nobody listens there.
         config.http.connectTo =
             c.reachable ? server.connectTo() : std::vector<std::string>{"updates.test:443:127.0.0.1:1"};
@@ -242,18 +248,10 @@ TEST_F(UpdateStartUpTest, AVersionRefusedForItsSignatureIsNotFetchedAgainUntilAn
              R"({"version":")" + version + R"(","packageName":")" + package + R"(","releaseNotes":""})",
              "application/json"});
         const std::string bytes = DebianPackage(version);
-        server.reply("GET", "/orvent/OrventConnect/" + package, {200, {}, bytes, "application/octet-stream"});
-        server.reply("GET", "/orvent/OrventConnect/" + package + ".sig",
-                     {200, {}, revoked.signatureOf(bytes), "application/octet-stream"});
+        servePackage(package, bytes, revoked.signatureOf(bytes));
         return "/orvent/OrventConnect/" + package;
     };
-    UpdateFeedClient::Config config;
-    config.baseUrl = server.origin("updates.test");
-    config.runningVersion = std::string(BuildInfo::kVersion);
-    config.http.caFile = server.caFile();
-    config.http.connectTo = server.connectTo();
-    config.package.keyring = revoked.keyring();
-    feed = std::make_unique<UpdateFeedClient>(config, sharedDebugLog(), systemLog);
+    feed = std::make_unique<UpdateFeedClient>(feedConfig(revoked.keyring()), sharedDebugLog(), systemLog);
     SettlingFeed settling(*feed);
     updateFeed = &settling;
     storeReturningUser();
