@@ -25,9 +25,10 @@ private:
 }  // namespace
 
 CjabPageWiring::CjabPageWiring(World world) : world_(std::move(world)) {
-    world_.cjab.setSignInWorld(CjabApp::SignInWorld{
-        &world_.loop, &world_.alerts, &world_.requests,
-        [this](std::function<void(bool)> loaded) { whenPageLoaded(std::move(loaded)); }});
+    world_.cjab.setSignInWorld(
+        CjabApp::SignInWorld{&world_.loop, &world_.alerts, &world_.requests,
+                             [this](std::function<void(bool)> loaded) { whenPageLoaded(std::move(loaded)); },
+                             [this] { onSessionEnded(); }});
     world_.cjab.setServiceHooks(std::make_shared<CjabEnableHooks>(*this));
 }
 
@@ -54,13 +55,28 @@ void CjabPageWiring::onCjabEnabled() {
     if (path_) ensurePageLoaded(false);
 }
 
-void CjabPageWiring::onCjabDisabled() {
-    if (!page_ || dropTimer_) return;
-    // The page (and with it the web helper, unless a sign-in window needs it) goes once the
-    // sign-out the switch-off started has had its time.
+void CjabPageWiring::onCjabDisabled() { scheduleDrop(); }
+
+void CjabPageWiring::onSessionEnded() {
+    if (!world_.cjab.bAppConnectionEnabled()) scheduleDrop();
+}
+
+void CjabPageWiring::scheduleDrop() {
+    if (!page_) return;
+    if (dropTimer_) world_.loop.stopTimer(*dropTimer_);
+    // The page (and with it the web helper, unless a sign-in window needs it) goes once a sign-out
+    // has had its time; a session, or a sign-in under way, keeps it: the connection is signed in
+    // and out by its Connect and Disconnect alone.
     dropTimer_ = world_.loop.startTimer(kPageDropDelay, false, [this] {
         dropTimer_.reset();
-        if (!world_.cjab.bAppConnectionEnabled()) dropPage();
+        if (world_.cjab.bAppConnectionEnabled() || world_.manager.bCjabConnectedNow()) return;
+        // A sign-in under way ends signed in or tells its failure; a pass that has told it may
+        // still be returning: look again then.
+        if (world_.cjab.isConnectionPassRunning()) {
+            scheduleDrop();
+            return;
+        }
+        dropPage();
     });
 }
 
@@ -100,6 +116,7 @@ void CjabPageWiring::onPageLost() {
     pageLost_ = true;
     for (auto& loaded : std::exchange(loadWaiters_, {})) loaded(false);
     world_.cjab.PageLost();
+    onSessionEnded();
 }
 
 void CjabPageWiring::ensurePageLoaded(bool atStartUp) {

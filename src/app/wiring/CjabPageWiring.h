@@ -18,12 +18,13 @@ class QObject;
 class SystemLog;
 
 // The Cisco Jabber page of the running application: made and loaded only while Cisco Jabber is on
-// (at start when it is enabled, else when it is switched on) or once a sign-in needs it, joined to
-// the connection's sign-in, its reports and the automatic connect after the page has loaded (never
-// after the first load of a page made later: switching on does not sign in). Main thread.
+// (at start when it is enabled, else when it is switched on) or once a sign-in needs it, and kept
+// while it holds a session (switching off neither signs in nor out), joined to the connection's
+// sign-in, its reports and the automatic connect after the page has loaded (never after the first
+// load of a page made later: switching on does not sign in). Main thread.
 class CjabPageWiring final {
 public:
-    // Room for the sign-out of a switch-off before the page goes (the quit's own bound).
+    // Room for the page's sign-out before it goes (the quit's own bound).
     static constexpr std::chrono::milliseconds kPageDropDelay{2000};
 
     using PageFactory =
@@ -54,8 +55,11 @@ public:
     void loadJabberPage(const std::string& path);
     // Cisco Jabber was switched on: the page loads if it has not yet.
     void onCjabEnabled();
-    // Cisco Jabber was switched off: the page goes kPageDropDelay later if it is still off.
+    // Cisco Jabber was switched off: the page goes kPageDropDelay later if it is still off and
+    // holds no session.
     void onCjabDisabled();
+    // The page's session may have ended: with Cisco Jabber off, the page goes as on a switch-off.
+    void onSessionEnded();
     // A sign-in's wait for the page: made and loaded (or, once lost, loaded again) if it is not
     // yet; loaded(true) once it has loaded, loaded(false) at once when it cannot be made or when it
     // is lost before it has loaded.
@@ -67,6 +71,8 @@ private:
     void ensurePageLoaded(bool atStartUp);
     void onPageLoaded();
     void onPageLost();
+    // Restarts the wait before the page goes.
+    void scheduleDrop();
     void dropPage();
 
     World world_;

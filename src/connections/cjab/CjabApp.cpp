@@ -175,6 +175,7 @@ void CjabApp::failSignIn(const SignInWorld& world, std::string_view alertKey) {
     world.requests->EnableConnectButtonInMainThread();
     world.requests->DisableCancelConnectButtonInMainThread();
     context_.manager.SetbCjabConnectedNow(false);
+    if (world.sessionEnded) world.sessionEnded();
 }
 
 void CjabApp::CjabWebViewCallConnectToServer(const SignInCopies& values, std::function<void(bool)> finished) {
@@ -220,6 +221,7 @@ void CjabApp::signOut(bool wait) {
     SetbCjabStatusBusy(false);
     SetcjabUserStatus(std::string(kOffline));
     SetCjabStatus();
+    if (world && world->sessionEnded) world->sessionEnded();
 }
 
 void CjabApp::CjabWebViewCallDisConnectFromServer(bool wait) {

@@ -43,6 +43,9 @@ public:
         // it has loaded, or loaded(false) at once when it cannot be made. Null: the page is used
         // as it is.
         std::function<void(std::function<void(bool loaded)>)> whenPageLoaded;
+        // Main thread: the page may hold no session any more (a sign-out, a failed or lost
+        // sign-in). Null: nobody is told.
+        std::function<void()> sessionEnded;
     };
 
     explicit CjabApp(ConnectionContext& context);

@@ -6,7 +6,7 @@
 
 #include "connections/core/ManageConnections.h"
 #include "connections/core/PresenceSource.h"
-#include "connections/window/ConnectionSelection.h"
+#include "connections/core/PriorityApplicationFinder.h"
 
 namespace {
 
@@ -71,8 +71,8 @@ std::optional<bool> DefaultReachability(const std::filesystem::path& routeTable,
 }
 
 ConnectionTimers::ConnectionTimers(MainLoop& loop, ManageConnections& manager,
-                                   ConnectionDirectory& connections, ConnectionSelection& selection)
-    : loop_(loop), manager_(manager), connections_(connections), selection_(selection), reachability_([] {
+                                   ConnectionDirectory& connections, PriorityApplicationFinder& priority)
+    : loop_(loop), manager_(manager), connections_(connections), priority_(priority), reachability_([] {
           return DefaultReachability();
       }) {
     for (ConnectionId id : {ConnectionId::Sfb, ConnectionId::Teams})
@@ -113,10 +113,10 @@ void ConnectionTimers::startPriorityTimer() {
 
 void ConnectionTimers::timerMonitorHighPriorityApp_Tick() {
     previous_ = current_;
-    current_ = selection_.FindActivePriorityApplication();
+    current_ = priority_.FindActivePriorityApplication();
     if (previous_ == current_) return;
     for (ConnectionId id : kTickOrder) {
-        if (*current_ != selection_.displayName(id)) continue;
+        if (*current_ != priority_.displayName(id)) continue;
         connections_.connection(id).UpdateKelsaForStatusForAllDevicesConfigured();
         return;
     }

@@ -12,9 +12,9 @@
 #include "connections/core/ReconnectMonitor.h"
 #include "core/MainLoop.h"
 
-class ConnectionSelection;
 class ConnectionDirectory;
 class ManageConnections;
+class PriorityApplicationFinder;
 
 // Whether the network can be reached: true or false, or nothing when it cannot tell.
 using ReachabilityCheck = std::function<std::optional<bool>()>;
@@ -35,7 +35,7 @@ public:
     static constexpr std::chrono::milliseconds kMonitorInterval{10000};
 
     ConnectionTimers(MainLoop& loop, ManageConnections& manager, ConnectionDirectory& connections,
-                     ConnectionSelection& selection);
+                     PriorityApplicationFinder& priority);
     ~ConnectionTimers() override;
     ConnectionTimers(const ConnectionTimers&) = delete;
     ConnectionTimers& operator=(const ConnectionTimers&) = delete;
@@ -92,7 +92,7 @@ private:
     MainLoop& loop_;
     ManageConnections& manager_;
     ConnectionDirectory& connections_;
-    ConnectionSelection& selection_;
+    PriorityApplicationFinder& priority_;
     std::function<void()> nameplate_;
     static bool hasMonitor(ConnectionId id) { return id == ConnectionId::Sfb || id == ConnectionId::Teams; }
 

@@ -17,14 +17,19 @@ class ConfigurationSettings;
 class ConnectionHost;
 class ConnectionPage;
 class ManageConnections;
+class ManualConnection;
 class OrventDevices;
 class PresenceSource;
+class TableConnection;
 
-// Finds the other connections of the same set.
+// Finds the connections of one set, for the connections themselves and for the settings pages.
 class ConnectionDirectory {
 public:
     virtual ~ConnectionDirectory() = default;
     virtual PresenceSource& connection(ConnectionId id) = 0;
+    // The connection of id when it has a status table; null for the manual connection.
+    virtual TableConnection* table(ConnectionId id) = 0;
+    virtual ManualConnection& manual() = 0;
 };
 
 // Everything a connection works with; all of it outlives the connection.

@@ -21,7 +21,7 @@ constexpr std::size_t kBoxClearedFirst = 4;
 }  // namespace
 
 ManualApp::ManualApp(ConnectionContext& context)
-    : PresenceSource(kManualProfile, context), block_(context.settings) {}
+    : ManualConnection(kManualProfile, context), block_(context.settings) {}
 
 void ManualApp::InitializeVariables() {
     {

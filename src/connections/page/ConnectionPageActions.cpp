@@ -1,9 +1,9 @@
 // The page actions: Connect / Disconnect, Identify and the Active box.
 #include "connections/core/ConnectionHost.h"
 #include "connections/core/ManageConnections.h"
+#include "connections/core/ManualConnection.h"
 #include "connections/page/ConnectionCodeList.h"
 #include "connections/page/ConnectionPageLogic.h"
-#include "connections/set/ConnectionSet.h"
 #include "core/DebugLog.h"
 #include "core/MainLoop.h"
 #include "core/SharedLocks.h"

@@ -1,6 +1,6 @@
 // The editor handlers of the settings page: what each choice stores, adjusts and previews.
+#include "connections/core/ManualConnection.h"
 #include "connections/page/ConnectionPageLogic.h"
-#include "connections/set/ConnectionSet.h"
 #include "core/Alerts.h"
 #include "core/DebugLog.h"
 #include "devices/OrventDevices.h"

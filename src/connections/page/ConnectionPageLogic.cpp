@@ -1,8 +1,9 @@
 #include "connections/page/ConnectionPageLogic.h"
 
 #include "connections/core/ConnectionHost.h"
+#include "connections/core/ManualConnection.h"
+#include "connections/core/TableConnection.h"
 #include "connections/page/ConnectionCodeList.h"
-#include "connections/set/ConnectionSet.h"
 #include "core/DebugLog.h"
 #include "core/SharedLocks.h"
 #include "core/SystemLog.h"

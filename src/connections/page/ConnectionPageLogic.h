@@ -17,11 +17,11 @@
 #include "lightcontrol/DeviceTypeCode.h"
 
 class Alerts;
+class ConnectionDirectory;
 class ConnectionHost;
-class ConnectionSet;
 class MainLoop;
 class ManageConnections;
-class ManualApp;
+class ManualConnection;
 class OrventDevices;
 class PresenceSource;
 class TableConnection;
@@ -94,7 +94,7 @@ struct PageState {
 class ConnectionPageLogic final : public ConnectionPage {
 public:
     struct Services {
-        ConnectionSet& connections;
+        ConnectionDirectory& connections;
         ManageConnections& manager;
         ConnectionHost& host;
         Clock& clock;
@@ -212,7 +212,7 @@ private:
     const PageProfile& profile_;
     PresenceSource& connection_;
     TableConnection* table_;  // null on the manual page
-    ManualApp& manual_;
+    ManualConnection& manual_;
     Services services_;
     const Localize localize_;
 

@@ -35,8 +35,8 @@ public:
     IVESApp& ives() { return ives_; }
     DexaApp& dexa() { return dexa_; }
     ZoomApp& zoom() { return zoom_; }
-    ManualApp& manual() { return manual_; }
-    TableConnection* table(ConnectionId id);
+    ManualApp& manual() override { return manual_; }
+    TableConnection* table(ConnectionId id) override;
     // The seven, in the order of the connection table.
     std::array<PresenceSource*, kConnectionCount> all();
 

@@ -253,13 +253,12 @@ void TeamsService::connectAndPoll(const std::stop_token& stop) {
         } else if (reply.outcome == TokenReply::Outcome::Refused) {
             forgetRefusedToken(generation);
             // The sign-in is over: the user is asked once, here, and not again by the monitor.
-            if (reply.error == "invalid_grant") {
-                stopAutomaticSignIn("the identity platform refused the refresh token (invalid_grant)");
-                signIn = true;
-            }
+            stopAutomaticSignIn("the identity platform refused the refresh token (invalid_grant)");
+            signIn = true;
         }
         endRedemption();
-        // A failure without a refusal (network, time-out, server error) keeps the stored token.
+        // A failure without a refusal (network, time-out, a server or registration error) keeps
+        // the stored token for the next attempt.
         if (!adopted && !signIn) return;
     }
     if (signIn) {
@@ -416,7 +415,7 @@ void TeamsService::TeamsRefreshTokenRequest(std::stop_token stop) {
         // except a refused token: it is never sent again, and the monitor's next attempt signs in.
         if (reply.outcome == TokenReply::Outcome::Complete)
             adopt(*reply.tokens, generation, stop);
-        else if (reply.outcome == TokenReply::Outcome::Refused && reply.error == "invalid_grant")
+        else if (reply.outcome == TokenReply::Outcome::Refused)
             forgetRefusedToken(generation);
     }
     endRedemption();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "connections/core/ConnectionTable.h"
+#include "connections/core/PriorityApplicationFinder.h"
 #include "devices/LightVocabulary.h"
 
 class ConnectRequests;
@@ -15,7 +16,7 @@ class ManageConnections;
 // checked ones on and on the lights, the tabs, a save), the checked connections in row order, and
 // the priority winner, the first checked connection in row order that is not "Offline".
 // Main thread only.
-class ConnectionSelection {
+class ConnectionSelection final : public PriorityApplicationFinder {
 public:
     ConnectionSelection(ManageConnections& manager, ConnectionDirectory& connections,
                         ConnectionsWindowHost& host, ConnectRequests& requests, Localize localize);
@@ -27,7 +28,7 @@ public:
     // when nothing qualifies); answers its display name or "". The Active search also passes over
     // a connection whose Active box is off.
     std::string FindPriorityApplication() { return findWinner(false); }
-    std::string FindActivePriorityApplication() { return findWinner(true); }
+    std::string FindActivePriorityApplication() override { return findWinner(true); }
 
     // The display names of the checked rows in row order (the tabs and the priority order).
     std::vector<std::string> GetSelectedAppsForTabPanel() const;
@@ -38,7 +39,7 @@ public:
     bool GetConnectionListItemChecked(int row) const;
     void SetConnectionListItemChecked(int row, bool checked);
 
-    std::string displayName(ConnectionId id) const;
+    std::string displayName(ConnectionId id) const override;
 
 private:
     std::string findWinner(bool activeOnly);

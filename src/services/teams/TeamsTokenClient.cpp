@@ -92,7 +92,11 @@ TokenReply TeamsTokenClient::GetBearerToken(std::string_view tokenTypeNeeded, st
         const std::string error = Text(reply, "error");
         Log("TeamsApp GetBearerToken error: " + error);
         Log("TeamsApp GetBearerCwtToken Exit");
-        return {TokenReply::Outcome::Refused, std::nullopt, error.empty() ? "error" : error};
+        // Only a refused grant condemns the value redeemed. A busy or failing server, or an error
+        // naming the app registration (invalid_client, unauthorized_client), which a new sign-in
+        // through the same registration cannot mend, leaves it to be tried again.
+        if (error == "invalid_grant") return {TokenReply::Outcome::Refused, std::nullopt, error};
+        return Failed(error.empty() ? "error" : error);
     }
     if (!reply.contains("token_type")) {
         Log("TeamsApp tokenType nil");

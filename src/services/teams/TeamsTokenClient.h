@@ -23,8 +23,9 @@ struct TeamsTokens {
 struct TokenReply {
     enum class Outcome {
         Complete,  // tokens holds the answer
-        Refused,   // the endpoint answered an OAuth "error" (such as invalid_grant)
-        Failed,    // no usable answer: transport error, time-out, stop, not JSON, values missing
+        Refused,   // the endpoint refused the grant (OAuth error invalid_grant)
+        Failed,    // no usable answer: transport error, time-out, stop, not JSON, values missing,
+                   // or any other OAuth error (server busy or failing, the registration refused)
     };
     Outcome outcome = Outcome::Failed;
     std::optional<TeamsTokens> tokens;

@@ -80,6 +80,19 @@ protected:
         return client;
     }
 
+    // A light carrying CJAB, the user's own client available, and the page signed in and showing
+    // it; null when that fails.
+    std::unique_ptr<ChildProcess> signedInBesideTheUsersClient() {
+        plugCjabLight();
+        auto client = secondClient();
+        client->send("available");
+        signIn(kPassword, server.boshUrl());
+        const bool online =
+            PumpUntil([&] { return manager.bCjabConnectedNow(); }, 20s) && statusBecomes("Online");
+        EXPECT_TRUE(online);
+        return online ? std::move(client) : nullptr;
+    }
+
     bool statusBecomes(const std::string& status) {
         return PumpUntil([&] { return set.cjab().cjabCurrentStatus() == status; }, 20s);
     }
@@ -102,12 +115,8 @@ protected:
 };
 
 TEST_F(CjabProsody, FollowsTheUsersOwnClientOntoTheLightAndSignsOut) {
-    plugCjabLight();
-    auto client = secondClient();
-    client->send("available");
-    signIn(kPassword, server.boshUrl());
-    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 20s));
-    ASSERT_TRUE(statusBecomes("Online"));
+    auto client = signedInBesideTheUsersClient();
+    ASSERT_TRUE(client);
     EXPECT_GT(show().green, 0);
 
     client->send("dnd In a meeting");
@@ -200,6 +209,42 @@ TEST_F(CjabProsody, AStoppedServerIsUnavailable) {
     ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }, 90s));
     EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"});
     EXPECT_FALSE(manager.bCjabConnectedNow());
+}
+
+// Switching Cisco Jabber off leaves its session alone: the page (and its helper) stays while signed
+// in, and the presence reaches the lights again once it is back on. The page goes only once it
+// holds no session.
+TEST_F(CjabProsody, SwitchingOffKeepsTheSessionAndThePageGoesOnlyAfterADisconnect) {
+    auto client = signedInBesideTheUsersClient();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(PumpUntil([&] { return !pageResource(*client).empty(); }, 20s));
+    const std::string pageSession = pageResource(*client);
+
+    manager.DisableCjab();
+    set.cjab().DisableApplicationConnection();
+    EXPECT_FALSE(PumpUntil(
+        [&] { return !helper.isRunning() || client->printed("presence " + pageSession + " unavailable"); },
+        CjabPageWiring::kPageDropDelay + 5s))
+        << "the session ended with the switch-off";
+    EXPECT_TRUE(manager.bCjabConnectedNow());
+    EXPECT_EQ(set.cjab().cjabCurrentStatus(), "Online");
+
+    manager.EnableCjab();
+    set.cjab().EnableApplicationConnection();
+    EXPECT_GT(show().green, 0);
+    client->send("dnd In a meeting");
+    ASSERT_TRUE(statusBecomes("DoNotDisturb"));
+    EXPECT_GT(show().red, 0);
+    EXPECT_GT(show().blue, 0);
+    EXPECT_EQ(pagesMade, 1);
+
+    requests.DisconnectCjab();
+    EXPECT_TRUE(PumpUntil([&] { return client->printed("presence " + pageSession + " unavailable"); }, 20s));
+    manager.DisableCjab();
+    set.cjab().DisableApplicationConnection();
+    EXPECT_TRUE(PumpUntil([&] { return !helper.isRunning(); }, CjabPageWiring::kPageDropDelay + 20s));
+    EXPECT_EQ(wiring->page(), nullptr);
+    client->send("quit");
 }
 
 // The server keeps a BOSH session it is not told about for a minute; the quit tells it.

@@ -142,7 +142,7 @@ TEST_F(CjabWebPage, ThePageIsMadeOnlyWhileCiscoJabberIsOn) {
     set.cjab().EnableApplicationConnection();
     EXPECT_EQ(pagesMade, 1);
 
-    // Switched off for good: the page and its helper go once the sign-out has had its time.
+    // Switched off for good and signed out: the page and its helper go kPageDropDelay later.
     set.cjab().DisableApplicationConnection();
     EXPECT_TRUE(helper.isRunning());
     ASSERT_TRUE(PumpUntil([&] { return !helper.isRunning(); }, CjabPageWiring::kPageDropDelay + 5s));
@@ -150,6 +150,40 @@ TEST_F(CjabWebPage, ThePageIsMadeOnlyWhileCiscoJabberIsOn) {
     set.cjab().EnableApplicationConnection();
     EXPECT_EQ(pagesMade, 2);
     ASSERT_TRUE(PumpUntil([&] { return eval("typeof ConnectToServer").toString() == "function"; }));
+}
+
+// Switched off while signed in, the page and its helper stay; they go once the session ends, by a
+// Disconnect or with the page's renderer.
+TEST_F(CjabWebPage, SwitchedOffThePageGoesOnlyOnceItHoldsNoSession) {
+    makeWiring();
+    wiring->loadJabberPage((pageFolder / "CiscoJabber_WebAPI.html").string());
+    manager.SetSelectedWord(ConnectionId::Cjab, "Yes");
+    for (const bool disconnect : {true, false}) {
+        SCOPED_TRACE(disconnect ? "disconnect" : "renderer lost");
+        manager.SetEnabled(ConnectionId::Cjab, true);
+        set.cjab().EnableApplicationConnection();
+        requests.buttonConnect_Clicked(
+            ConnectionId::Cjab, SignInTexts{"corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind"});
+        ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }, 30s));
+
+        manager.SetEnabled(ConnectionId::Cjab, false);
+        set.cjab().DisableApplicationConnection();
+        EXPECT_FALSE(PumpUntil([&] { return !helper.isRunning(); }, CjabPageWiring::kPageDropDelay + 2s));
+        EXPECT_TRUE(manager.bCjabConnectedNow());
+        EXPECT_EQ(signInCalls(), 1);
+
+        if (disconnect) {
+            requests.DisconnectCjab();
+        } else {
+            const qint64 renderer = rendererPid();
+            ASSERT_GT(renderer, 0);
+            ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return !helper.isRunning(); }, CjabPageWiring::kPageDropDelay + 20s));
+        EXPECT_EQ(wiring->page(), nullptr);
+        EXPECT_FALSE(manager.bCjabConnectedNow());
+    }
+    EXPECT_EQ(pagesMade, 2);
 }
 
 TEST_F(CjabWebPage, SwitchingOnLoadsThePageButOnlyTheStartUpLoadSignsIn) {

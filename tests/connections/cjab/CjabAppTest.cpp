@@ -35,7 +35,8 @@ class CjabSignIn : public ConnectionsWindowFixture {
 protected:
     CjabSignIn() {
         requests.setButtons(&buttons);
-        cjab().setSignInWorld(CjabApp::SignInWorld{loop.get(), &alerts, &requests, {}});
+        cjab().setSignInWorld(
+            CjabApp::SignInWorld{loop.get(), &alerts, &requests, {}, [this] { ++sessionsEnded; }});
         cjab().setPageScripts(&page);
         manager->SetCjabSignInValues("corp.test", "alice", "pw-Secret-123",
                                      "https://xmpp.corp.test/http-bind");
@@ -53,6 +54,7 @@ protected:
 
     RecordingButtons buttons;
     FakePageScripts page;
+    int sessionsEnded = 0;
 };
 
 TEST_F(CjabSignIn, EachMissingValueOrAForeignHttpUrlAlertsAndCallsNothing) {
@@ -88,6 +90,7 @@ TEST_F(CjabSignIn, EachMissingValueOrAForeignHttpUrlAlertsAndCallsNothing) {
         EXPECT_FALSE(manager->bCjabConnectedNow()) << name;
         EXPECT_TRUE(page.scripts.empty()) << name;
     }
+    EXPECT_EQ(sessionsEnded, static_cast<int>(cases.size()));
 }
 
 TEST_F(CjabSignIn, SignsInWithTheFourValuesThenConnectsAndKeepsThePasswordOutOfTheLog) {
@@ -105,9 +108,11 @@ TEST_F(CjabSignIn, SignsInWithTheFourValuesThenConnectsAndKeepsThePasswordOutOfT
     EXPECT_EQ(buttons.connect, false);
     EXPECT_EQ(buttons.cancel, true);
     EXPECT_TRUE(manager->bCjabConnectedNow());
+    EXPECT_EQ(sessionsEnded, 0);
 
     cjab().queuePageReport(CjabConnectionErrorReport{"not-authorized"});
     loop->runPending();
+    EXPECT_EQ(sessionsEnded, 1) << "the page holds no session after the error";
     std::ifstream in(sharedDebugLog().logFile());
     std::stringstream text;
     text << in.rdbuf();
@@ -139,7 +144,7 @@ TEST_F(CjabSignIn, TheSignInWaitsForThePageToLoadAndFailsWhenItCannot) {
         manager->SetbCjabConnectedNow(false);
         std::function<void(bool)> pending;
         cjab().setSignInWorld(CjabApp::SignInWorld{
-            loop.get(), &alerts, &requests, [&](std::function<void(bool)> loaded) { pending = loaded; }});
+            loop.get(), &alerts, &requests, [&](std::function<void(bool)> loaded) { pending = loaded; }, {}});
         cjab().ConnectToCjabServer();
         ASSERT_TRUE(loop->runUntil([&] { return pending != nullptr; })) << loads;
         loop->runPending();
@@ -208,6 +213,7 @@ TEST_F(CjabSignIn, DisconnectWithoutSignInStillCallsThePageAndShowsOffline) {
     EXPECT_NE(page.scripts[0].find("DisconnectFromServer()"), std::string::npos);
     EXPECT_EQ(cjab().cjabCurrentStatus(), "Offline");
     EXPECT_EQ(cjab().cjabUserStatus(), "Offline");
+    EXPECT_EQ(sessionsEnded, 1);
 }
 
 TEST_F(CjabSignIn, ASignOutDropsThePagesReportsUntilTheNextConnect) {

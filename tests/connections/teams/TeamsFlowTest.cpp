@@ -448,6 +448,41 @@ TEST_F(TeamsFlow, ARefreshTickWhoseTokenIsRefusedNeverSendsItAgain) {
     EXPECT_EQ(mock.requestsTo(kTokenPath).size(), 2u);
 }
 
+// Only a refused grant forgets the token. An error the server reports in JSON (busy, failing, or
+// one naming the app registration, which no new sign-in mends) keeps it, opens no sign-in window,
+// and the next attempt sends it again, on the monitor's path and on a refresh tick alike.
+TEST_F(TeamsFlow, AnErrorOtherThanARefusedGrantKeepsTheRefreshToken) {
+    ASSERT_NO_FATAL_FAILURE(connectWithAStoredToken());
+    presence.push(Json(401, R"({"error":{"code":"InvalidAuthenticationToken"}})"));
+    ASSERT_TRUE(attemptEnded());
+    const std::string token = *stored();
+    const struct {
+        int status;
+        const char* body;
+    } errors[] = {
+        {503, R"({"error":"temporarily_unavailable","error_description":"try later"})"},
+        {500, R"({"error":"server_error"})"},
+        {400, R"({"error":"invalid_client","error_description":"AADSTS7000215"})"},
+        {400, R"({"error":"unauthorized_client"})"},
+        {400, R"({"error":{"code":"odd"}})"},
+    };
+    for (const auto& e : errors) {
+        SCOPED_TRACE(e.body);
+        const auto before = mock.requestsTo(kTokenPath).size();
+        tokens.push(Json(e.status, e.body));
+        service->processTeamsRefreshTokenRequest();
+        ASSERT_TRUE(pumpUntil([&] { return mock.requestsTo(kTokenPath).size() == before + 1; }));
+        // The monitor's attempt waits for the tick's redemption to end, then sends the token again.
+        tokens.push(Json(e.status, e.body));
+        reconnectTick();
+        ASSERT_TRUE(attemptEnded());
+        ASSERT_EQ(mock.requestsTo(kTokenPath).size(), before + 2);
+        EXPECT_EQ(form(before + 1).find("refresh_token")->second, token);
+        EXPECT_EQ(stored(), token);
+        EXPECT_TRUE(signIn.requests.empty());
+    }
+}
+
 TEST_F(TeamsFlow, NetworkDownAlertsOnlyWhenTheUserStartedTheAttempt) {
     start();
     network = false;

@@ -111,6 +111,9 @@ TEST_F(TeamsClients, TokenReplies) {
         {"empty refresh_token", 200,
          R"({"token_type":"Bearer","access_token":"A","expires_in":"3599","refresh_token":""})", O::Failed,
          0},
+        {"server busy", 503, R"({"error":"temporarily_unavailable"})", O::Failed, 0},
+        {"server error", 500, R"({"error":"server_error","error_description":"x"})", O::Failed, 0},
+        {"registration refused", 401, R"({"error":"invalid_client"})", O::Failed, 0},
         {"not JSON", 200, "token_type=Bearer&access_token=A", O::Failed, 0},
         {"500 with HTML", 500, "<html><body>Internal error</body></html>", O::Failed, 0},
         {"expires_in 3599", 200,
@@ -130,7 +133,7 @@ TEST_F(TeamsClients, TokenReplies) {
     TeamsTokenClient client(http, config);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tokenReply(c.status, c.body, c.status == 500 ? "text/html" : "application/json");
+        tokenReply(c.status, c.body, c.body[0] == '<' ? "text/html" : "application/json");
         const TokenReply reply = client.GetBearerTokenUsingRefreshToken("R0", {});
         EXPECT_EQ(reply.outcome, c.outcome) << reply.error;
         EXPECT_EQ(reply.tokens.has_value(), c.outcome == O::Complete);
