@@ -16,10 +16,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 # Used at run time, not linked: libcurl (loaded while requests run), the chat page's XMPP library,
-# the public suffix list that libpsl reads and the Qt platform plug-ins the program cannot start
-# without; the DNS-SD daemon (only the
-# video relay needs it) and a keyring are recommended.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85), libjs-strophe, publicsuffix, qt6-qpa-plugins")
+# the public suffix list that libpsl reads, the Qt platform plug-ins the program cannot start
+# without and gpgv, which verifies updates; the DNS-SD daemon (only the video relay needs it) and a
+# keyring are recommended.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85), libjs-strophe, publicsuffix, qt6-qpa-plugins, gpgv")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "avahi-daemon, gnome-keyring | kwalletmanager | keepassxc")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # CPack adds ldconfig to postinst and postrm for any shared object under /usr/lib, even in the

@@ -25,6 +25,8 @@ void OrventConnectMainUi::CheckForUpdates(UpdateCheckSender sender) {
         sharedDebugLog().WriteToLogFile("OrventConnectMainUi: nothing provides the update feed yet");
         return;
     }
+    // A check from the menu fetches even a version refused before.
+    if (sender == UpdateCheckSender::MenuItem) world_.settings.StoreSettings_RefusedUpdate(std::nullopt);
     const std::string checkDate = SettingsReaders::formatUpdateCheckDate(WallNow(world_));
     UpdateFeed& feed = *world_.updateFeed;
     MainLoop& loop = world_.loop;
@@ -64,10 +66,22 @@ void OrventConnectMainUi::CheckForUpdates(UpdateCheckSender sender) {
                 return;
             }
             const std::string packageName = *data.packageName;
+            // A version refused for its signature (or for want of a keyring) would be refused
+            // again: it is not fetched until the feed names another one.
+            const std::string offered = packageName + " " + *data.version;
+            if (world_.settings.ReadSettings_RefusedUpdate() == offered) {
+                sharedDebugLog().WriteToLogFile("OrventConnectMainUi: the update " + offered +
+                                                " was refused before and is not fetched again");
+                return;
+            }
             feed.downloadNewVersionPackage(
-                packageName, [this, &feed, &loop, alive, tellFailed, checkDate, packageName, data](
+                packageName, [this, &feed, &loop, alive, tellFailed, checkDate, packageName, offered, data](
                                  bool, std::optional<UpdateError> error) {
                     if (error) {
+                        if (error->domain == UpdateFeed::kVersionRefused)
+                            loop.post([this, alive, offered] {
+                                if (!alive.expired()) world_.settings.StoreSettings_RefusedUpdate(offered);
+                            });
                         tellFailed(error->reason);
                         return;
                     }

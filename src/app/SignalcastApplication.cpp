@@ -241,11 +241,11 @@ int RunSignalcast() {
             [&ui] { ui.menuitemMuteDevices_Clicked(); }, [&ui] { ui.menuitemResetDevices_Clicked(); },
             [&ui] { ui.CheckForUpdates(UpdateCheckSender::MenuItem); }, [&ui] { ui.OpenUpdateOptions(); },
             [] { QCoreApplication::quit(); }});
-        updateWindows = std::make_unique<UpdateWindows>(
-            UpdateWindows::World{*settings, sharedAlerts(), localize, [] { QCoreApplication::quit(); },
-                                 [&packageVerifier](const std::filesystem::path& package) {
-                                     return packageVerifier.refusal(package);
-                                 }});
+        updateWindows = std::make_unique<UpdateWindows>(UpdateWindows::World{
+            *settings, sharedAlerts(), platform.mainLoop(), localize, [] { QCoreApplication::quit(); },
+            [&packageVerifier](const std::filesystem::path& package, std::stop_token stop) {
+                return packageVerifier.refusal(package, stop);
+            }});
         window.setCloseHandler([&ui] { (void)ui.windowShouldClose(); });
 
         LogindPowerMonitor power;

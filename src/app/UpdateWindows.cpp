@@ -28,7 +28,7 @@ void UpdateWindows::PromptUserToInstallUpdate(const UpdateOffer& offer) {
     updateDialog_ = std::make_unique<UpdateDialog>(
         UpdateDialog::Offer{Text(offer.versionNewOfApp), Text(offer.oldVersion), Text(offer.htmlString),
                             offer.package},
-        world_.localize, world_.quit, world_.checkPackage);
+        world_.localize, world_.loop, world_.quit, world_.checkPackage);
     // Closed, it goes at once: its web page's helper process runs only while the offer is shown.
     UpdateDialog* dialog = updateDialog_.get();
     QObject::connect(dialog, &QDialog::finished, dialog, [this, dialog] {

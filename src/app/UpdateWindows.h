@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "app/MainUiHooks.h"
@@ -11,6 +12,7 @@
 
 class Alerts;
 class ConfigurationSettings;
+class MainLoop;
 class UpdateDialog;
 class UpdateOptions;
 
@@ -22,11 +24,13 @@ public:
     struct World {
         ConfigurationSettings& settings;
         Alerts& alerts;
+        MainLoop& loop;
         Localize localize = KeyAsText;
         // The application's usual quit sequence (after Install).
         std::function<void()> quit;
         // Whether a package may go to the installer (see UpdateDialog).
-        std::function<std::optional<std::string>(const std::filesystem::path&)> checkPackage = nullptr;
+        std::function<std::optional<std::string>(const std::filesystem::path&, std::stop_token)>
+            checkPackage = nullptr;
     };
 
     explicit UpdateWindows(World world);

@@ -74,7 +74,7 @@ constexpr NameTable buildNames() {
 
 constexpr NameTable kNames = buildNames();
 
-static_assert(Key::kCount == 1108);
+static_assert(Key::kCount == 1109);
 static_assert(kNames.at(Key(PlainKey::RefreshToken_Teams).index()) == "RefreshToken_Teams");
 static_assert(kNames.at(Key::gridKey(GridConnection::DEXA, GridStatus::HeadsetDetached, GridAttribute::Light,
                                      3)

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-// The catalogue of settings keys. Every key the application stores is one of these 1108: the 58
+// The catalogue of settings keys. Every key the application stores is one of these 1109: the 59
 // keys listed below by name, the status-light grid of six connections built from its grammar
 // (status word, attribute word, "_", connection word, "_Device", slot digit) and the manual
 // connection's per-light keys (attribute word, "_Manual_Device", slot digit). A Key can only be
@@ -70,7 +70,8 @@
     X(CredentialKey)                        \
     X(IVESPreferenceFile)                   \
     X(DEXASdkLibrary)                       \
-    X(SfbConfirmedSecretHosts)
+    X(SfbConfirmedSecretHosts)              \
+    X(RefusedUpdate)
 
 enum class PlainKey : std::uint16_t {
 #define SIGNALCAST_ENUMERATOR(name) name,

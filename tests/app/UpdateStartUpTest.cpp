@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -16,11 +19,13 @@
 #include "app/UpdateWindows.h"
 #include "core/DebugLog.h"
 #include "core/SystemLog.h"
+#include "services/update/PackageVerifier.h"
 #include "services/update/UpdateFeedClient.h"
 #include "services/update/UpdatesFolder.h"
 #include "support/DebianPackage.h"
 #include "support/HttpsMockServer.h"
 #include "support/RecordingAlerts.h"
+#include "support/RecordingUrlOpener.h"
 #include "support/ScopedProcessWide.h"
 #include "support/TempFolder.h"
 #include "support/TestSigningKey.h"
@@ -45,6 +50,23 @@ protected:
         updateWindows.reset();
     }
 
+    // The feed client's settings for the mock server, checking packages against keyring.
+    UpdateFeedClient::Config feedConfig(const std::filesystem::path& keyring) const {
+        UpdateFeedClient::Config config;
+        config.baseUrl = server.origin("updates.test");
+        config.runningVersion = std::string(BuildInfo::kVersion);
+        config.http.caFile = server.caFile();
+        config.http.connectTo = server.connectTo();
+        config.package.keyring = keyring;
+        return config;
+    }
+    // Serves bytes as the package of that name, with signature beside it.
+    void servePackage(const std::string& package, const std::string& bytes, const std::string& signature) {
+        server.reply("GET", "/orvent/OrventConnect/" + package, {200, {}, bytes, "application/octet-stream"});
+        server.reply("GET", "/orvent/OrventConnect/" + package + ".sig",
+                     {200, {}, signature, "application/octet-stream"});
+    }
+
     HttpsMockServer server{{"updates.test"}};
     TempFolder keyFolder;
     TestSigningKey key{keyFolder.path()};
@@ -64,16 +86,9 @@ TEST_F(UpdateStartUpTest, ANewerVersionIsDownloadedAndOfferedAtStartUp) {
                   R"({"version":"99.0.0","packageName":")" + package +
                       R"(","releaseNotes":"<html><body><p>Brighter lights</p></body></html>"})",
                   "application/json"});
-    server.reply("GET", "/orvent/OrventConnect/" + package, {200, {}, bytes, "application/octet-stream"});
-    server.reply("GET", "/orvent/OrventConnect/" + package + ".sig",
-                 {200, {}, key.signatureOf(bytes), "application/octet-stream"});
+    servePackage(package, bytes, key.signatureOf(bytes));
 
-    UpdateFeedClient::Config config;
-    config.baseUrl = server.origin("updates.test");
-    config.runningVersion = std::string(BuildInfo::kVersion);
-    config.http.caFile = server.caFile();
-    config.http.connectTo = server.connectTo();
-    config.package.keyring = key.keyring();
+    const UpdateFeedClient::Config config = feedConfig(key.keyring());
     feed = std::make_unique<UpdateFeedClient>(config, sharedDebugLog(), systemLog);
     updateFeed = feed.get();
 
@@ -82,8 +97,12 @@ TEST_F(UpdateStartUpTest, ANewerVersionIsDownloadedAndOfferedAtStartUp) {
     UpdateWindows::addHooks(hooks, updateWindows);
     installController(hooks);
     const Localize localize = [this](std::string_view key) { return localizer.localizedString(key); };
+    const PackageVerifier verifier(config.package);
     updateWindows = std::make_unique<UpdateWindows>(
-        UpdateWindows::World{*settings, alerts, localize, [this] { ++quits; }});
+        UpdateWindows::World{*settings, alerts, *loop, localize, [this] { ++quits; },
+                             [&verifier](const std::filesystem::path& p, std::stop_token stop) {
+                                 return verifier.refusal(p, stop);
+                             }});
     launchDelegate(ControllerHooks(*ui));
 
     ASSERT_TRUE(loop->runUntil([&] { return updateWindows->updateDialog() != nullptr; }, kPatience));
@@ -96,6 +115,15 @@ TEST_F(UpdateStartUpTest, ANewerVersionIsDownloadedAndOfferedAtStartUp) {
     const std::filesystem::path file = UpdatesFolder::defaultFolder() / package;
     EXPECT_EQ(Read(file), bytes);
     EXPECT_EQ(settings->ReadSettings_ConfigureOptionsLastUpdateCheckDate().has_value(), true);
+
+    // Install checks it again with gpgv beside the window, then hands it over.
+    const auto opener = std::make_shared<RecordingUrlOpener>();
+    const ScopedProcessWide<UrlOpener> openerScope(opener);
+    QTest::mouseClick(dialog.installButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog.checkingLabel()->text().toStdString(), "Checking the update before it is installed…");
+    EXPECT_FALSE(dialog.installButton()->isEnabled());
+    ASSERT_TRUE(loop->runUntil([&] { return quits == 1; }, std::chrono::seconds(20)));
+    EXPECT_THAT(opener->files(), ::testing::ElementsAre(file));
 }
 
 // Forwards to the feed a case chooses, so one controller meets several servers.
@@ -149,10 +177,9 @@ TEST_F(UpdateStartUpTest, AFailedCheckFromTheMenuSaysWhyAndIsNotTheDaysCheck) {
         SCOPED_TRACE(c.name);
         server.reply("GET", document, c.versionAnswer);
         server.reply("GET", "/orvent/OrventConnect/" + package, c.packageAnswer);
-        UpdateFeedClient::Config config;
-        config.baseUrl = server.origin("updates.test");
-        config.runningVersion = std::string(BuildInfo::kVersion);
-        config.http.caFile = server.caFile();
+        server.reply("GET", "/orvent/OrventConnect/" + package + ".sig",
+                     {200, {}, "signature", "application/octet-stream"});
+        UpdateFeedClient::Config config = feedConfig(key.keyring());
         // Port 1 on this machine: nobody listens there.
         config.http.connectTo =
             c.reachable ? server.connectTo() : std::vector<std::string>{"updates.test:443:127.0.0.1:1"};
@@ -169,6 +196,92 @@ TEST_F(UpdateStartUpTest, AFailedCheckFromTheMenuSaysWhyAndIsNotTheDaysCheck) {
         EXPECT_EQ(settings->ReadSettings_ConfigureOptionsLastUpdateCheckDate(), std::nullopt);
     }
     feed.reset();  // its threads are done with the chosen feed before it goes
+}
+
+// Forwards to a feed and counts the checks that came to an end: a version answer after which no
+// download started, or a download's answer (counted once the controller's completion returned).
+class SettlingFeed final : public UpdateFeed {
+public:
+    explicit SettlingFeed(UpdateFeed& feed) : feed_(feed) {}
+    void getAppVersionData(VersionCompletion completion) override {
+        feed_.getAppVersionData([this, completion = std::move(completion)](VersionData data) {
+            const int before = downloads;
+            completion(std::move(data));
+            if (downloads == before) ++settled;
+        });
+    }
+    void downloadNewVersionPackage(std::string name, DownloadCompletion completion) override {
+        ++downloads;
+        feed_.downloadNewVersionPackage(std::move(name), [this, completion = std::move(completion)](
+                                                             bool received, std::optional<UpdateError> e) {
+            completion(received, std::move(e));
+            ++settled;
+        });
+    }
+    std::filesystem::path packageFile(std::string_view name) const override {
+        return feed_.packageFile(name);
+    }
+
+    std::atomic<int> downloads{0};
+    std::atomic<int> settled{0};
+
+private:
+    UpdateFeed& feed_;
+};
+
+// A version refused for its signature is fetched once: later checks leave it until the feed names
+// another version, or the user checks from the menu.
+TEST_F(UpdateStartUpTest, AVersionRefusedForItsSignatureIsNotFetchedAgainUntilAnotherIsOffered) {
+    if (!server.started()) GTEST_SKIP() << "no https mock server here: " << server.error();
+    const TestSigningKey revoked(keyFolder / "revoked", "Withdrawn", TestSigningKey::Kind::Revoked);
+    ASSERT_TRUE(revoked.valid()) << revoked.error();
+    const ScopedProcessWide<Alerts> alertsScope(std::make_shared<RecordingAlerts>(loop.get()));
+    auto& shown = static_cast<RecordingAlerts&>(sharedAlerts());
+    // The feed offers version, signed by the revoked key; the package's path on the server.
+    const auto offer = [&](const std::string& version) {
+        const std::string package = "signalcast_" + version + "_amd64.deb";
+        server.reply(
+            "GET", "/orvent/OrventConnect/versionTessaro.json",
+            {200,
+             {},
+             R"({"version":")" + version + R"(","packageName":")" + package + R"(","releaseNotes":""})",
+             "application/json"});
+        const std::string bytes = DebianPackage(version);
+        servePackage(package, bytes, revoked.signatureOf(bytes));
+        return "/orvent/OrventConnect/" + package;
+    };
+    feed = std::make_unique<UpdateFeedClient>(feedConfig(revoked.keyring()), sharedDebugLog(), systemLog);
+    SettlingFeed settling(*feed);
+    updateFeed = &settling;
+    storeReturningUser();
+    installController(MainUiHooks{});
+    const auto check = [&](UpdateCheckSender sender) {
+        const int before = settling.settled;
+        ui->CheckForUpdates(sender);
+        ASSERT_TRUE(loop->runUntil([&] { return settling.settled > before; }, std::chrono::seconds(20)));
+        loop->runPending();
+    };
+
+    const std::string first = offer("99.0.0");
+    check(UpdateCheckSender::None);
+    check(UpdateCheckSender::None);
+    EXPECT_EQ(server.requestsTo(first).size(), 1u);
+    EXPECT_EQ(settling.downloads, 1);
+    // Another offered version is fetched; a check from the menu fetches even a refused one, and
+    // says why it was refused.
+    const std::string second = offer("99.0.1");
+    check(UpdateCheckSender::None);
+    check(UpdateCheckSender::None);
+    EXPECT_EQ(server.requestsTo(second).size(), 1u);
+    EXPECT_THAT(shown.messages(), ::testing::IsEmpty());
+    check(UpdateCheckSender::MenuItem);
+    EXPECT_EQ(server.requestsTo(second).size(), 2u);
+    ASSERT_EQ(shown.shown().size(), 1u);
+    EXPECT_THAT(shown.shown()[0].message, ::testing::HasSubstr("the package is signed by a revoked key"));
+    check(UpdateCheckSender::None);
+    EXPECT_EQ(server.requestsTo(second).size(), 2u);
+    EXPECT_EQ(settling.downloads, 3);
+    feed.reset();  // its threads are done with the settling feed before it goes
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ std::set<std::string> expectedKeys() {
                                   "CredentialKey",
                                   "IVESPreferenceFile",
                                   "DEXASdkLibrary",
-                                  "SfbConfirmedSecretHosts"};
+                                  "SfbConfirmedSecretHosts",
+                                  "RefusedUpdate"};
     const std::pair<const char*, std::vector<const char*>> grids[] = {
         {"Sfb", {"OnCall", "Available", "Away", "Busy", "DND"}},
         {"Teams", {"OnCall", "Available", "Away", "Busy", "DND"}},
@@ -93,8 +94,8 @@ std::set<std::string> expectedKeys() {
 TEST(SettingsKey, CatalogueHoldsExactlyTheKeysOfTheGrammar) {
     std::set<std::string> names;
     for (std::size_t i = 0; i < Key::kCount; ++i) names.insert(std::string(Key::fromIndex(i)->name()));
-    EXPECT_EQ(Key::kCount, 1108u);
-    EXPECT_EQ(names.size(), 1108u) << "duplicate names";
+    EXPECT_EQ(Key::kCount, 1109u);
+    EXPECT_EQ(names.size(), 1109u) << "duplicate names";
     EXPECT_EQ(names, expectedKeys());
     EXPECT_FALSE(Key::fromIndex(Key::kCount).has_value());
 }

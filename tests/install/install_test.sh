@@ -30,6 +30,7 @@ case "$mode" in
     has "$depends" libjs-strophe || fail "the package does not declare the chat page's library"
     has "$depends" libcurl4 || fail "the package does not declare libcurl, which it loads at run time"
     has "$depends" qt6-qpa-plugins || fail "the package does not depend on the Qt platform plug-ins"
+    has "$depends" gpgv || fail "the package does not depend on gpgv, which verifies updates"
     has "$recommends" avahi-daemon || fail "avahi-daemon is not recommended"
     ! has "$depends" avahi-daemon || fail "avahi-daemon is a dependency; only the relay needs it"
     dpkg-deb -e "$deb" "$work/control"

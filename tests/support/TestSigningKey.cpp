@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -19,36 +20,82 @@ std::string Read(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+bool MakeHome(const fs::path& home) {
+    std::error_code ec;
+    fs::create_directories(home, ec);
+    return ::chmod(home.c_str(), 0700) == 0;
+}
+
+// gpg's --faked-system-time for a moment some days ago (seconds since the epoch).
+std::string FakedTime(std::chrono::seconds ago) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return " --faked-system-time " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now - ago).count()) + " ";
+}
+
 }  // namespace
 
-TestSigningKey::TestSigningKey(fs::path folder, std::string_view name)
+TestSigningKey::TestSigningKey(fs::path folder, std::string_view name, Kind kind)
     : folder_(std::move(folder)), home_(folder_ / "gnupg"), keyring_(folder_ / "keyring.gpg") {
-    std::error_code ec;
-    fs::create_directories(home_, ec);
-    ::chmod(home_.c_str(), 0700);
-    if (!gpg("--quick-generate-key '" + std::string(name) +
-             " <updates@signalcast.test>' ed25519 sign never")) {
+    using std::chrono::hours;
+    MakeHome(home_);
+    const hours tenDays = hours(24 * 10);
+    std::string made;
+    std::string expiry = "never";
+    if (kind == Kind::ExpiredKey || kind == Kind::ExpiredSignatures) {
+        made = FakedTime(tenDays);
+        signOptions_ = FakedTime(tenDays - hours(1));
+    }
+    if (kind == Kind::ExpiredKey) expiry = "1d";
+    if (kind == Kind::ExpiredSignatures) signOptions_ += " --default-sig-expire 1d ";
+    if (!gpg(made + "--quick-generate-key '" + std::string(name) +
+             " <updates@signalcast.test>' ed25519 sign " + expiry)) {
         error_ = "gpg could not make a key in " + home_.string();
         return;
     }
-    if (!gpg("--output " + Quoted(keyring_) + " --export") || fs::file_size(keyring_, ec) == 0)
+    std::error_code ec;
+    if (kind == Kind::Revoked) {
+        if (!exportRevoked()) error_ = "gpg could not export the revoked key";
+    } else if (!gpg("--output " + Quoted(keyring_) + " --export") || fs::file_size(keyring_, ec) == 0) {
         error_ = "gpg could not export the key";
+    }
+}
+
+bool TestSigningKey::exportRevoked() {
+    // gpg leaves a revocation certificate for every new key, its armour line disarmed by a colon.
+    std::error_code ec;
+    fs::path certificate;
+    for (const auto& entry : fs::directory_iterator(home_ / "openpgp-revocs.d", ec))
+        certificate = entry.path();
+    std::string text = Read(certificate);
+    if (const auto at = text.find(":-----BEGIN"); at != std::string::npos) text.erase(at, 1);
+    const fs::path revocation = folder_ / "revocation.asc";
+    const fs::path publicKey = folder_ / "public.gpg";
+    std::ofstream(revocation) << text;
+    const fs::path other = folder_ / "revoked-home";
+    return MakeHome(other) && !text.empty() && gpg("--output " + Quoted(publicKey) + " --export") &&
+           gpg("--import " + Quoted(publicKey) + " " + Quoted(revocation), other) &&
+           gpg("--output " + Quoted(keyring_) + " --export", other) && fs::file_size(keyring_, ec) > 0;
 }
 
 TestSigningKey::~TestSigningKey() {
-    const std::string command = "gpgconf --homedir " + Quoted(home_) + " --kill gpg-agent >/dev/null 2>&1";
-    (void)std::system(command.c_str());
+    std::error_code ec;
+    for (const fs::path& home : {home_, folder_ / "revoked-home"}) {
+        if (!fs::exists(home, ec)) continue;
+        const std::string command = "gpgconf --homedir " + Quoted(home) + " --kill gpg-agent >/dev/null 2>&1";
+        (void)std::system(command.c_str());
+    }
 }
 
-bool TestSigningKey::gpg(const std::string& arguments) const {
-    const std::string command = "gpg --homedir " + Quoted(home_) +
+bool TestSigningKey::gpg(const std::string& arguments, const fs::path& home) const {
+    const std::string command = "gpg --homedir " + Quoted(home) +
                                 " --batch --yes --quiet --pinentry-mode loopback --passphrase '' " +
                                 arguments + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
 bool TestSigningKey::sign(const fs::path& file, const fs::path& signature) const {
-    return gpg("--output " + Quoted(signature) + " --detach-sign " + Quoted(file));
+    return gpg(signOptions_ + "--output " + Quoted(signature) + " --detach-sign " + Quoted(file));
 }
 
 std::string TestSigningKey::signatureOf(std::string_view bytes) const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,7 +9,18 @@
 // object.
 class TestSigningKey {
 public:
-    explicit TestSigningKey(std::filesystem::path folder, std::string_view name = "Signalcast Test");
+    enum class Kind {
+        Good,
+        // The keyring holds the key with its revocation; signatures are made as before it.
+        Revoked,
+        // Made ten days ago, valid for one day; it signs as of then.
+        ExpiredKey,
+        // A key that never expires, whose signatures were made ten days ago and expired a day later.
+        ExpiredSignatures,
+    };
+
+    explicit TestSigningKey(std::filesystem::path folder, std::string_view name = "Signalcast Test",
+                            Kind kind = Kind::Good);
     ~TestSigningKey();
     TestSigningKey(const TestSigningKey&) = delete;
     TestSigningKey& operator=(const TestSigningKey&) = delete;
@@ -24,10 +36,16 @@ public:
     std::string signatureOf(std::string_view bytes) const;
 
 private:
-    bool gpg(const std::string& arguments) const;
+    bool gpg(const std::string& arguments, const std::filesystem::path& home) const;
+    bool gpg(const std::string& arguments) const { return gpg(arguments, home_); }
+    // Exports the key with its revocation certificate into keyring_, through a home of its own so
+    // the signing home keeps a usable key.
+    bool exportRevoked();
 
     std::filesystem::path folder_;
     std::filesystem::path home_;
     std::filesystem::path keyring_;
+    // What signing adds: a faked time of signing and a signature expiry.
+    std::string signOptions_;
     std::string error_;
 };

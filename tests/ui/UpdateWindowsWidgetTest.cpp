@@ -11,14 +11,20 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QValidator>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "QtTestApplication.h"
 #include "core/ConfigurationSettings.h"
+#include "core/ManualMainLoop.h"
+#include "core/VirtualClock.h"
 #include "support/RecordingAlerts.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/ScopedProcessWide.h"
@@ -137,20 +143,52 @@ protected:
     std::unique_ptr<UpdateDialog> open(const QString& notes = QStringLiteral("<p>Notes</p>")) {
         auto dialog = std::make_unique<UpdateDialog>(
             UpdateDialog::Offer{QStringLiteral("4.1.10"), QStringLiteral("4.1.9"), notes, package}, Text,
-            [this] { ++quits; },
-            [this](const std::filesystem::path& p) {
+            loop, [this] { ++quits; },
+            [this](const std::filesystem::path& p, std::stop_token stop) {
+                std::unique_lock lock(mutex);
                 checked.push_back(p);
+                checkThread = std::this_thread::get_id();
+                // Held on the window's own thread, it would freeze the test with the window.
+                const bool hold = holdCheck && checkThread != windowThread;
+                if (hold && !released.wait(lock, stop, [this] { return checkReleased; })) ++checksStopped;
                 return refusal;
             });
         dialog->show();
         return dialog;
     }
+    // Clicks Install and waits (bounded) for its check's answer.
+    void install(UpdateDialog& dialog) {
+        const std::size_t before = checksAnswered();
+        QTest::mouseClick(dialog.installButton(), Qt::LeftButton);
+        ASSERT_TRUE(
+            loop.runUntil([&] { return dialog.installButton()->isEnabled(); }, std::chrono::seconds(20)));
+        EXPECT_EQ(checksAnswered(), before + 1);
+    }
+    std::size_t checksAnswered() {
+        std::lock_guard lock(mutex);
+        return checked.size();
+    }
+    void releaseCheck() {
+        std::lock_guard lock(mutex);
+        checkReleased = true;
+        released.notify_all();
+    }
 
     TempFolder folder;
     std::filesystem::path package = folder / "signalcast_4.1.10.deb";
+    VirtualClock clock;
+    ManualMainLoop loop{clock};
     int quits = 0;
     std::optional<std::string> refusal;  // what the package check answers
+    // The check, on its own thread.
+    std::mutex mutex;
+    std::condition_variable_any released;
+    bool holdCheck = false;  // it waits for releaseCheck() or a stop
+    bool checkReleased = false;
+    int checksStopped = 0;
     std::vector<std::filesystem::path> checked;
+    std::thread::id checkThread;
+    const std::thread::id windowThread = std::this_thread::get_id();
     std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
     ScopedProcessWide<UrlOpener> openerScope{opener};
 };
@@ -178,11 +216,49 @@ TEST_F(UpdateDialogWidget, ShowsBothVersionsAndReleaseNotesWhoseScriptsAndResour
 TEST_F(UpdateDialogWidget, InstallOpensTheDownloadedPackageAndQuits) {
     std::ofstream(package) << "package";
     auto dialog = open();
-    QTest::mouseClick(dialog->installButton(), Qt::LeftButton);
+    install(*dialog);
     EXPECT_THAT(checked, ElementsAre(package));
     EXPECT_THAT(opener->files(), ElementsAre(package));
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(dialog->isVisible());
+}
+
+// The check (gpgv, up to a minute) runs beside the window: Install waits for it, the window says it
+// is checking, and a window that goes ends the check.
+TEST_F(UpdateDialogWidget, TheCheckRunsBesideTheWindowWhichSaysItIsChecking) {
+    std::ofstream(package) << "package";
+    holdCheck = true;
+    auto dialog = open();
+    EXPECT_FALSE(dialog->checkingLabel()->isVisible());
+    QTest::mouseClick(dialog->installButton(), Qt::LeftButton);
+    // Back from the click while the check still waits.
+    EXPECT_FALSE(dialog->installButton()->isEnabled());
+    EXPECT_TRUE(dialog->checkingLabel()->isVisible());
+    EXPECT_EQ(dialog->checkingLabel()->text().toStdString(), "upgradeOC-checking-package");
+    EXPECT_TRUE(dialog->remindMeLaterButton()->isEnabled());
+    EXPECT_THAT(opener->files(), IsEmpty());
+    releaseCheck();
+    ASSERT_TRUE(loop.runUntil([&] { return quits == 1; }, std::chrono::seconds(20)));
+    EXPECT_NE(checkThread, std::this_thread::get_id());
+    EXPECT_THAT(opener->files(), ElementsAre(package));
+
+    // Closed meanwhile, it hands nothing over; gone, it ends the check.
+    checkReleased = false;
+    dialog = open();
+    QTest::mouseClick(dialog->installButton(), Qt::LeftButton);
+    QTest::mouseClick(dialog->remindMeLaterButton(), Qt::LeftButton);
+    releaseCheck();
+    ASSERT_TRUE(
+        loop.runUntil([&] { return dialog->installButton()->isEnabled(); }, std::chrono::seconds(20)));
+    checkReleased = false;
+    dialog = open();
+    QTest::mouseClick(dialog->installButton(), Qt::LeftButton);
+    ASSERT_TRUE(loop.runUntil([&] { return checksAnswered() == 3; }, std::chrono::seconds(20)));
+    dialog.reset();
+    EXPECT_EQ(checksStopped, 1);
+    loop.runPending();
+    EXPECT_THAT(opener->files(), ElementsAre(package));
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(UpdateDialogWidget, ARefusedPackageIsNotHandedOverAndTheDialogSaysWhy) {
@@ -190,7 +266,7 @@ TEST_F(UpdateDialogWidget, ARefusedPackageIsNotHandedOverAndTheDialogSaysWhy) {
     refusal = "the signature does not match the package";
     auto dialog = open();
     EXPECT_FALSE(dialog->refusalLabel()->isVisible());
-    QTest::mouseClick(dialog->installButton(), Qt::LeftButton);
+    install(*dialog);
     EXPECT_THAT(checked, ElementsAre(package));
     EXPECT_THAT(opener->files(), IsEmpty());
     EXPECT_EQ(quits, 0);
@@ -202,7 +278,7 @@ TEST_F(UpdateDialogWidget, ARefusedPackageIsNotHandedOverAndTheDialogSaysWhy) {
     // Without anything to check it, nothing is handed over either.
     UpdateDialog unchecked(
         UpdateDialog::Offer{QStringLiteral("4.1.10"), QStringLiteral("4.1.9"), QString(), package}, Text,
-        [this] { ++quits; }, {});
+        loop, [this] { ++quits; }, {});
     unchecked.InstallUpdate();
     EXPECT_THAT(opener->files(), IsEmpty());
     EXPECT_THAT(unchecked.refusalLabel()->text().toStdString(), HasSubstr("nothing verifies"));
@@ -215,7 +291,7 @@ TEST_F(UpdateDialogWidget, ARefusingDesktopOrAMissingPackageLeavesTheDialogOpen)
 
     std::ofstream(package) << "package";
     opener->setResult(false);
-    QTest::mouseClick(dialog->installButton(), Qt::LeftButton);
+    install(*dialog);
     EXPECT_THAT(opener->files(), ElementsAre(package));
     EXPECT_EQ(quits, 0);
     EXPECT_TRUE(dialog->isVisible());

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "services/update/BoundedCommand.h"
 #include "services/update/UpdatesFolder.h"
@@ -19,9 +21,32 @@ constexpr std::size_t kArHeaderSize = 60;
 // gpgv's status lines are short; a few of them per signature.
 constexpr std::size_t kMaxStatusBytes = 64 * 1024;
 
+// gpgv's status words that refuse a signature, most telling first, with what they mean.
+constexpr std::pair<std::string_view, std::string_view> kDoubtfulStatuses[] = {
+    {"BADSIG", "the signature does not match the package"},
+    {"REVKEYSIG", "the package is signed by a revoked key"},
+    {"KEYREVOKED", "the package is signed by a revoked key"},
+    {"EXPKEYSIG", "the package is signed by an expired key"},
+    // Also said of an expired subkey that did not sign: refused all the same.
+    {"KEYEXPIRED", "the package is signed by an expired key"},
+    {"REVSIG", "the signature has been revoked"},
+    {"EXPSIG", "the signature has expired"},
+    {"NO_PUBKEY", "the package is not signed by a key of the update keyring"},
+    {"ERRSIG", "the signature cannot be checked (unknown algorithm or damaged signature)"},
+    {"NODATA", "the signature file is not a signature"},
+};
+
+// A status line "[GNUPG:] KEYWORD" with or without arguments.
 bool HasStatus(std::string_view output, std::string_view keyword) {
-    const std::string line = "[GNUPG:] " + std::string(keyword) + " ";
-    return output.rfind(line, 0) == 0 || output.find("\n" + line) != std::string_view::npos;
+    const std::string line = "[GNUPG:] " + std::string(keyword);
+    for (std::size_t at = 0; at < output.size();) {
+        const std::size_t end = std::min(output.find('\n', at), output.size());
+        const std::string_view text = output.substr(at, end - at);
+        if (text.substr(0, line.size()) == line && (text.size() == line.size() || text[line.size()] == ' '))
+            return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 }  // namespace
@@ -77,15 +102,24 @@ std::optional<std::string> PackageVerifier::contentRefusal(const fs::path& packa
     return std::nullopt;
 }
 
-std::optional<std::string> PackageVerifier::signatureRefusal(const fs::path& package,
-                                                             const fs::path& signature,
-                                                             std::stop_token stop) const {
+std::optional<std::string> PackageVerifier::toolRefusal() const {
     std::error_code ec;
     if (!fs::is_regular_file(config_.keyring, ec))
         return "the update keyring " + config_.keyring.string() + " is missing";
-    if (!fs::is_regular_file(signature, ec)) return "the package has no signature";
+    if (::access(config_.gpgv.c_str(), X_OK) != 0)
+        return "the signature cannot be checked: " + config_.gpgv.string() + ": " + std::strerror(errno);
+    return std::nullopt;
+}
+
+std::optional<PackageVerifier::SignatureRefusal> PackageVerifier::checkSignature(const fs::path& package,
+                                                                                 const fs::path& signature,
+                                                                                 std::stop_token stop) const {
+    if (auto why = toolRefusal()) return SignatureRefusal{*why};
+    std::error_code ec;
+    if (!fs::is_regular_file(signature, ec)) return SignatureRefusal{"the package has no signature"};
     const std::uintmax_t size = fs::file_size(signature, ec);
-    if (ec || size == 0 || size > kMaxSignatureBytes) return "the signature file is not a signature";
+    if (ec || size == 0 || size > kMaxSignatureBytes)
+        return SignatureRefusal{"the signature file is not a signature"};
 
     // Only the given keyring counts (gpgv then ignores the user's own); the status lines on
     // standard output are gpgv's machine-readable verdict.
@@ -94,18 +128,26 @@ std::optional<std::string> PackageVerifier::signatureRefusal(const fs::path& pac
                             {"--status-fd", "1", "--keyring", fs::absolute(config_.keyring, ec).string(),
                              "--", fs::absolute(signature, ec).string(), fs::absolute(package, ec).string()},
                             config_.verifyTimeout, kMaxStatusBytes, stop);
-    if (!run.startError.empty()) return "the signature cannot be checked: " + run.startError;
-    if (run.stopped) return "the signature check was stopped";
-    if (run.timedOut) return "the signature check took too long";
-    // A good signature needs both gpgv's success and its VALIDSIG line.
-    if (run.exitCode == 0 && HasStatus(run.output, "VALIDSIG") && !HasStatus(run.output, "BADSIG") &&
-        !HasStatus(run.output, "ERRSIG"))
+    if (!run.startError.empty())
+        return SignatureRefusal{"the signature cannot be checked: " + run.startError, false};
+    if (run.stopped) return SignatureRefusal{"the signature check was stopped", false};
+    if (run.timedOut) return SignatureRefusal{"the signature check took too long", false};
+    // gpgv exits 0 and says VALIDSIG for a revoked or expired key too: every doubtful status
+    // refuses, whatever else it printed (a file may hold several signatures).
+    for (const auto& [status, why] : kDoubtfulStatuses)
+        if (HasStatus(run.output, status)) return SignatureRefusal{std::string(why)};
+    if (run.exitCode == 0 && HasStatus(run.output, "GOODSIG") && HasStatus(run.output, "VALIDSIG"))
         return std::nullopt;
-    if (HasStatus(run.output, "BADSIG")) return "the signature does not match the package";
-    if (HasStatus(run.output, "NO_PUBKEY") || HasStatus(run.output, "ERRSIG"))
-        return "the package is not signed by a key of the update keyring";
-    if (HasStatus(run.output, "NODATA")) return "the signature file is not a signature";
-    return "the signature was not verified (gpgv exit " + std::to_string(run.exitCode) + ")";
+    return SignatureRefusal{"the signature was not verified (gpgv exit " + std::to_string(run.exitCode) +
+                            ")"};
+}
+
+std::optional<std::string> PackageVerifier::signatureRefusal(const fs::path& package,
+                                                             const fs::path& signature,
+                                                             std::stop_token stop) const {
+    std::optional<SignatureRefusal> refused = checkSignature(package, signature, stop);
+    if (!refused) return std::nullopt;
+    return std::move(refused->why);
 }
 
 std::optional<std::string> PackageVerifier::refusal(const fs::path& package, std::stop_token stop) const {

@@ -33,7 +33,21 @@ public:
     // A regular, non-empty file within the size limit that is an ar archive whose first member is
     // "debian-binary".
     std::optional<std::string> contentRefusal(const std::filesystem::path& package) const;
-    // gpgv finds a good signature by a key of the keyring in signature, made over package.
+    // What no signature can pass without: the keyring and gpgv are there.
+    std::optional<std::string> toolRefusal() const;
+
+    struct SignatureRefusal {
+        std::string why;
+        // The verdict on these files (or on this build's keyring): checking them again answers the
+        // same. False when the check did not come to one (stopped, too slow, gpgv not started).
+        bool verdict = true;
+    };
+    // gpgv finds a good signature over package by a key of the keyring, and nothing doubtful: no
+    // revoked or expired key, no expired or revoked signature, no other signature that fails.
+    std::optional<SignatureRefusal> checkSignature(const std::filesystem::path& package,
+                                                   const std::filesystem::path& signature,
+                                                   std::stop_token stop = {}) const;
+    // The same, its reason only.
     std::optional<std::string> signatureRefusal(const std::filesystem::path& package,
                                                 const std::filesystem::path& signature,
                                                 std::stop_token stop = {}) const;

@@ -21,6 +21,9 @@ class UpdateFeed {
 public:
     // The code of the answer "the running version is current".
     static constexpr long kAlreadyUpToDate = 252;
+    // The domain of a download error that refuses the offered version itself: its signature was
+    // not good, or this build has no keyring to check it. Fetching it again cannot help.
+    static constexpr std::string_view kVersionRefused = "package signature";
 
     // On success the three texts and no error; on failure no texts and the error.
     struct VersionData {

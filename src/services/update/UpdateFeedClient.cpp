@@ -23,9 +23,8 @@ constexpr std::string_view kAlreadyCurrent =
 constexpr std::string_view kPackageNotReceived = "Error retrieving package from server";
 constexpr std::string_view kFolderNotMade = "Error: Create UPDATE folder failed";
 constexpr std::string_view kPackageNotWritten = "Error: Could not write the downloaded file";
-constexpr std::string_view kRefusedDomain = "package check";
 constexpr std::string_view kHttpStatusDomain = "HTTP status";
-constexpr std::string_view kPackageRefused = "The downloaded package was refused: ";
+constexpr std::string_view kPackageRefused = "The update package was refused: ";
 
 constexpr std::string_view kNotAVersionDocument =
     "the update server's answer is not a valid version document";
@@ -193,38 +192,41 @@ std::optional<UpdateError> UpdateFeedClient::notWritten() const {
     return Error("", 0, kPackageNotWritten, "the package could not be saved in " + updatesFolder_.string());
 }
 
-std::optional<UpdateError> UpdateFeedClient::refused(const std::string& why) const {
+std::optional<UpdateError> UpdateFeedClient::refused(const std::string& why, std::string_view domain) const {
     systemLog_.write("Update package refused: " + why);
     log("*** AUTO UPDATE PROCESS: Package refused: " + why + ". ***");
-    return Error(std::string(kRefusedDomain), 0, std::string(kPackageRefused) + why,
-                 "the downloaded package was refused: " + why);
+    return Error(std::string(domain), 0, std::string(kPackageRefused) + why,
+                 "the update package was refused: " + why);
 }
 
 std::optional<UpdateError> UpdateFeedClient::fetchPackage(const std::string& packageName,
                                                           std::stop_token stop) {
     if (!UpdatesFolder::isSafePackageName(packageName)) return notWritten();
     if (auto why = PackageVerifier::nameRefusal(packageName)) return refused(*why);
-    // The package streams into the folder, so the folder is made before the transfer.
+    // Nothing is fetched that this build could not verify.
+    if (auto why = verifier_.toolRefusal()) return refused(*why, kVersionRefused);
+    // The files stream into the folder, so the folder is made before the transfers.
     if (!UpdatesFolder::create(updatesFolder_)) {
         systemLog_.write("Error: Create folder failed " + updatesFolder_.string());
         log("*** AUTO UPDATE PROCESS: Create UPDATE folder failed. ***");
         return Error("", 0, kFolderNotMade, "the folder " + updatesFolder_.string() + " could not be made");
     }
-    std::optional<PackageFile> file = PackageFile::createIn(updatesFolder_);
-    if (!file) return notWritten();
-
-    const std::string url = config_.baseUrl + std::string(kPackageFolderPath) + "/" + packageName;
-    if (auto error = fetchInto(url, file->path(), verifier_.config().maxPackageBytes, stop)) return error;
-    if (auto why = verifier_.contentRefusal(file->path())) return refused(*why);
     std::optional<PackageFile> signature = PackageFile::createIn(updatesFolder_);
-    if (!signature) return notWritten();
+    std::optional<PackageFile> file = PackageFile::createIn(updatesFolder_);
+    if (!signature || !file) return notWritten();
+
+    // The small signature first: a package without one is never fetched.
+    const std::string url = config_.baseUrl + std::string(kPackageFolderPath) + "/" + packageName;
     if (auto error = fetchInto(url + ".sig", signature->path(), PackageVerifier::kMaxSignatureBytes, stop)) {
-        // An answer without one means there is none; a failed transfer stays what it was.
+        // An answer without one means there is none (yet); a failed transfer stays what it was.
         if (error->domain != kHttpStatusDomain) return error;
         return refused("the package has no signature beside it (HTTP status " + std::to_string(error->code) +
                        ")");
     }
-    if (auto why = verifier_.signatureRefusal(file->path(), signature->path(), stop)) return refused(*why);
+    if (auto error = fetchInto(url, file->path(), verifier_.config().maxPackageBytes, stop)) return error;
+    if (auto why = verifier_.contentRefusal(file->path())) return refused(*why);
+    if (auto refusal = verifier_.checkSignature(file->path(), signature->path(), stop))
+        return refused(refusal->why, refusal->verdict ? kVersionRefused : kPackageCheckDomain);
     log("*** AUTO UPDATE PROCESS: All is good.  We get the package from server... ***");
     // The signature stays beside the package: Install checks the package again with it.
     const fs::path target = packageFile(packageName);

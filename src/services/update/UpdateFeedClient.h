@@ -25,6 +25,9 @@ class UpdateFeedClient final : public UpdateFeed {
 public:
     static constexpr std::string_view kVersionDocumentPath = "/orvent/OrventConnect/versionTessaro.json";
     static constexpr std::string_view kPackageFolderPath = "/orvent/OrventConnect";
+    // The domain of a refused download the next check may find otherwise (kVersionRefused: one
+    // it will not).
+    static constexpr std::string_view kPackageCheckDomain = "package check";
 
     struct Config {
         // "https://" and the feed's host (no trailing slash).
@@ -68,7 +71,8 @@ private:
     void log(std::string_view line) const;
     // The error of a package that could not be written, and of one that was refused (and why).
     std::optional<UpdateError> notWritten() const;
-    std::optional<UpdateError> refused(const std::string& why) const;
+    std::optional<UpdateError> refused(const std::string& why,
+                                       std::string_view domain = kPackageCheckDomain) const;
 
     const Config config_;
     const std::filesystem::path updatesFolder_;

@@ -117,7 +117,7 @@ protected:
             [this] { ui->CheckForUpdates(UpdateCheckSender::MenuItem); }, [this] { ui->OpenUpdateOptions(); },
             [this] { ++quits; }});
         updateWindows = std::make_unique<UpdateWindows>(
-            UpdateWindows::World{*settings, alerts, KeyAsText, [this] { ++quits; }});
+            UpdateWindows::World{*settings, alerts, *loop, KeyAsText, [this] { ++quits; }});
         window.setCloseHandler([this] { (void)ui->windowShouldClose(); });
         launchDelegate(ControllerHooks(*ui));
     }

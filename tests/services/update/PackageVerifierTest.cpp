@@ -89,6 +89,80 @@ TEST_F(PackageVerifierTest, APackageInPlaceIsCheckedByNameContentAndSignature) {
                 HasSubstr("missing.gpg is missing"));
 }
 
+// gpgv against keys made here: only a good signature of the package itself, by a key of the
+// keyring that is neither revoked nor expired, and not expired itself, passes.
+TEST_F(PackageVerifierTest, OnlyAGoodSignatureByAValidKeyOfTheKeyringPasses) {
+    using Kind = TestSigningKey::Kind;
+    const TestSigningKey stranger(temp / "stranger", "Someone Else");
+    const TestSigningKey revoked(temp / "revoked", "Revoked", Kind::Revoked);
+    const TestSigningKey expired(temp / "expired", "Expired", Kind::ExpiredKey);
+    const TestSigningKey expiring(temp / "expiring", "Expiring", Kind::ExpiredSignatures);
+    for (const TestSigningKey* k : {&stranger, &revoked, &expired, &expiring})
+        ASSERT_TRUE(k->valid()) << k->error();
+    const fs::path package = write("signalcast_5.0.deb", DebianPackage());
+    const fs::path other = write("other.deb", DebianPackage("other bytes"));
+    const struct {
+        const char* what;
+        const TestSigningKey& keyring;
+        const TestSigningKey& signer;
+        const fs::path& signedFile;
+        std::optional<std::string> refusal;  // none: accepted
+    } cases[] = {
+        {"good", key, key, package, std::nullopt},
+        {"another key", key, stranger, package, "the package is not signed by a key of the update keyring"},
+        {"other data", key, key, other, "the signature does not match the package"},
+        {"revoked key", revoked, revoked, package, "the package is signed by a revoked key"},
+        {"expired key", expired, expired, package, "the package is signed by an expired key"},
+        {"expired signature", expiring, expiring, package, "the signature has expired"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path signature = temp / "package.sig";
+        ASSERT_TRUE(c.signer.sign(c.signedFile, signature));
+        PackageVerifier::Config config;
+        config.keyring = c.keyring.keyring();
+        EXPECT_EQ(PackageVerifier(config).signatureRefusal(package, signature), c.refusal);
+    }
+}
+
+// The statuses real keys cannot easily be made to give here, through a stand-in for gpgv: each
+// doubtful one refuses, whatever else was printed and whatever the exit status.
+TEST_F(PackageVerifierTest, EveryDoubtfulStatusRefusesWithItsReason) {
+    const std::string good =
+        "[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG B95C096EBAE169E1 Good\n"
+        "[GNUPG:] VALIDSIG D95F 2026-12-13 1797142893 0 4 0 22 8 00 D95F\n";
+    const struct {
+        std::string status;
+        int exit;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {good, 0, std::nullopt},
+        {"[GNUPG:] GOODSIG B95C096EBAE169E1 Good\n", 0, "the signature was not verified (gpgv exit 0)"},
+        {"[GNUPG:] VALIDSIG D95F 2026-12-13 1797142893 0 4 0 22 8 00 D95F\n", 0,
+         "the signature was not verified (gpgv exit 0)"},
+        {good, 1, "the signature was not verified (gpgv exit 1)"},
+        {good + "[GNUPG:] KEYREVOKED\n", 0, "the package is signed by a revoked key"},
+        {good + "[GNUPG:] REVSIG B95C096EBAE169E1 Good\n", 0, "the signature has been revoked"},
+        {good + "[GNUPG:] KEYEXPIRED 1577923200\n", 0, "the package is signed by an expired key"},
+        {good + "[GNUPG:] NEWSIG\n[GNUPG:] BADSIG B95C096EBAE169E1 Good\n", 0,
+         "the signature does not match the package"},
+        {"[GNUPG:] ERRSIG B95C096EBAE169E1 22 8 00 1797142893 4 D95F\n", 2,
+         "the signature cannot be checked (unknown algorithm or damaged signature)"},
+        {"[GNUPG:] NODATA 1\n", 2, "the signature file is not a signature"},
+    };
+    const fs::path package = write("signalcast_5.0.deb", DebianPackage());
+    const fs::path signature = write("signalcast_5.0.deb.sig", "signature");
+    PackageVerifier::Config config;
+    config.keyring = key.keyring();
+    config.gpgv = temp / "gpgv";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        write("gpgv", "#!/bin/sh\nprintf '" + c.status + "'\nexit " + std::to_string(c.exit) + "\n");
+        fs::permissions(config.gpgv, fs::perms::owner_all);
+        EXPECT_EQ(PackageVerifier(config).signatureRefusal(package, signature), c.refusal);
+    }
+}
+
 TEST(BoundedCommandTest, TheRunIsBoundedInTimeAndOutput) {
     const auto hung = BoundedCommand::run("/bin/sleep", {"3600"}, std::chrono::milliseconds(200), 16);
     EXPECT_TRUE(hung.timedOut);

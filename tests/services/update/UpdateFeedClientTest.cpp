@@ -76,6 +76,9 @@ protected:
         config.baseUrl = std::string("https://") + kHost;
         config.runningVersion = running;
         config.updatesFolder = updates;
+        // A keyring is there (nothing is verified without a server).
+        config.package.keyring = temp / "keyring.gpg";
+        std::ofstream(config.package.keyring) << "keys";
         return std::make_unique<UpdateFeedClient>(config, debugLog, systemLog);
     }
 
@@ -255,9 +258,10 @@ TEST_F(UpdateFeedClientTest, ASignedPackageArrivesOwnerOnlyWithItsSignatureAndRe
     EXPECT_EQ(Read(updates / "x.deb.sig"), signature);
     EXPECT_THAT(filesIn(updates), ::testing::UnorderedElementsAre("x.deb", "x.deb.sig"));
     EXPECT_EQ(feed->packageFile("x.deb"), updates / "x.deb");
+    // The small signature first: without one the package is never fetched.
     ASSERT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(server.requests()[0].target, "/orvent/OrventConnect/x.deb");
-    EXPECT_EQ(server.requests()[1].target, "/orvent/OrventConnect/x.deb.sig");
+    EXPECT_EQ(server.requests()[0].target, "/orvent/OrventConnect/x.deb.sig");
+    EXPECT_EQ(server.requests()[1].target, "/orvent/OrventConnect/x.deb");
     EXPECT_THAT(logText(),
                 HasSubstr("*** AUTO UPDATE PROCESS: Starting download of new package... ***\n"
                           "*** AUTO UPDATE PROCESS: All is good.  We get the package from server... ***\n"
@@ -311,10 +315,10 @@ TEST_F(UpdateFeedClientTest, EveryBadDownloadIsRefusedWithItsReasonAndLeavesTheO
         {"no signature", "x.deb", Bytes(deb), std::nullopt, "package check",
          "no signature beside it (HTTP status 404)"},
         {"a signature that is not one", "x.deb", Bytes(deb), Bytes("-----BEGIN NOTHING-----\n"),
-         "package check", "not a signature"},
-        {"a signature by another key", "x.deb", Bytes(deb), Bytes(stranger.signatureOf(deb)), "package check",
-         "not signed by a key of the update keyring"},
-        {"a tampered package", "x.deb", Bytes(tampered), Bytes(key.signatureOf(deb)), "package check",
+         "package signature", "not a signature"},
+        {"a signature by another key", "x.deb", Bytes(deb), Bytes(stranger.signatureOf(deb)),
+         "package signature", "not signed by a key of the update keyring"},
+        {"a tampered package", "x.deb", Bytes(tampered), Bytes(key.signatureOf(deb)), "package signature",
          "the signature does not match the package"},
     };
     ASSERT_TRUE(fs::create_directories(updates));
@@ -341,6 +345,36 @@ TEST_F(UpdateFeedClientTest, EveryBadDownloadIsRefusedWithItsReasonAndLeavesTheO
     EXPECT_THAT(systemLog.lines(), ::testing::Contains(::testing::HasSubstr("Update package refused: ")));
 }
 
+// Nothing large is fetched that could not be verified: without the build's keyring nothing is
+// asked for, and without a signature the package is not.
+TEST_F(UpdateFeedClientTest, TheKeyringAndTheSignatureAreLookedForBeforeThePackage) {
+    serveSigned("x.deb", DebianPackage());
+    UpdateFeedClient::Config config;
+    config.baseUrl = server.origin(kHost);
+    config.runningVersion = "4.1.9";
+    config.updatesFolder = updates;
+    config.http.caFile = server.caFile();
+    config.http.connectTo = server.connectTo();
+    config.package.keyring = temp / "missing.gpg";
+    UpdateFeedClient withoutKeyring(config, debugLog, systemLog);
+    const auto [received, error] = download(withoutKeyring, "x.deb");
+    EXPECT_FALSE(received);
+    ASSERT_TRUE(error);
+    // A refusal the same version would meet again.
+    EXPECT_EQ(error->domain, UpdateFeed::kVersionRefused);
+    EXPECT_THAT(error->errmessage, HasSubstr("missing.gpg is missing"));
+    EXPECT_THAT(server.requests(), IsEmpty());
+
+    server.reply("GET", kFolder + "x.deb.sig", {404, {}, "", "text/plain"});
+    auto feed = client();
+    const auto unsigned_ = download(*feed, "x.deb");
+    ASSERT_TRUE(unsigned_.second);
+    // Possibly not there yet: the next check asks again.
+    EXPECT_EQ(unsigned_.second->domain, "package check");
+    EXPECT_THAT(unsigned_.second->errmessage, HasSubstr("no signature beside it (HTTP status 404)"));
+    EXPECT_THAT(server.requestsTo(kFolder + "x.deb"), IsEmpty());
+}
+
 TEST_F(UpdateFeedClientTest, AnAnswerWithoutAPackageLeavesTheOlderOne) {
     const struct {
         MockResponse answer;
@@ -351,6 +385,7 @@ TEST_F(UpdateFeedClientTest, AnAnswerWithoutAPackageLeavesTheOlderOne) {
     };
     ASSERT_TRUE(fs::create_directories(updates));
     std::ofstream(updates / "x.deb") << "older";
+    server.reply("GET", "/orvent/OrventConnect/x.deb.sig", Bytes(key.signatureOf("older")));
     auto feed = client();
     for (const auto& c : cases) {
         server.reply("GET", "/orvent/OrventConnect/x.deb", c.answer);
@@ -380,11 +415,12 @@ TEST_F(UpdateFeedClientBase, APlainFileWhereTheFolderBelongsIsReportedAndNothing
 }
 
 TEST_F(UpdateFeedClientTest, QuitDuringADownloadLeavesNoPartialFile) {
+    server.reply("GET", "/orvent/OrventConnect/x.deb.sig", Bytes(key.signatureOf("x")));
     server.hold("/orvent/OrventConnect/x.deb");
     auto feed = client();
     auto answer = startDownload(*feed, "x.deb");
     ASSERT_TRUE(server.waitForHeld(kPatience));
-    EXPECT_EQ(filesIn(updates).size(), 1u);  // the file it streams into
+    EXPECT_EQ(filesIn(updates).size(), 2u);  // the signature, and the file the package streams into
     feed.reset();
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     const auto [received, error] = answer.get();
