@@ -24,12 +24,17 @@ public:
 
     Duration now() const override;
     void sleepFor(Duration d) override;
+    // Recorded as a sleep of the time left to the deadline, unless the wake-up was raised before it
+    // began. After releaseAll it counts as reached.
+    bool sleepUntil(Duration deadline, ClockWakeup& wake) override;
 
     // Moves the time forward, waking every sleeper whose pause has ended.
     void advance(Duration d);
     // Stepped mode: waits (in real time, bounded) until at least n threads are asleep.
     bool waitForSleepers(std::size_t n, std::chrono::milliseconds bound = std::chrono::seconds(5));
     std::size_t sleepersNow() const;
+    // Waits (in real time, bounded) until a sleep of this length has begun at the current time.
+    bool waitForSleepBegun(Duration length, std::chrono::milliseconds bound = std::chrono::seconds(5));
 
     std::vector<Sleep> sleeps() const;
     void clearSleeps();
