@@ -422,6 +422,16 @@ class LightWorkers : public SteppedDevicesFixture {
 protected:
     LightWorkers() { handoff = LightWorker::Handoff::Return; }
 
+    // A legacy light in slot 0, lit red in the first pause of its endless blink.
+    OrventDevices& blinkingRed(const char* flashSpeed, milliseconds firstPause) {
+        plugLights({1});
+        OrventDevices& l = light(0);
+        l.SetflashSpeed(flashSpeed);
+        l.SetbStopBlinking(false);
+        l.StartBlinkingThread(false, "TEAMS");
+        EXPECT_TRUE(lightClock->waitForSleepBegun(firstPause));
+        return l;
+    }
     // Moves the light's time on by d, to the end of its pause, and waits for its next pause.
     bool advanceToPause(milliseconds d, milliseconds next) {
         lightClock->advance(d);
@@ -499,13 +509,8 @@ CodesAndTimes CodesAndTimesOf(const std::vector<hid::sim::RecordedReport>& repor
 // phase, and the loop keeps its beat: the off phase comes when it was due and the next on phase
 // shows the new colour.
 TEST_F(LightWorkers, APreviewShowsAtOnceAndTheBlinkKeepsItsPhases) {
-    plugLights({1});
-    OrventDevices& l = light(0);
-    l.SetflashSpeed("Low");
-    l.SetbStopBlinking(false);
-    l.StartBlinkingThread(false, "TEAMS");
-    ASSERT_TRUE(
-        lightClock->waitForSleepBegun(milliseconds(825)));  // lit red, in the first part of its on phase
+    OrventDevices& l = blinkingRed("Low", milliseconds(825));  // lit red, in its first pause
+    ASSERT_FALSE(HasFailure());
 
     l.SetlightColor("Green");
     l.UpdateDovovIdazaColor();
@@ -532,12 +537,8 @@ TEST_F(LightWorkers, APreviewShowsAtOnceAndTheBlinkKeepsItsPhases) {
 // the other, while work asked for after a stop follows the end of the cycle in progress, as a
 // stop's wait for the blink loop makes it, even when a new blink clears the stop meanwhile.
 TEST_F(LightWorkers, ReportsKeepTheOrderOfTheRequests) {
-    plugLights({1});
-    OrventDevices& l = light(0);
-    l.SetflashSpeed("High");
-    l.SetbStopBlinking(false);
-    l.StartBlinkingThread(false, "TEAMS");
-    ASSERT_TRUE(lightClock->waitForSleepBegun(milliseconds(330)));
+    OrventDevices& l = blinkingRed("High", milliseconds(330));  // lit red, in its first pause
+    ASSERT_FALSE(HasFailure());
 
     for (const char* colour : {"Green", "Yellow", "Red", "Green"}) {
         l.SetlightColor(colour);
