@@ -4,7 +4,7 @@
 #include <mutex>
 
 // Cuts a clock's sleep (Clock::sleepUntil) short from another thread. A wake-up raised before the
-// sleep begins cuts it short at once; it stays raised until reset.
+// sleep begins cuts it short at once; it stays raised until reset. It serves one sleep at a time.
 class ClockWakeup {
 public:
     void raise();
