@@ -24,6 +24,9 @@ public:
 
     Duration now() const override;
     void sleepFor(Duration d) override;
+    // Recorded as a sleep of the time left to the deadline, unless the wake-up was raised before it
+    // began. After releaseAll it counts as reached.
+    bool sleepUntil(Duration deadline, ClockWakeup& wake) override;
 
     // Moves the time forward, waking every sleeper whose pause has ended.
     void advance(Duration d);
@@ -31,6 +34,8 @@ public:
     // bound is far above what a loaded machine needs, so that only a fault reaches it.
     bool waitForSleepers(std::size_t n, std::chrono::milliseconds bound = std::chrono::minutes(2));
     std::size_t sleepersNow() const;
+    // Waits (in real time, bounded) until a sleep of this length has begun at the current time.
+    bool waitForSleepBegun(Duration length, std::chrono::milliseconds bound = std::chrono::seconds(5));
 
     std::vector<Sleep> sleeps() const;
     void clearSleeps();

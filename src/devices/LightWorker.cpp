@@ -1,5 +1,7 @@
 #include "devices/LightWorker.h"
 
+#include <algorithm>
+
 #include "core/DebugLog.h"
 
 LightWorker::LightWorker(Handoff handoff)
@@ -15,46 +17,80 @@ LightWorker::~LightWorker() {
     thread_.join();
 }
 
-void LightWorker::post(Job job) {
+void LightWorker::post(Job job, bool mayGoAhead) {
     if (isWorkerThread()) {
         job();
         return;
     }
-    const std::uint64_t number = enqueue(std::move(job));
-    if (handoff_ == Handoff::WaitUntilDone) (void)waitFor(number, std::chrono::milliseconds::max());
+    const std::uint64_t number = enqueue(std::move(job), mayGoAhead);
+    if (handoff_ != Handoff::WaitUntilDone) return;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return hasRun(number); });
 }
 
-void LightWorker::postAndReturn(Job job) { (void)enqueue(std::move(job)); }
+void LightWorker::postAndReturn(Job job) { (void)enqueue(std::move(job), false); }
 
 bool LightWorker::flush(std::chrono::milliseconds bound) {
     if (isWorkerThread()) return true;
-    std::uint64_t last = 0;
-    {
-        std::lock_guard lock(mutex_);
-        last = queued_;
-    }
-    return waitFor(last, bound);
+    std::unique_lock lock(mutex_);
+    const std::uint64_t last = queued_;
+    return changed_.wait_for(lock, bound, [&] { return allHaveRun(last); });
 }
 
-std::uint64_t LightWorker::enqueue(Job job) {
+std::uint64_t LightWorker::enqueue(Job job, bool mayGoAhead) {
     std::uint64_t number = 0;
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(job));
         number = ++queued_;
+        queue_.push_back({std::move(job), number, mayGoAhead});
     }
     changed_.notify_all();
+    // After the job is queued: a pause that finds no job to run before this sees the wake-up.
+    if (mayGoAhead) workArrived_.raise();
     return number;
 }
 
-bool LightWorker::waitFor(std::uint64_t number, std::chrono::milliseconds bound) {
-    std::unique_lock lock(mutex_);
-    const auto finished = [&] { return done_ >= number; };
-    if (bound == std::chrono::milliseconds::max()) {
-        changed_.wait(lock, finished);
-        return true;
+bool LightWorker::hasRun(std::uint64_t number) const {
+    return number <= taken_ && std::find(running_.begin(), running_.end(), number) == running_.end();
+}
+
+bool LightWorker::allHaveRun(std::uint64_t number) const {
+    return number <= taken_ &&
+           std::none_of(running_.begin(), running_.end(), [&](std::uint64_t n) { return n <= number; });
+}
+
+void LightWorker::runFirst(std::unique_lock<std::mutex>& lock) {
+    Entry entry = std::move(queue_.front());
+    queue_.pop_front();
+    taken_ = entry.number;
+    running_.push_back(entry.number);
+    lock.unlock();
+    try {
+        entry.job();
+    } catch (...) {
+        sharedDebugLog().WriteToLogFile("LightWorker: a light job failed; the next one runs");
     }
-    return changed_.wait_for(lock, bound, finished);
+    lock.lock();
+    running_.erase(std::find(running_.begin(), running_.end(), entry.number));
+    changed_.notify_all();
+}
+
+void LightWorker::pauseLettingWorkAhead(Clock& clock, Clock::Duration d) {
+    if (!isWorkerThread()) {
+        clock.sleepFor(d);
+        return;
+    }
+    const Clock::Duration deadline = clock.now() + d;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            // Reset before the queue is looked at, so a job queued after the look still wakes the
+            // sleep below.
+            workArrived_.reset();
+            while (!queue_.empty() && queue_.front().mayGoAhead) runFirst(lock);
+        }
+        if (clock.sleepUntil(deadline, workArrived_)) return;
+    }
 }
 
 void LightWorker::run(std::stop_token stop) {
@@ -63,16 +99,6 @@ void LightWorker::run(std::stop_token stop) {
         changed_.wait(lock, [&] { return !queue_.empty() || stop.stop_requested(); });
         // On the way out the queue is still emptied: a final reset must reach the light.
         if (queue_.empty()) return;
-        Job job = std::move(queue_.front());
-        queue_.pop_front();
-        lock.unlock();
-        try {
-            job();
-        } catch (...) {
-            sharedDebugLog().WriteToLogFile("LightWorker: a light job failed; the next one runs");
-        }
-        lock.lock();
-        ++done_;
-        changed_.notify_all();
+        runFirst(lock);
     }
 }

@@ -112,15 +112,22 @@ OrventDevices::LightSettings OrventDevices::settings() const {
 // ---- The light's work
 
 void OrventDevices::toLight(std::function<void(std::uint8_t slot)> command) {
-    worker_.post(
+    post(
         [slot = slotByte(), issued = sharedLightControlLibrary()->discovery(), command = std::move(command)] {
             const LightControlLibrary::IssuedIn discovery(issued);
             command(slot);
         });
 }
 
+void OrventDevices::post(LightWorker::Job job) {
+    // Work asked for while the light blinks shows at once, as a preview must, and the loop goes on
+    // with its phases; work asked for after a stop follows the end of the cycle in progress, as the
+    // stop's callers expect.
+    worker_.post(std::move(job), !bStopBlinking_);
+}
+
 void OrventDevices::Pause(Clock::Duration d) {
-    worker_.post([this, d] { clock_.sleepFor(d); });
+    post([this, d] { clock_.sleepFor(d); });
 }
 
 bool OrventDevices::WaitForLightWork(std::chrono::milliseconds bound) {
@@ -367,11 +374,11 @@ bool OrventDevices::currentBlinkLoop(std::uint64_t loop) const {
 
 void OrventDevices::waitBlinkPhase() {
     // Two tests one after the other: the low speed waits its own part and then the short one.
-    if (flashSpeed() == text("flash-value-low")) clock_.sleepFor(kBlinkLowFirstPart);
+    if (flashSpeed() == text("flash-value-low")) worker_.pauseLettingWorkAhead(clock_, kBlinkLowFirstPart);
     if (flashSpeed() == text("flash-value-medium")) {
-        clock_.sleepFor(kBlinkMediumPhase);
+        worker_.pauseLettingWorkAhead(clock_, kBlinkMediumPhase);
     } else {
-        clock_.sleepFor(kBlinkShortPhase);
+        worker_.pauseLettingWorkAhead(clock_, kBlinkShortPhase);
     }
 }
 

@@ -144,8 +144,9 @@ public:
 
     // ---- Software blink (legacy lights)
     // The blink loop is a chain of cycles on the light's worker (on, phase, off, phase), each
-    // cycle queueing the next; work handed over meanwhile runs between two cycles, so a stop
-    // followed by new work needs no wait: the work runs after the cycle in progress.
+    // cycle queueing the next. Work handed over while it blinks runs at once, within the phase in
+    // progress, which still ends on time; work handed over after a stop request runs after the
+    // cycle in progress, so a stop followed by new work needs no wait.
     //
     // Returns once no blink loop runs (at once when none was started, or on the light's worker).
     void WaitForBlinkingInProgress();
@@ -193,6 +194,7 @@ private:
 
     // Hands a library command for this slot to the worker.
     void toLight(std::function<void(std::uint8_t slot)> command);
+    void post(LightWorker::Job job);
 
     void startBlinkLoopLocked(bool limited);
     void blinkCycle(std::uint64_t loop, bool limited, int cycles);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 
 namespace {
 // The space between the face's edges and the title.
@@ -39,4 +40,13 @@ void ColorButton::paintEvent(QPaintEvent*) {
     QPalette palette = option.palette;
     palette.setColor(QPalette::ButtonText, isEnabled() ? titleColour_ : disabledTitleColor());
     style()->drawItemText(&painter, title, flags, palette, isEnabled(), text(), QPalette::ButtonText);
+    // The keyboard focus as the style shows it on any button (a style may show it only after
+    // keyboard navigation).
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+        focus.backgroundColor = background();
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }

@@ -4,8 +4,9 @@
 
 // A button on the application's red (235/255, 0.2, 0) with a title in a colour of its own: a flat
 // red face without a border, the title centred within 12 pixels left and right and 4 above and
-// below, and a faint white title while disabled. It paints itself rather than through a style sheet,
-// which would put the style sheet machinery under every button.
+// below, a faint white title while disabled, and the style's focus frame while it has the focus.
+// It paints itself rather than through a style sheet, which would put the style sheet machinery
+// under every button.
 class ColorButton final : public QPushButton {
     Q_OBJECT
 public:

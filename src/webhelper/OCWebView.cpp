@@ -1,10 +1,16 @@
 #include "webhelper/OCWebView.h"
 
 #include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPalette>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -12,6 +18,14 @@
 #include "webhelper/SignInWebPage.h"
 
 namespace {
+
+// The application's icon, built into the helper in the sizes desktops ask for.
+QIcon ApplicationIcon() {
+    QIcon icon;
+    for (int size : {48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/signalcast-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
 
 // Where a page went, without its query: the query of a redirect holds the code.
 std::string Where(const QUrl& url) {
@@ -47,14 +61,34 @@ OCWebView::OCWebView(QWebEngineProfile* profile, SignInRequest request)
     : profile_(profile), request_(std::move(request)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Sign in to Microsoft Teams"));
-    resize(520, 680);
+    setWindowIcon(ApplicationIcon());
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen) setScreen(screen);
+    setGeometry(placement(this->screen()->availableGeometry()));
     stack_ = new QStackedLayout(this);
     stack_->setStackingMode(QStackedLayout::StackAll);
     stack_->setContentsMargins(0, 0, 0, 0);
     webViewObject_ = new QWebEngineView(this);
     webViewObject_->setPage(makePage(webViewObject_));
     stack_->addWidget(webViewObject_);
+    // Until its page has painted, the view covers the window with an area nothing paints (it
+    // claims to paint every pixel itself). So the window paints itself in the page's background
+    // colour, and the view comes into sight once its page has loaded.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, webViewObject_->page()->backgroundColor());
+    setPalette(colours);
+    setAutoFillBackground(true);
+    webViewObject_->hide();
+    connect(webViewObject_, &QWebEngineView::loadFinished, webViewObject_, &QWidget::show);
     webViewObject_->load(QUrl(QString::fromStdString(request_.authorizeUrl)));
+}
+
+QRect OCWebView::placement(const QRect& available) {
+    const QRect room = available.marginsRemoved(kFrameAllowance);
+    const QSize size = kPreferredSize.boundedTo(room.size()).expandedTo(QSize(1, 1));
+    QRect window(QPoint(0, 0), size);
+    window.moveCenter(room.center());
+    return window;
 }
 
 OCWebView::~OCWebView() { settle(std::nullopt); }

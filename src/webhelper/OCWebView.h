@@ -1,5 +1,8 @@
 #pragma once
+#include <QMargins>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 #include <future>
 #include <optional>
@@ -21,11 +24,19 @@ class SignInWebPage;
 // refused (the code never leaves the process) and ends the sign-in, with the code only when the
 // state matches. A page that could not be loaded at all (in the main view or a pop-up) or a close by
 // the user ends it without a code; a page that came with an HTTP error status is shown. Pages that
-// open a window get a pop-up view that covers the others. Main thread only.
+// open a window get a pop-up view that covers the others. It opens with the application's icon,
+// sized and placed to fit the screen under the pointer. Main thread only.
 class OCWebView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPopupRemovalDelayMs = 5000;
+    static constexpr QSize kPreferredSize{520, 680};
+    // Room left around the window for a window manager's frame and title bar.
+    static constexpr QMargins kFrameAllowance{8, 40, 8, 8};
+
+    // Where the window goes in a screen's free area: its preferred size, smaller where the area
+    // (less the frame's room) is smaller, in the middle of it.
+    static QRect placement(const QRect& available);
 
     OCWebView(QWebEngineProfile* profile, SignInRequest request);
     ~OCWebView() override;

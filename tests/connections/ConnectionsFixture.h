@@ -67,18 +67,20 @@ public:
 // simulated lights whose slot objects read the connections.
 class ConnectionsFixture : public ::testing::Test {
 protected:
-    explicit ConnectionsFixture(Localize localize = KeyAsText)
+    // By default the lights' pauses take no time and a call returns once its work reached the light.
+    explicit ConnectionsFixture(Localize localize = KeyAsText,
+                                VirtualClock::Mode lightClockMode = VirtualClock::Mode::Instant,
+                                LightWorker::Handoff handoff = LightWorker::Handoff::WaitUntilDone)
         : settings(std::make_unique<ConfigurationSettings>(folder / "settings.json")),
           libraryClock(std::make_shared<VirtualClock>()),
-          lightClock(std::make_shared<VirtualClock>()),
+          lightClock(std::make_shared<VirtualClock>(lightClockMode)),
           loop(std::make_shared<ManualMainLoop>(*libraryClock)),
           sim(std::make_shared<hid::sim::SimBackend>(*loop, *lightClock)),
           library(InstallLightControlPlatform(sim, libraryClock, loop)),
           manager(std::make_unique<ManageConnections>(*settings)),
           set(std::make_unique<ConnectionSet>(*settings, mainWindow, *manager, localize)) {
         for (int i = 0; i < 5; ++i) {
-            auto slot = std::make_unique<OrventDevices>(mainWindow, *set, *lightClock, localize,
-                                                        LightWorker::Handoff::WaitUntilDone);
+            auto slot = std::make_unique<OrventDevices>(mainWindow, *set, *lightClock, localize, handoff);
             slot->Init();
             slot->SetDeviceIndex(i);
             mainWindow.slots.push_back(std::move(slot));

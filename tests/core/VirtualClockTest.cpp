@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/ClockWakeup.h"
 #include "core/VirtualClock.h"
 
 using namespace std::chrono_literals;
@@ -44,4 +45,34 @@ TEST(VirtualClock, SteppedSleepEndsOnlyWhenTimeHasPassedItsEnd) {
     clock.releaseAll();
     stuck.join();
     EXPECT_EQ(clock.now(), 3s);
+}
+
+// A sleep another thread may cut short, on virtual and on real time: a wake-up during the sleep
+// or before it ends it at once without moving the time; otherwise it lasts to its deadline.
+TEST(ClockWakeup, CutsASleepShortOnEitherClock) {
+    VirtualClock stepped(VirtualClock::Mode::Stepped);
+    RealClock real;
+    for (Clock* clock : {static_cast<Clock*>(&stepped), static_cast<Clock*>(&real)}) {
+        ClockWakeup wake;
+        const Clock::Duration start = clock->now();
+        std::atomic<int> reached{-1};
+        std::thread sleeper([&] { reached = clock->sleepUntil(start + 1h, wake) ? 1 : 0; });
+        if (clock == &stepped) {
+            ASSERT_TRUE(stepped.waitForSleepBegun(1h));
+        }
+        wake.raise();
+        sleeper.join();
+        EXPECT_EQ(reached, 0);
+        EXPECT_FALSE(clock->sleepUntil(start + 1h, wake)) << "a raised wake-up lets no sleep begin";
+        wake.reset();
+        EXPECT_TRUE(clock->sleepUntil(start, wake)) << "a deadline already passed";
+    }
+    EXPECT_EQ(stepped.now(), 0s);
+    EXPECT_EQ(stepped.sleeps().size(), 2u);
+
+    // Instant time jumps to the deadline.
+    VirtualClock instant;
+    ClockWakeup wake;
+    EXPECT_TRUE(instant.sleepUntil(2s, wake));
+    EXPECT_EQ(instant.now(), 2s);
 }

@@ -421,6 +421,22 @@ TEST_F(LightIdentification, ModeIsCountedPerLight) {
 class LightWorkers : public SteppedDevicesFixture {
 protected:
     LightWorkers() { handoff = LightWorker::Handoff::Return; }
+
+    // A legacy light in slot 0, lit red in the first pause of its endless blink.
+    OrventDevices& blinkingRed(const char* flashSpeed, milliseconds firstPause) {
+        plugLights({1});
+        OrventDevices& l = light(0);
+        l.SetflashSpeed(flashSpeed);
+        l.SetbStopBlinking(false);
+        l.StartBlinkingThread(false, "TEAMS");
+        EXPECT_TRUE(lightClock->waitForSleepBegun(firstPause));
+        return l;
+    }
+    // Moves the light's time on by d, to the end of its pause, and waits for its next pause.
+    bool advanceToPause(milliseconds d, milliseconds next) {
+        lightClock->advance(d);
+        return lightClock->waitForSleepBegun(next);
+    }
 };
 
 TEST_F(LightWorkers, CallersReturnWhileTheLightPausesAndTwoLightsRunSideBySide) {
@@ -477,6 +493,77 @@ TEST_F(LightWorkers, WorkAfterAStopFollowsTheBlinkCycleInProgress) {
     EXPECT_EQ(hid::sim::DecodeLightShow({reports[1]}).colourCode, kType1Off);
     EXPECT_EQ(hid::sim::DecodeLightShow({reports[2]}).colourCode, kType1Green);
     EXPECT_FALSE(l.bBlinkingInProgress());
+}
+
+using CodesAndTimes = std::vector<std::pair<std::optional<std::uint8_t>, Clock::Duration>>;
+
+// What a legacy light was sent, as (colour code, time since the first report).
+CodesAndTimes CodesAndTimesOf(const std::vector<hid::sim::RecordedReport>& reports) {
+    CodesAndTimes seen;
+    for (const auto& r : reports)
+        seen.emplace_back(hid::sim::DecodeLightShow({r}).colourCode, r.time - reports.front().time);
+    return seen;
+}
+
+// A preview on a blinking light (a colour chosen on the page) shows at once, in the middle of a
+// phase, and the loop keeps its beat: the off phase comes when it was due and the next on phase
+// shows the new colour.
+TEST_F(LightWorkers, APreviewShowsAtOnceAndTheBlinkKeepsItsPhases) {
+    OrventDevices& l = blinkingRed("Low", milliseconds(825));  // lit red, in its first pause
+    ASSERT_FALSE(HasFailure());
+
+    l.SetlightColor("Green");
+    l.UpdateDovovIdazaColor();
+    ASSERT_TRUE(eventually([&] { return outputs().size() == 2; }))
+        << "the preview waited for the blink cycle";
+    ASSERT_TRUE(advanceToPause(milliseconds(825), milliseconds(330)));
+    ASSERT_TRUE(advanceToPause(milliseconds(330), milliseconds(825)));  // dark
+    // A preview in the off phase lights the light until the next on phase.
+    l.SetlightColor("Yellow");
+    l.UpdateDovovIdazaColor();
+    ASSERT_TRUE(eventually([&] { return outputs().size() == 4; }));
+    ASSERT_TRUE(advanceToPause(milliseconds(825), milliseconds(330)));
+    lightClock->advance(milliseconds(330));
+    ASSERT_TRUE(eventually([&] { return outputs().size() == 5; }));
+
+    EXPECT_EQ(CodesAndTimesOf(outputs()), (CodesAndTimes{{kType1Red, milliseconds(0)},
+                                                         {kType1Green, milliseconds(0)},
+                                                         {kType1Off, milliseconds(1155)},
+                                                         {kType1Yellow, milliseconds(1155)},
+                                                         {kType1Yellow, milliseconds(2310)}}));
+}
+
+// The light gets its reports in the order they were asked for: previews during a phase one after
+// the other, while work asked for after a stop follows the end of the cycle in progress, as a
+// stop's wait for the blink loop makes it, even when a new blink clears the stop meanwhile.
+TEST_F(LightWorkers, ReportsKeepTheOrderOfTheRequests) {
+    OrventDevices& l = blinkingRed("High", milliseconds(330));  // lit red, in its first pause
+    ASSERT_FALSE(HasFailure());
+
+    for (const char* colour : {"Green", "Yellow", "Red", "Green"}) {
+        l.SetlightColor(colour);
+        l.UpdateDovovIdazaColor();
+    }
+    ASSERT_TRUE(eventually([&] { return outputs().size() == 5; }))
+        << "the previews waited for the blink cycle";
+    l.SetbStopBlinking(true);
+    l.SetlightColor("Yellow");
+    l.UpdateDovovIdazaColor();
+    ASSERT_TRUE(l.StartBlinkingThreadUnlessStopped(l.blinkStopCount(), "TEAMS"));
+
+    // The rest of the cycle, then the work after the stop, then the new loop's on phase.
+    ASSERT_TRUE(advanceToPause(milliseconds(330), milliseconds(330)));
+    EXPECT_EQ(outputs().size(), 6u) << "work after a stop went ahead of the cycle";
+    lightClock->advance(milliseconds(330));
+    ASSERT_TRUE(eventually([&] { return outputs().size() == 8; }));
+    EXPECT_EQ(CodesAndTimesOf(outputs()), (CodesAndTimes{{kType1Red, milliseconds(0)},
+                                                         {kType1Green, milliseconds(0)},
+                                                         {kType1Yellow, milliseconds(0)},
+                                                         {kType1Red, milliseconds(0)},
+                                                         {kType1Green, milliseconds(0)},
+                                                         {kType1Off, milliseconds(330)},
+                                                         {kType1Yellow, milliseconds(660)},
+                                                         {kType1Yellow, milliseconds(660)}}));
 }
 
 // The worker's end: what is queued still runs (a final reset must reach the light), and a worker

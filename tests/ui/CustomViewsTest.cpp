@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "ui/ColorButton.h"
 #include "ui/CustomTextField.h"
@@ -80,6 +84,32 @@ TEST(CustomViews, ButtonTitleAndPanelStartValues) {
     panel.render(&image, {}, {}, QWidget::RenderFlags());
     EXPECT_EQ(image.pixelColor(20, 20), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);  // outside the rounded corner
+}
+
+// Tabbing onto a red button shows it has the keyboard focus, by the frame each style draws for it.
+TEST(CustomViews, ButtonShowsTheKeyboardFocusInEveryStyle) {
+    const QStringList styles = QStyleFactory::keys();
+    ASSERT_FALSE(styles.isEmpty());
+    for (const QString& name : styles) {
+        SCOPED_TRACE(name.toStdString());
+        const std::unique_ptr<QStyle> style(QStyleFactory::create(name));
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QPushButton(QStringLiteral("Before"), &window);
+        auto* button = new ColorButton(&window);
+        button->setTitleColor(Qt::white, QStringLiteral("Identify"));
+        for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(button)}) {
+            w->setStyle(style.get());
+            layout->addWidget(w);
+        }
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        before->setFocus();
+        const QImage plain = button->grab().toImage();
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_NE(button->grab().toImage(), plain) << "no focus frame";
+    }
 }
 
 }  // namespace

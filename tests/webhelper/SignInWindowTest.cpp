@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QScreen>
+#include <QTcpServer>
+#include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -169,6 +174,8 @@ TEST_F(SignInWindowTest, OnlyAPageThatCannotBeLoadedEndsTheSignInAndItSaysWhy) {
                 return asked->text.contains(QStringLiteral("page"));
             },
             20s));
+        EXPECT_TRUE(PumpUntil([&] { return !window || view->isVisible(); }, 20s))
+            << "the error page is not shown";
         PumpUntil([] { return false; }, 300ms);
         ASSERT_TRUE(window) << "an error page closed the window";
         EXPECT_FALSE(ready(outcome));
@@ -176,6 +183,61 @@ TEST_F(SignInWindowTest, OnlyAPageThatCannotBeLoadedEndsTheSignInAndItSaysWhy) {
         ASSERT_TRUE(PumpUntil([&] { return ready(outcome); }));
         EXPECT_EQ(outcome.get(), std::nullopt);
         EXPECT_EQ(windows.pageFailure(), "") << "the user's own close is no failure";
+    }
+}
+
+// The window opens with the application's icon, in the middle of the free area of the screen it
+// opens on and within it, and paints a background of its own while its page loads: the web view
+// comes into sight once the page has loaded, for until it paints, the area it covers is painted
+// by nothing.
+TEST_F(SignInWindowTest, OpensWithTheIconWithinTheScreenAndPaintedWhileThePageLoads) {
+    QTcpServer silent;  // takes the page's connection and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    TeamsSignInWindows windows(folder_ / "profile");
+    auto loading = windows.DisplayTeamsSignInWindow(
+        {"http://127.0.0.1:" + std::to_string(silent.serverPort()) + "/authorize", redirectUri_, kState});
+    QPointer<OCWebView> window = windows.ocWebViewDialog();
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->windowIcon().pixmap(48, 48).isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window->frameGeometry())) << "runs off the screen";
+    EXPECT_LE(std::abs(window->geometry().center().x() - area.center().x()), 1) << "not in the middle";
+
+    ASSERT_TRUE(PumpUntil([&] { return silent.hasPendingConnections(); }, 20s));
+    EXPECT_FALSE(window->webViewObject()->isVisible())
+        << "the view covers the window before its page painted";
+    EXPECT_TRUE(window->autoFillBackground());
+    EXPECT_EQ(window->palette().color(QPalette::Window).alpha(), 255);
+    EXPECT_EQ(window->palette().color(QPalette::Window), window->webViewObject()->page()->backgroundColor());
+
+    auto loaded = windows.DisplayTeamsSignInWindow(request("stay"));
+    window = windows.ocWebViewDialog();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(PumpUntil([&] { return window->webViewObject()->isVisible(); }, 20s));
+    window->close();
+    ASSERT_TRUE(PumpUntil([&] { return ready(loaded); }));
+}
+
+// The window keeps its size where the screen's free area has room for it and its frame, and
+// shrinks where it has not; it is always whole within that area, in the middle of it.
+TEST(SignInWindowPlacement, FitsTheFreeAreaOfAnyScreen) {
+    const struct {
+        QRect available;
+        QSize size;
+    } cases[] = {
+        {{0, 0, 1920, 1040}, {520, 680}},   {{0, 27, 1366, 741}, {520, 680}},  // a laptop under a top bar
+        {{0, 0, 1024, 552}, {520, 504}},                                       // a small screen above a panel
+        {{1920, 0, 1280, 600}, {520, 552}},                                    // a second screen to the right
+        {{0, 0, 300, 200}, {284, 152}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.available.width());
+        const QRect window = OCWebView::placement(c.available);
+        EXPECT_EQ(window.size(), c.size);
+        const QRect room = c.available.marginsRemoved(OCWebView::kFrameAllowance);
+        EXPECT_TRUE(room.contains(window));
+        EXPECT_LE((window.center() - room.center()).manhattanLength(), 1);
     }
 }
 

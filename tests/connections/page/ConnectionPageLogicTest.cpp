@@ -7,6 +7,7 @@
 #include "connections/ConnectionsFixture.h"
 #include "connections/page/ConnectionCodeList.h"
 #include "connections/page/ConnectionPageLogic.h"
+#include "support/Eventually.h"
 #include "support/RecordingAlerts.h"
 
 namespace {
@@ -29,6 +30,8 @@ constexpr const char* kRepeat = "ringmode-value-repeat";
 class PageLogicTest : public ConnectionsFixture {
 protected:
     PageLogicTest() : ConnectionsFixture(PageText) {}
+    PageLogicTest(VirtualClock::Mode lightClockMode, LightWorker::Handoff handoff)
+        : ConnectionsFixture(PageText, lightClockMode, handoff) {}
     ~PageLogicTest() override { pages_.clear(); }
 
     ConnectionPageLogic& page(ConnectionId id) {
@@ -677,6 +680,49 @@ TEST_F(PageLogicTest, ManualRingModeIsStoredBeforeTheLightShowsIt) {
     p.choose(E::Ringmode, kRepeat);
     EXPECT_EQ(mainWindow.slots[0]->ringMode(), kRepeat);
     EXPECT_EQ(stored(Key::manualKey(ManualAttribute::Ringmode, 0)), kRepeat);
+}
+
+// Lights that the page hands its work to and returns, on a light clock the test steps.
+class BlinkingLightPageTest : public PageLogicTest {
+protected:
+    BlinkingLightPageTest() : PageLogicTest(VirtualClock::Mode::Stepped, LightWorker::Handoff::Return) {}
+
+    std::vector<hid::sim::RecordedReport> reports() const { return sim->outputsTo(identities.at(0)); }
+    // Moves the light's time on by d, to the end of its pause, and waits for its next pause.
+    bool advanceToPause(std::chrono::milliseconds d, std::chrono::milliseconds next) {
+        lightClock->advance(d);
+        return lightClock->waitForSleepBegun(next);
+    }
+};
+
+// A colour chosen for the status on show while a legacy light blinks slowly shows at once, not
+// after the blink cycle; the cycle keeps its beat and its next on phase shows the new colour.
+TEST_F(BlinkingLightPageTest, AColourPreviewOnABlinkingLegacyLightShowsAtOnce) {
+    constexpr std::uint8_t kGreen = 0xDF, kRed = 0xEF, kOff = 0xFF;
+    ConnectionPageLogic& p = teamsPageOn(1);
+    ASSERT_TRUE(set->teams().block().setCell(GridStatus::Available, 0, kColumnFlashSpeed, "flash-value-low"));
+    p.selectRow(1);  // Available: the row on show
+    set->teams().UpdateKelsaForStatusForAllDevicesConfigured();
+    ASSERT_TRUE(lightClock->waitForSleepBegun(OrventDevices::kBlinkLowFirstPart));
+    const std::size_t first = reports().size() - 1;  // the blink's first on phase, green
+    const Clock::Duration start = reports().back().time;
+
+    p.choose(E::Light, "color-red");
+    const auto arrived = [&](std::size_t n) {
+        return Eventually([&] { return reports().size() >= first + n; });
+    };
+    ASSERT_TRUE(arrived(2)) << "the preview waited for the blink cycle";
+    ASSERT_TRUE(advanceToPause(825ms, 330ms));
+    ASSERT_TRUE(advanceToPause(330ms, 825ms));
+    ASSERT_TRUE(advanceToPause(825ms, 330ms));
+    lightClock->advance(330ms);
+    ASSERT_TRUE(arrived(4));
+
+    std::vector<std::pair<std::optional<std::uint8_t>, Clock::Duration>> seen;
+    const auto all = reports();
+    for (std::size_t i = first; i < all.size(); ++i)
+        seen.emplace_back(hid::sim::DecodeLightShow({all[i]}).colourCode, all[i].time - start);
+    EXPECT_EQ(seen, (decltype(seen){{kGreen, 0ms}, {kRed, 0ms}, {kOff, 1155ms}, {kRed, 2310ms}}));
 }
 
 }  // namespace
