@@ -24,6 +24,7 @@
 #include "services/update/UpdatesFolder.h"
 #include "support/DebianPackage.h"
 #include "support/HttpsMockServer.h"
+#include "support/Patience.h"
 #include "support/RecordingAlerts.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/ScopedProcessWide.h"
@@ -122,7 +123,7 @@ TEST_F(UpdateStartUpTest, ANewerVersionIsDownloadedAndOfferedAtStartUp) {
     QTest::mouseClick(dialog.installButton(), Qt::LeftButton);
     EXPECT_EQ(dialog.checkingLabel()->text().toStdString(), "Checking the update before it is installed…");
     EXPECT_FALSE(dialog.installButton()->isEnabled());
-    ASSERT_TRUE(loop->runUntil([&] { return quits == 1; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(loop->runUntil([&] { return quits == 1; }, kPatience));
     EXPECT_THAT(opener->files(), ::testing::ElementsAre(file));
 }
 
@@ -258,7 +259,7 @@ TEST_F(UpdateStartUpTest, AVersionRefusedForItsSignatureIsNotFetchedAgainUntilAn
     const auto check = [&](UpdateCheckSender sender) {
         const int before = settling.settled;
         ui->CheckForUpdates(sender);
-        ASSERT_TRUE(loop->runUntil([&] { return settling.settled > before; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(loop->runUntil([&] { return settling.settled > before; }, kPatience));
         loop->runPending();
     };
 

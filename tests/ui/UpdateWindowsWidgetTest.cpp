@@ -25,6 +25,7 @@
 #include "core/ConfigurationSettings.h"
 #include "core/ManualMainLoop.h"
 #include "core/VirtualClock.h"
+#include "support/Patience.h"
 #include "support/RecordingAlerts.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/ScopedProcessWide.h"
@@ -160,8 +161,7 @@ protected:
     void install(UpdateDialog& dialog) {
         const std::size_t before = checksAnswered();
         QTest::mouseClick(dialog.installButton(), Qt::LeftButton);
-        ASSERT_TRUE(
-            loop.runUntil([&] { return dialog.installButton()->isEnabled(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(loop.runUntil([&] { return dialog.installButton()->isEnabled(); }, kPatience));
         EXPECT_EQ(checksAnswered(), before + 1);
     }
     std::size_t checksAnswered() {
@@ -238,7 +238,7 @@ TEST_F(UpdateDialogWidget, TheCheckRunsBesideTheWindowWhichSaysItIsChecking) {
     EXPECT_TRUE(dialog->remindMeLaterButton()->isEnabled());
     EXPECT_THAT(opener->files(), IsEmpty());
     releaseCheck();
-    ASSERT_TRUE(loop.runUntil([&] { return quits == 1; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(loop.runUntil([&] { return quits == 1; }, kPatience));
     EXPECT_NE(checkThread, std::this_thread::get_id());
     EXPECT_THAT(opener->files(), ElementsAre(package));
 
@@ -248,12 +248,11 @@ TEST_F(UpdateDialogWidget, TheCheckRunsBesideTheWindowWhichSaysItIsChecking) {
     QTest::mouseClick(dialog->installButton(), Qt::LeftButton);
     QTest::mouseClick(dialog->remindMeLaterButton(), Qt::LeftButton);
     releaseCheck();
-    ASSERT_TRUE(
-        loop.runUntil([&] { return dialog->installButton()->isEnabled(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(loop.runUntil([&] { return dialog->installButton()->isEnabled(); }, kPatience));
     checkReleased = false;
     dialog = open();
     QTest::mouseClick(dialog->installButton(), Qt::LeftButton);
-    ASSERT_TRUE(loop.runUntil([&] { return checksAnswered() == 3; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(loop.runUntil([&] { return checksAnswered() == 3; }, kPatience));
     dialog.reset();
     EXPECT_EQ(checksStopped, 1);
     loop.runPending();

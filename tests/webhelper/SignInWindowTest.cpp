@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "QtTestApplication.h"
+#include "support/Patience.h"
 #include "support/SignInPages.h"
 #include "support/TempFolder.h"
 #include "webhelper/OCWebView.h"
@@ -174,7 +175,7 @@ TEST_F(SignInWindowTest, OnlyAPageThatCannotBeLoadedEndsTheSignInAndItSaysWhy) {
                 return asked->text.contains(QStringLiteral("page"));
             },
             20s));
-        EXPECT_TRUE(PumpUntil([&] { return !window || view->isVisible(); }, 20s))
+        EXPECT_TRUE(PumpUntil([&] { return !window || view->isVisible(); }, kPatience))
             << "the error page is not shown";
         PumpUntil([] { return false; }, 300ms);
         ASSERT_TRUE(window) << "an error page closed the window";
@@ -204,7 +205,7 @@ TEST_F(SignInWindowTest, OpensWithTheIconWithinTheScreenAndPaintedWhileThePageLo
     EXPECT_TRUE(area.contains(window->frameGeometry())) << "runs off the screen";
     EXPECT_LE(std::abs(window->geometry().center().x() - area.center().x()), 1) << "not in the middle";
 
-    ASSERT_TRUE(PumpUntil([&] { return silent.hasPendingConnections(); }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return silent.hasPendingConnections(); }, kPatience));
     EXPECT_FALSE(window->webViewObject()->isVisible())
         << "the view covers the window before its page painted";
     EXPECT_TRUE(window->autoFillBackground());
@@ -214,7 +215,7 @@ TEST_F(SignInWindowTest, OpensWithTheIconWithinTheScreenAndPaintedWhileThePageLo
     auto loaded = windows.DisplayTeamsSignInWindow(request("stay"));
     window = windows.ocWebViewDialog();
     ASSERT_TRUE(window);
-    EXPECT_TRUE(PumpUntil([&] { return window->webViewObject()->isVisible(); }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return window->webViewObject()->isVisible(); }, kPatience));
     window->close();
     ASSERT_TRUE(PumpUntil([&] { return ready(loaded); }));
 }

@@ -13,6 +13,7 @@
 #include "QtTestApplication.h"
 #include "app/InstanceLock.h"
 #include "app/SingleInstance.h"
+#include "support/Patience.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -82,7 +83,7 @@ TEST(SingleInstanceTest, RealProgramHandsOverAndQuitsCleanlyOnSignal) {
             return busInterface->isServiceRegistered(QString::fromLatin1(SingleInstance::kServiceName))
                 .value();
         },
-        std::chrono::seconds(20)));
+        kPatience));
 
     SecondStartEndsWithZero(env);
     EXPECT_EQ(first.state(), QProcess::Running);
@@ -141,15 +142,15 @@ TEST(SingleInstanceTest, RealProgramLocksInTheStateFolderWhenTheTmpPlaceIsNotIts
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(SIGNALCAST_BINARY), {});
-    ASSERT_TRUE(first.waitForStarted(5000));
+    ASSERT_TRUE(first.waitForStarted(kPatienceMs));
     const auto held = [&file] { return InstanceLock(file).acquire() == InstanceLock::Result::HeldElsewhere; };
-    EXPECT_TRUE(PumpUntil(held, std::chrono::seconds(20)));
+    EXPECT_TRUE(PumpUntil(held, kPatience));
 
     EXPECT_TRUE(SecondStartEndsWithZero(env).contains("signalcast: Signalcast is already running\n"));
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_TRUE(std::filesystem::is_empty(tmp / "elsewhere")) << "nothing is made behind the link";
     ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
-    ASSERT_TRUE(first.waitForFinished(20000));
+    ASSERT_TRUE(first.waitForFinished(kPatienceMs));
 }
 
 }  // namespace
