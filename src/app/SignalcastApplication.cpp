@@ -40,6 +40,7 @@
 #include "core/DebugLog.h"
 #include "core/Localizer.h"
 #include "core/PluginFolder.h"
+#include "core/ProcessEnd.h"
 #include "core/ProcessWide.h"
 #include "core/ResourceFolder.h"
 #include "core/SecretStore.h"
@@ -270,6 +271,14 @@ int RunSignalcast() {
             statusIcon.afterLaunch();
         });
         status = QApplication::exec();
+        if (ThreadLeftBehind()) {
+            // The quit left a thread in the headset SDK, which may hold the SDK's locks or, while
+            // loading it, the program loader's: the teardown below (joins of workers that load
+            // libraries, the libraries' destructors at exit) could wait for it for ever. The quit's
+            // steps have run; once the settings are written the process ends here.
+            (void)settings->flush();
+            EndProcessNow(status);
+        }
         updateFeed.stop();
         delegate = nullptr;
         QObject::disconnect(quitting);

@@ -22,32 +22,16 @@ std::string lengths(std::initializer_list<std::pair<const char*, const std::stri
 }  // namespace
 
 ConnectRequests::ConnectRequests(ManageConnections& manager, MainLoop& loop, Alerts& alerts,
-                                 Localize localize)
+                                 Localize localize, Clock* hubClock)
     : manager_(manager),
       loop_(loop),
       alerts_(alerts),
-      localize_(localize ? std::move(localize) : KeyAsText) {}
+      localize_(localize ? std::move(localize) : KeyAsText),
+      hubThread_(hubClock) {}
 
 ConnectRequests::~ConnectRequests() {
     if (sfbCheckTimer_ != 0) loop_.stopTimer(sfbCheckTimer_);
-    if (dexaThread_.joinable()) {
-        // The bound counts from the quit's first stop of the hub, whose own wait it includes.
-        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kHubThreadBound;
-        {
-            std::lock_guard lock(dexaMutex_);
-            if (dexaStopDeadline_) deadline = *dexaStopDeadline_;
-        }
-        dexaThread_.request_stop();
-        if (auto ops = operations()) ops->disconnectToDexa();
-        if (dexaEnded_.wait_until(deadline) == std::future_status::ready) {
-            dexaThread_.join();
-        } else {
-            // An SDK that hangs keeps the thread; the process ends without it.
-            log("the headset hub thread did not end within " + std::to_string(kHubThreadBound.count()) +
-                " s: it is left behind");
-            dexaThread_.detach();
-        }
-    }
+    if (hubThread_.started()) DisconnectDexaServer();
 }
 
 void ConnectRequests::setOperations(std::shared_ptr<ConnectOperations> operations) {
@@ -287,21 +271,8 @@ void ConnectRequests::enableIVESAccess() {
 
 void ConnectRequests::ConnectToDexaServerAndListen() {
     std::lock_guard lock(dexaMutex_);
-    if (!manager_.IsEnabled(ConnectionId::Dexa) || dexaStarted_) return;
-    dexaStarted_ = true;
-    auto ops = operations();
-    std::promise<void> ended;
-    dexaEnded_ = ended.get_future();
-    dexaThread_ = std::jthread([ops, ended = std::move(ended)](std::stop_token stop) mutable {
-        if (ops) ops->connectAndListenToDexa(stop);
-        ended.set_value();
-    });
+    if (!manager_.IsEnabled(ConnectionId::Dexa) || hubThread_.started()) return;
+    (void)hubThread_.start(operations());
 }
 
-void ConnectRequests::DisconnectDexaServer() {
-    {
-        std::lock_guard lock(dexaMutex_);
-        if (!dexaStopDeadline_) dexaStopDeadline_ = std::chrono::steady_clock::now() + kHubThreadBound;
-    }
-    if (auto ops = operations()) ops->disconnectToDexa();
-}
+void ConnectRequests::DisconnectDexaServer() { (void)hubThread_.stop(operations().get()); }

@@ -2,15 +2,14 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "connections/core/ConnectOperations.h"
 #include "connections/core/ConnectionTable.h"
+#include "connections/core/HeadsetHubThread.h"
 #include "core/MainLoop.h"
 #include "devices/LightVocabulary.h"
 
@@ -45,15 +44,16 @@ class ConnectRequests {
 public:
     // The Skype for Business disconnect checks this often whether the event loop has ended.
     static constexpr std::chrono::milliseconds kEventLoopCheckInterval{300};
-    // How long the quit waits for the headset hub thread, from its first stop (DisconnectDexaServer or
-    // the end); past it the quit goes on and leaves the thread (and the SDK it is in) alone.
-    static constexpr std::chrono::seconds kHubThreadBound{5};
 
     // The text of the alert for an empty sign-in field.
     static constexpr std::string_view kValidationKey = "manageconnections-validation";
 
-    ConnectRequests(ManageConnections& manager, MainLoop& loop, Alerts& alerts, Localize localize);
-    // Stops the headset hub thread and waits for it at most kHubThreadBound.
+    // `hubClock`: what the quit's deadline for the headset hub thread counts on (null: the steady
+    // clock).
+    ConnectRequests(ManageConnections& manager, MainLoop& loop, Alerts& alerts, Localize localize,
+                    Clock* hubClock = nullptr);
+    // Stops the headset hub thread as DisconnectDexaServer does; past the deadline the thread is
+    // left behind.
     ~ConnectRequests();
     ConnectRequests(const ConnectRequests&) = delete;
     ConnectRequests& operator=(const ConnectRequests&) = delete;
@@ -103,9 +103,10 @@ public:
 
     // Starts the headset hub's listener thread once per run, when the hub is enabled.
     void ConnectToDexaServerAndListen();
-    // Stops the listener (quit); any thread.
+    // Stops the listener (quit; any thread) and waits for its thread to end: every such wait of the
+    // quit ends at the one deadline of HeadsetHubThread.
     void DisconnectDexaServer();
-    bool dexaThreadStarted() const { return dexaStarted_; }
+    bool dexaThreadStarted() const { return hubThread_.started(); }
 
     // The button setters; any thread, the change is made on the main thread and waited for.
     void EnableConnectButtonInMainThread() {
@@ -151,10 +152,6 @@ private:
     std::array<std::atomic<bool>, kConnectionCount> pending_{};
     MainLoop::TimerId sfbCheckTimer_ = 0;  // main thread only
 
-    std::mutex dexaMutex_;
-    std::atomic<bool> dexaStarted_{false};
-    // Set by the first DisconnectDexaServer: when the wait for the hub thread ends at the latest.
-    std::optional<std::chrono::steady_clock::time_point> dexaStopDeadline_;
-    std::jthread dexaThread_;
-    std::future<void> dexaEnded_;  // ready once the hub thread has nothing left to do
+    std::mutex dexaMutex_;  // one start of the hub thread at a time
+    HeadsetHubThread hubThread_;
 };

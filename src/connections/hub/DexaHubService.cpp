@@ -10,13 +10,15 @@ constexpr std::string_view kHubStatuses[] = {"HeadsetAttached", "HeadsetDetached
 }  // namespace
 
 struct DexaHubService::Client {
-    Client(CordelConsole console, CordelBridge::StatusSetter setStatus, SystemLog& log)
-        : console(console), bridge(std::move(setStatus), log) {}
+    Client(std::filesystem::path library, CordelConsole console, CordelBridge::StatusSetter setStatus,
+           SystemLog& log)
+        : library(std::move(library)), console(console), bridge(std::move(setStatus), log) {}
 
+    const std::filesystem::path library;
     const CordelConsole console;
     CordelBridge bridge;
+    // Guards the four below; never held across a call into the SDK (its loading included).
     std::mutex mutex;
-    std::condition_variable ended;
     bool started = false;
     bool running = false;
     std::unique_ptr<CordelRuntime> runtime;
@@ -27,9 +29,8 @@ DexaHubService::DexaHubService(DexaApp& dexa, SystemLog& log, std::filesystem::p
                                CordelConsole console)
     : dexa_(dexa),
       log_(log),
-      sdkLibrary_(std::move(sdkLibrary)),
       client_(std::make_shared<Client>(
-          console,
+          std::move(sdkLibrary), console,
           [&dexa](const std::optional<std::string>& status) {
               dexa.SetDexaUserStatus(status.value_or(""));
               dexa.SetDexaStatus();
@@ -56,38 +57,37 @@ CordelAPI* DexaHubService::client() {
     return client_->object.get();
 }
 
-void DexaHubService::connectAndListenToDexa(std::stop_token stop) {
-    const std::shared_ptr<Client> shared = client_;
-    CordelAPI* client = nullptr;
+void DexaHubService::connectAndListenToDexa(std::stop_token stop) { run(client_, std::move(stop)); }
+
+void DexaHubService::run(std::shared_ptr<Client> client, std::stop_token stop) {
     {
-        std::lock_guard lock(shared->mutex);
-        if (shared->started) return;
-        shared->started = true;
-        std::string error;
-        shared->runtime = CordelRuntime::load(sdkLibrary_, error);
-        if (!shared->runtime) {
-            log_.write("Headset hub: " + error + "; the hub stays offline");
-            return;
+        std::lock_guard lock(client->mutex);
+        if (client->started) return;
+        client->started = true;
+        client->running = true;
+    }
+    // Loading runs the SDK's own start-up code, which may hang like any SDK call.
+    std::string error;
+    if (std::unique_ptr<CordelRuntime> runtime = CordelRuntime::load(client->library, error)) {
+        CordelAPI* object = nullptr;
+        {
+            std::lock_guard lock(client->mutex);
+            client->runtime = std::move(runtime);
+            client->object = std::make_unique<CordelAPI>(*client->runtime, client->bridge, client->console);
+            object = client->object.get();
         }
-        shared->object = std::make_unique<CordelAPI>(*shared->runtime, shared->bridge, shared->console);
-        client = shared->object.get();
-        shared->running = true;
+        client->bridge.writeLog("Starting Dexa Server");
+        object->startCordelListener(stop);
+    } else {
+        client->bridge.writeLog("Headset hub: " + error + "; the hub stays offline");
     }
-    log_.write("Starting Dexa Server");
-    client->startCordelListener(stop);
-    // Only the shared state from here: the service may have gone while the SDK hung.
-    {
-        std::lock_guard lock(shared->mutex);
-        shared->running = false;
-    }
-    shared->ended.notify_all();
+    std::lock_guard lock(client->mutex);
+    client->running = false;
 }
 
 void DexaHubService::disconnectToDexa() {
-    std::unique_lock lock(client_->mutex);
+    std::lock_guard lock(client_->mutex);
     if (!client_->object || !client_->object->listening()) return;
     log_.write("Disconnecting from Dexa Server");
     client_->object->stopCordelListener();
-    if (!client_->ended.wait_for(lock, kStopBound, [this] { return !client_->running; }))
-        log_.write("Headset hub: the SDK client did not end in time");
 }

@@ -13,6 +13,11 @@ void CordelBridge::cut() {
     log_ = nullptr;
 }
 
+void CordelBridge::writeLog(const std::string& line) {
+    std::lock_guard lock(linkMutex_);
+    if (log_) log_->write(line);
+}
+
 void CordelBridge::report(const std::optional<std::string>& status, const char* line) {
     std::lock_guard lock(linkMutex_);
     if (setStatus_) setStatus_(status);

@@ -19,6 +19,8 @@ public:
     // Cuts the bridge off from the connection and the log (any thread): a report after it reaches
     // neither, and a report under way ends first. For a hub thread that outlives its service.
     void cut();
+    // A line of the hub's own to the log, unless cut.
+    void writeLog(const std::string& line);
 
     void isAttached();
     void isDetached();

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -8,15 +9,17 @@
 #include "SimCordelSdk.h"
 #include "connections/ConnectionsFixture.h"
 #include "connections/core/ConnectRequests.h"
+#include "connections/core/HeadsetHubThread.h"
 #include "connections/hub/DexaHubService.h"
 #include "core/DebugLog.h"
+#include "core/VirtualClock.h"
 #include "support/Eventually.h"
 #include "support/RecordingAlerts.h"
 #include "support/RecordingSystemLog.h"
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
-using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -49,8 +52,9 @@ protected:
         if (hub.joinable()) hub.join();
     }
     // The hub thread as the application starts it: through the connect requests, over these operations.
-    std::unique_ptr<ConnectRequests> connectThroughRequests(std::shared_ptr<ConnectOperations> operations) {
-        auto requests = std::make_unique<ConnectRequests>(*manager, *loop, alerts, KeyAsText);
+    std::unique_ptr<ConnectRequests> connectThroughRequests(std::shared_ptr<ConnectOperations> operations,
+                                                            Clock* clock) {
+        auto requests = std::make_unique<ConnectRequests>(*manager, *loop, alerts, KeyAsText, clock);
         requests->setOperations(std::move(operations));
         manager->SetEnabled(ConnectionId::Dexa, true);
         requests->ConnectToDexaServerAndListen();
@@ -59,6 +63,11 @@ protected:
     std::shared_ptr<DexaHubService> freshService() {
         return std::make_shared<DexaHubService>(set->dexa(), log, SimCordelSdk::path(),
                                                 CordelConsole{0, &out, false});
+    }
+    static std::string debugLogText() {
+        std::stringstream text;
+        text << std::ifstream(sharedDebugLog().logFile()).rdbuf();
+        return text.str();
     }
     // Waits until the hub thread has handled everything fired so far.
     void handled() { ASSERT_TRUE(service->client()->runLoop().flush(kPatience)); }
@@ -159,15 +168,36 @@ TEST_F(DexaHub, WithoutTheSdkTheHubLogsOnceAndStaysOffline) {
     EXPECT_EQ(service->client(), nullptr);
 }
 
-TEST_F(DexaHub, QuitStopsTheHubThreadAndJoinsItWithinTheBound) {
+// The quit as the application makes it, on a thread of its own: the ExitDexaServer step, then the
+// end of the connections' wiring (a second stop) and of the connect requests. Ended once all ran.
+class Quit {
+public:
+    explicit Quit(std::unique_ptr<ConnectRequests> requests)
+        : thread_([this, requests = std::move(requests)]() mutable {
+              requests->DisconnectDexaServer();
+              requests->DisconnectDexaServer();
+              requests.reset();
+              ended_ = true;
+          }) {}
+    ~Quit() { thread_.join(); }
+    bool ended() const { return ended_; }
+
+private:
+    std::atomic<bool> ended_{false};
+    std::thread thread_;
+};
+
+TEST_F(DexaHub, QuitStopsTheHubThreadAndJoinsIt) {
     sim.configure(0);
-    auto requests = connectThroughRequests(std::make_shared<HubOperations>(*service));
+    VirtualClock clock;
+    auto requests = connectThroughRequests(std::make_shared<HubOperations>(*service), &clock);
     ASSERT_TRUE(Eventually([&] { return service->client() && service->client()->listening(); }));
 
-    // The end of the requests joins the hub thread; it did not have to give up on it.
-    requests->DisconnectDexaServer();
-    requests.reset();
-    EXPECT_THAT(log.lines(), Not(Contains("Headset hub: the SDK client did not end in time")));
+    {
+        Quit quit(std::move(requests));
+        // No time passes: the quit follows the hub thread's end, not the clock.
+        EXPECT_TRUE(Eventually([&] { return quit.ended(); }));
+    }
     const auto record = sim.record();
     EXPECT_THAT(record, Contains("Unregister"));
     EXPECT_EQ(record.back(), "ShutDownCordelRuntime");
@@ -177,60 +207,95 @@ TEST_F(DexaHub, QuitStopsTheHubThreadAndJoinsItWithinTheBound) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Disconnecting from Dexa Server"), 1);
 }
 
-// An SDK that hangs in its shutdown: the quit goes on after its bound and says so, the service's
-// end leaves the client to its thread, and nothing calls the SDK again; once the SDK returns, the
-// thread ends on its own.
-TEST_F(DexaHub, AnSdkThatHangsInItsShutdownDoesNotHoldTheQuit) {
-    sim.configure(ShutDownHangs);
-    auto operations = std::make_shared<HubOperations>(*service);
-    const std::weak_ptr<HubOperations> threadsCopy = operations;
-    auto requests = connectThroughRequests(std::move(operations));
-    ASSERT_TRUE(Eventually([&] { return service->client() && service->client()->listening(); }));
+// Every call the hub makes into the SDK without a console, in its order; the second
+// getDeviceListener is the one made while giving the device back.
+constexpr std::pair<const char*, int> kHubCalls[] = {
+    {"InitCordelRuntime", 1},
+    {"getSessionManager", 1},
+    {"Register", 1},
+    {"getAuxiliary", 1},
+    {"getSessionValue", 1},
+    {"takeSessionValue", 1},
+    {"getCallCommand", 1},
+    {"addCallEvents", 1},
+    {"addSessionManagerEvents", 1},
+    {"getActiveDevice", 1},
+    {"getDeviceListener", 1},
+    {"addCallback", 1},
+    {"removeSessionManagerEvents", 1},
+    {"removeCallEvents", 1},
+    {"getDeviceListener", 2},
+    {"removeCallback", 1},
+    {"Device.Release", 1},
+    {"Unregister", 1},
+    {"Session.Release", 1},
+    {"ShutDownCordelRuntime", 1},
+};
 
-    // The quit as the application makes it: the hub's stop, then the end of the requests.
-    const auto start = std::chrono::steady_clock::now();
-    requests->DisconnectDexaServer();
-    requests.reset();
-    // It ends, and both waits together stay within the one bound: waited one after the other they
-    // would take twice as long (the bound itself is the room a loaded machine gets).
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * ConnectRequests::kHubThreadBound);
-    EXPECT_THAT(log.lines(), Contains("Headset hub: the SDK client did not end in time"));
-    std::stringstream debugLog;
-    debugLog << std::ifstream(sharedDebugLog().logFile()).rdbuf();
-    EXPECT_THAT(debugLog.str(), HasSubstr("the headset hub thread did not end within 5 s"));
+// Whichever SDK call hangs, all the quit's waits on the hub end together at one deadline, 5 s after
+// its first stop of the hub on the clock; the quit then leaves the thread to the SDK, says so, and
+// the service's end calls nothing of the SDK. Once the SDK returns, the thread ends on its own.
+TEST_F(DexaHub, TheQuitWaitsForTheHubAtMostFiveSecondsWhicheverSdkCallHangs) {
+    for (const auto& [call, nth] : kHubCalls) {
+        SCOPED_TRACE(std::string(call) + " #" + std::to_string(nth));
+        sim.configure(0);
+        sim.hangIn(call, nth);
+        VirtualClock clock;
+        auto operations = std::make_shared<HubOperations>(*service);
+        const std::weak_ptr<HubOperations> threadsCopy = operations;
+        auto requests = connectThroughRequests(std::move(operations), &clock);
+        // A call of the start hangs by itself; one of giving back once the quit asks the client to end.
+        if (!Eventually([&] {
+                return sim.hanging() == 1 || (service->client() && service->client()->listening());
+            })) {
+            ADD_FAILURE() << "the hub never got to the call";
+            sim.release();
+            return;
+        }
 
-    const auto calls = sim.record();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), "ShutDownCordelRuntime");
-    set->dexa().setServiceHooks(nullptr);
-    service.reset();
-    EXPECT_THAT(log.lines(),
-                Contains("Headset hub: the SDK client is still running; it is left to its thread"));
-    EXPECT_EQ(sim.record(), calls) << "the SDK was called again";
+        const std::size_t logged = debugLogText().size();
+        std::vector<std::string> calls;
+        {
+            Quit quit(std::move(requests));
+            // The quit has set its deadline once it has asked the client to end.
+            EXPECT_TRUE(
+                Eventually([&] { return sim.hanging() == 1 && service->client()->runLoop().stopped(); }));
+            clock.advance(HeadsetHubThread::kQuitBound - Clock::Duration(1));
+            EXPECT_FALSE(quit.ended()) << "the quit left before its deadline";
+            clock.advance(Clock::Duration(1));
+            EXPECT_TRUE(Eventually([&] { return quit.ended(); })) << "the quit waited past its deadline";
+            calls = sim.record();
+            if (!quit.ended()) sim.release();  // lets a quit that waits on end
+        }
+        EXPECT_THAT(debugLogText().substr(logged),
+                    HasSubstr("the headset hub thread did not end within 5 s of the quit"));
 
-    sim.release();
-    EXPECT_TRUE(Eventually([&] { return threadsCopy.expired(); })) << "the hub thread never ended";
-    EXPECT_EQ(sim.record().back(), "ShutDownCordelRuntime returned");
-    // The fixture's end stops a service of its own.
-    service = freshService();
+        set->dexa().setServiceHooks(nullptr);
+        service.reset();
+        EXPECT_EQ(sim.record(), calls) << "the SDK was called again";
+
+        sim.release();
+        EXPECT_TRUE(Eventually([&] { return threadsCopy.expired(); })) << "the hub thread never ended";
+        EXPECT_THAT(sim.record().back(), StartsWith("ShutDownCordelRuntime")) << "the SDK was not given back";
+        EXPECT_EQ(sim.sinks(0) + sim.sinks(1) + sim.sinks(2), 0) << "a sink stayed with the SDK";
+        service = freshService();
+        set->dexa().setServiceHooks(service);
+    }
 }
 
 // An SDK that hangs while the client gives its parts back, and serves a device event on the hung
 // call's thread after the service is gone: the event reaches nothing of the service, the hub
 // connection keeps its status and nothing is logged for it; once the SDK returns, the thread ends.
 TEST_F(DexaHub, ADeviceEventAfterTheServiceIsGoneReachesNothingOfIt) {
-    for (const auto& [fault, call] :
-         {std::pair{RemoveCallbackHangs, "removeCallback"}, std::pair{UnregisterHangs, "Unregister"}}) {
+    for (const char* call : {"removeCallback", "Unregister"}) {
         SCOPED_TRACE(call);
         set->dexa().setServiceHooks(service);
         set->dexa().EnableApplicationConnection();
-        startHub(fault);
+        startHub();
+        sim.hangIn(call);
         ASSERT_EQ(set->dexa().DexaCurrentStatus(), "HeadsetAttached");
         service->client()->stopCordelListener();
-        ASSERT_TRUE(Eventually([&] {
-            const auto record = sim.record();
-            return !record.empty() && record.back() == call;
-        }));
+        ASSERT_TRUE(Eventually([&] { return sim.hanging() == 1; }));
 
         set->dexa().setServiceHooks(nullptr);
         service.reset();

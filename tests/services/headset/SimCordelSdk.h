@@ -21,6 +21,11 @@ public:
     bool loaded() const { return handle_ != nullptr; }
 
     void configure(int missing) { call<void (*)(int)>("SimCordel_Configure")(missing); }
+    // The nth call of `name` hangs until release() (after configure()).
+    void hangIn(const char* name, int nth = 1) {
+        call<void (*)(const char*, int)>("SimCordel_HangIn")(name, nth);
+    }
+    int hanging() { return call<int (*)()>("SimCordel_Hanging")(); }
     // Lets a hanging call return.
     void release() { call<void (*)()>("SimCordel_Release")(); }
     void fireCallState(int state) { call<void (*)(int)>("SimCordel_FireCallState")(state); }

@@ -1,7 +1,6 @@
 #pragma once
 
-// The parts of the simulated headset SDK a test can leave out, and the faults it can show (bits of
-// SimCordel_Configure).
+// The parts of the simulated headset SDK a test can leave out (bits of SimCordel_Configure).
 enum SimCordelMissing : int {
     NoSessionManager = 1,
     RegisterRefused = 2,
@@ -10,9 +9,4 @@ enum SimCordelMissing : int {
     NoListener = 16,
     ListenerRefuses = 32,
     NoExtensions = 64,
-    // The call blocks until SimCordel_Release; meanwhile events fired by the test are delivered
-    // on the blocked call's thread, as an SDK that serves its callbacks inside a blocking call.
-    ShutDownHangs = 128,
-    RemoveCallbackHangs = 256,
-    UnregisterHangs = 512,
 };

@@ -1,13 +1,22 @@
 // A simulated headset SDK, built as the same kind of shared library the application loads: it
 // exports the three runtime entry points and, for tests, controls that fire call, device and base
-// states, choose which parts are missing, and report what the client called.
+// states, choose which parts are missing, make a call hang, and report what the client called.
+//
+// A program that cannot reach the controls (the application itself) names the call that hangs in
+// the environment: SIMCORDEL_HANG=<call>[:<nth>], for instance "getActiveDevice" or
+// "getDeviceListener:2"; "load" hangs while the library is being loaded. Such a hang never ends.
+// SIMCORDEL_CALLS=<file> has every call appended to that file, one a line, and "<call> hangs" when
+// it hangs.
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -25,6 +34,10 @@ std::mutex hangMutex;
 std::condition_variable hangChanged;
 bool released = false;
 int hanging = 0;
+// The call that hangs (by name) at its nth call, and how often each call was made.
+std::string hangCall;
+int hangNth = 0;
+std::map<std::string, int> calls;
 std::deque<std::function<void()>> deliveries;
 std::uint64_t queued = 0;
 std::uint64_t delivered = 0;
@@ -42,11 +55,6 @@ std::string narrow(const wchar_t* text) {
     std::string out;
     for (; text && *text; ++text) out += static_cast<char>(*text);
     return out;
-}
-
-bool faulty(int fault) {
-    std::lock_guard lock(mutex);
-    return (missing & fault) != 0;
 }
 
 // Blocks the calling client thread until released, delivering the events fired meanwhile on it.
@@ -68,6 +76,59 @@ void hang(const std::string& call) {
     lock.unlock();
     note(call + " returned");
 }
+
+// Appends a line to the file SIMCORDEL_CALLS names, if any.
+void tell(const std::string& line) {
+    static const char* const file = std::getenv("SIMCORDEL_CALLS");
+    if (!file || !*file) return;
+    std::lock_guard lock(mutex);
+    if (std::FILE* out = std::fopen(file, "a")) {
+        std::fputs((line + "\n").c_str(), out);
+        std::fclose(out);
+    }
+}
+
+// Every call the client makes passes here: it hangs when it is the call chosen to hang.
+void enter(const std::string& call) {
+    tell(call);
+    bool hangs = false;
+    {
+        std::lock_guard lock(mutex);
+        hangs = call == hangCall && ++calls[call] == hangNth;
+    }
+    if (!hangs) return;
+    tell(call + " hangs");
+    hang(call);
+}
+
+// Noted in the record, then entered.
+void noted(const std::string& call) {
+    note(call);
+    enter(call);
+}
+
+void hangIn(const std::string& call, int nth) {
+    std::lock_guard lock(mutex);
+    hangCall = call;
+    hangNth = nth;
+    calls.clear();
+}
+
+// The hang the environment names, chosen when the library is loaded.
+struct HangFromEnvironment {
+    HangFromEnvironment() {
+        const char* text = std::getenv("SIMCORDEL_HANG");
+        if (!text || !*text) return;
+        std::string call = text;
+        int nth = 1;
+        if (const auto colon = call.find(':'); colon != std::string::npos) {
+            nth = std::atoi(call.c_str() + colon + 1);
+            call.erase(colon);
+        }
+        hangIn(call, nth);
+        enter("load");
+    }
+} hangFromEnvironment;
 
 // Runs fire on the thread of a hanging call when there is one, else here; returns once it ran.
 void deliver(std::function<void()> fire) {
@@ -122,15 +183,14 @@ struct HostCommand final : IHostCommand {
 
 struct Listener final : IDeviceListener {
     CordelStatus addCallback(IDeviceListenerCallback* callback) override {
-        note("addCallback");
+        noted("addCallback");
         if (missing & ListenerRefuses) return 5;
         std::lock_guard lock(mutex);
         listenerSinks.insert(callback);
         return kCordelOk;
     }
     CordelStatus removeCallback(IDeviceListenerCallback* callback) override {
-        note("removeCallback");
-        if (faulty(RemoveCallbackHangs)) hang("removeCallback");
+        noted("removeCallback");
         std::lock_guard lock(mutex);
         listenerSinks.erase(callback);
         return kCordelOk;
@@ -139,7 +199,7 @@ struct Listener final : IDeviceListener {
 } listener;
 
 struct Device final : IDevice {
-    void Release() override { note("Device.Release"); }
+    void Release() override { noted("Device.Release"); }
     std::int32_t getProductID() override { return 0x2a; }
     std::int32_t getVendorID() override { return 0x1b3e; }
     void getDevicePath(wchar_t* b, std::int32_t n) override { copyText(L"/dev/hidraw7", b, n); }
@@ -160,6 +220,7 @@ struct Device final : IDevice {
         return kCordelOk;
     }
     CordelStatus getDeviceListener(IDeviceListener** out) override {
+        enter("getDeviceListener");
         if (missing & NoListener) return 3;
         *out = &listener;
         return kCordelOk;
@@ -188,24 +249,29 @@ struct CallCommand final : ICallCommand {
 } callCommand;
 
 struct Session final : ISession {
-    void Release() override { note("Session.Release"); }
-    void getSessionValue(std::int32_t* out) override { *out = 42; }
+    void Release() override { noted("Session.Release"); }
+    void getSessionValue(std::int32_t* out) override {
+        enter("getSessionValue");
+        *out = 42;
+    }
     void addCallEvents(ICallEvents* sink) override {
-        note("addCallEvents");
+        noted("addCallEvents");
         std::lock_guard lock(mutex);
         callSinks.insert(sink);
     }
     void removeCallEvents(ICallEvents* sink) override {
-        note("removeCallEvents");
+        noted("removeCallEvents");
         std::lock_guard lock(mutex);
         callSinks.erase(sink);
     }
     CordelStatus getCallCommand(ICallCommand** out) override {
+        enter("getCallCommand");
         if (missing & NoCallCommand) return 2;
         *out = &callCommand;
         return kCordelOk;
     }
     CordelStatus getActiveDevice(IDevice** out) override {
+        enter("getActiveDevice");
         if (missing & NoActiveDevice) return 4;
         *out = &device;
         return kCordelOk;
@@ -213,32 +279,36 @@ struct Session final : ISession {
 } session;
 
 struct Auxiliary final : ISessionAuxiliary {
-    void takeSessionValue(std::int32_t value) override { note("takeSessionValue " + std::to_string(value)); }
+    void takeSessionValue(std::int32_t value) override {
+        note("takeSessionValue " + std::to_string(value));
+        enter("takeSessionValue");
+    }
 } auxiliary;
 
 struct SessionManager final : ISessionManager {
     CordelStatus Register(const wchar_t* name, ISession** out) override {
         note("Register " + narrow(name));
+        enter("Register");
         if (missing & RegisterRefused) return 1;
         *out = &session;
         return kCordelOk;
     }
     CordelStatus Unregister(ISession*) override {
-        note("Unregister");
-        if (faulty(UnregisterHangs)) hang("Unregister");
+        noted("Unregister");
         return kCordelOk;
     }
     void addSessionManagerEvents(ISessionManagerEvents* sink) override {
-        note("addSessionManagerEvents");
+        noted("addSessionManagerEvents");
         std::lock_guard lock(mutex);
         managerSinks.insert(sink);
     }
     void removeSessionManagerEvents(ISessionManagerEvents* sink) override {
-        note("removeSessionManagerEvents");
+        noted("removeSessionManagerEvents");
         std::lock_guard lock(mutex);
         managerSinks.erase(sink);
     }
     CordelStatus getAuxiliary(ISessionAuxiliary** out) override {
+        enter("getAuxiliary");
         *out = &auxiliary;
         return kCordelOk;
     }
@@ -249,17 +319,14 @@ struct SessionManager final : ISessionManager {
 extern "C" {
 
 __attribute__((visibility("default"))) CordelStatus InitCordelRuntime() {
-    note("InitCordelRuntime");
+    noted("InitCordelRuntime");
     return kCordelOk;
 }
 
-__attribute__((visibility("default"))) void ShutDownCordelRuntime() {
-    note("ShutDownCordelRuntime");
-    if (faulty(ShutDownHangs)) hang("ShutDownCordelRuntime");
-}
+__attribute__((visibility("default"))) void ShutDownCordelRuntime() { noted("ShutDownCordelRuntime"); }
 
 __attribute__((visibility("default"))) CordelStatus getSessionManager(ISessionManager** out) {
-    note("getSessionManager");
+    noted("getSessionManager");
     if (missing & NoSessionManager) return 9;
     *out = &sessionManager;
     return kCordelOk;
@@ -271,8 +338,21 @@ __attribute__((visibility("default"))) void SimCordel_Configure(int missingParts
     std::lock_guard lock(mutex);
     missing = missingParts;
     record.clear();
+    hangCall.clear();
+    calls.clear();
     std::lock_guard hangLock(hangMutex);
     released = false;
+}
+
+// The nth call of `call` (a name as SIMCORDEL_HANG takes it) hangs until SimCordel_Release;
+// meanwhile events fired by the test are delivered on the hanging call's thread, as by an SDK that
+// serves its callbacks inside a blocking call. Set after SimCordel_Configure.
+__attribute__((visibility("default"))) void SimCordel_HangIn(const char* call, int nth) { hangIn(call, nth); }
+
+// How many calls hang now.
+__attribute__((visibility("default"))) int SimCordel_Hanging() {
+    std::lock_guard lock(hangMutex);
+    return hanging;
 }
 
 __attribute__((visibility("default"))) void SimCordel_Release() {
