@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/XdgPaths.h"
+#include "core/DebugLog.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +43,7 @@ InstanceLock::~InstanceLock() {
 fs::path InstanceLock::defaultFile(std::string* problem) {
     const char* tmp = std::getenv("TMPDIR");
     return lockFileIn(std::getenv("XDG_RUNTIME_DIR"), tmp && *tmp == '/' ? fs::path(tmp) : fs::path("/tmp"),
-                      xdgBaseFolder("XDG_STATE_HOME", ".local/state") / "signalcast", problem);
+                      DebugLog::defaultFolder(), problem);
 }
 
 fs::path InstanceLock::lockFileIn(const char* runtimeDir, const fs::path& sharedTmp,

@@ -30,8 +30,6 @@ using json = nlohmann::json;
 
 namespace {
 
-std::string dumpJson(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
-
 std::string utcStamp() {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -379,9 +377,9 @@ bool ConfigurationSettings::flushImpl(bool log) {
         for (const auto* e : ordered) {
             text += first ? "\n  " : ",\n  ";
             first = false;
-            text += dumpJson(json(e->first));
+            text += SettingsFileReader::jsonText(json(e->first));
             text += ": ";
-            text += e->second.isText ? dumpJson(json(e->second.value)) : e->second.value;
+            text += e->second.isText ? SettingsFileReader::jsonText(json(e->second.value)) : e->second.value;
         }
         text += "\n}\n";
     }

@@ -13,8 +13,6 @@ namespace {
 // Nesting deeper than this inside one entry is not kept (writing it back would recurse too deep).
 constexpr std::size_t kMaxNesting = MyStringUtils::kMaxNesting;
 
-std::string dumpJson(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
-
 // Decimal text of a floating-point entry: integral values without a fraction, others in the
 // shortest form that reads back; nothing for infinities and NaN.
 std::optional<std::string> decimalText(double d) {
@@ -24,7 +22,7 @@ std::optional<std::string> decimalText(double d) {
         std::snprintf(buf, sizeof buf, "%.0f", d);
         return std::string(buf);
     }
-    return dumpJson(json(d));
+    return SettingsFileReader::jsonText(json(d));
 }
 
 // Replaces every byte that is not part of well-formed UTF-8 by U+FFFD, so the rest of a damaged file
@@ -148,7 +146,7 @@ private:
             failed = true;
             return false;
         }
-        if (depth_ == 1) return commit({key_, false, dumpJson(v), std::nullopt});
+        if (depth_ == 1) return commit({key_, false, SettingsFileReader::jsonText(v), std::nullopt});
         if (!damaged_) add(std::move(v));
         return true;
     }
@@ -177,7 +175,7 @@ private:
         if (!damaged_) stack_.pop_back();
         --depth_;
         if (depth_ == 1) {
-            if (!damaged_) commit({key_, false, dumpJson(nested_), std::nullopt});
+            if (!damaged_) commit({key_, false, SettingsFileReader::jsonText(nested_), std::nullopt});
             damaged_ = false;
             stack_.clear();
             nested_ = json();
@@ -240,4 +238,8 @@ SettingsFileReader::Reading SettingsFileReader::read(const std::string& text) {
     // Keep every complete member, reading past damaged bytes and damaged members.
     reading.members = reading.intact ? std::move(reader.members) : readDamaged(repairUtf8(text));
     return reading;
+}
+
+std::string SettingsFileReader::jsonText(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,4 +23,7 @@ public:
     };
 
     static Reading read(const std::string& text);
+    // The JSON text of a value as the file holds it (bytes that are not UTF-8 replaced); the writer
+    // uses it too, so what is read is what is written back.
+    static std::string jsonText(const nlohmann::json& value);
 };
