@@ -270,9 +270,8 @@ void ConnectRequests::enableIVESAccess() {
 }
 
 void ConnectRequests::ConnectToDexaServerAndListen() {
-    std::lock_guard lock(dexaMutex_);
-    if (!manager_.IsEnabled(ConnectionId::Dexa) || hubThread_.started()) return;
-    (void)hubThread_.start(operations());
+    // The hub thread starts once; a later call finds it started and does nothing.
+    if (manager_.IsEnabled(ConnectionId::Dexa)) (void)hubThread_.start(operations());
 }
 
 void ConnectRequests::DisconnectDexaServer() { (void)hubThread_.stop(operations().get()); }

@@ -152,6 +152,5 @@ private:
     std::array<std::atomic<bool>, kConnectionCount> pending_{};
     MainLoop::TimerId sfbCheckTimer_ = 0;  // main thread only
 
-    std::mutex dexaMutex_;  // one start of the hub thread at a time
     HeadsetHubThread hubThread_;
 };
