@@ -35,7 +35,7 @@ public:
     bool waitForSleepers(std::size_t n, std::chrono::milliseconds bound = std::chrono::minutes(2));
     std::size_t sleepersNow() const;
     // Waits (in real time, bounded) until a sleep of this length has begun at the current time.
-    bool waitForSleepBegun(Duration length, std::chrono::milliseconds bound = std::chrono::seconds(5));
+    bool waitForSleepBegun(Duration length, std::chrono::milliseconds bound = std::chrono::minutes(2));
 
     std::vector<Sleep> sleeps() const;
     void clearSleeps();

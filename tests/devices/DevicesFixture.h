@@ -17,7 +17,7 @@
 #include "lightcontrol/KelsaLightControl.h"
 #include "lightcontrol/LightControlLibrary.h"
 #include "lightcontrol/hid/sim/SimBackend.h"
-#include "support/Patience.h"
+#include "support/Eventually.h"
 
 // The main window's services with settable flags and a lock of the test's own.
 class FakeMainUi final : public MainWindowServices {
@@ -162,14 +162,7 @@ protected:
     }
 
     // Waits (bounded, in real time) for another thread's step to show.
-    static bool eventually(const std::function<bool()>& pred) {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
+    static bool eventually(const std::function<bool()>& pred) { return Eventually(pred); }
 
     std::shared_ptr<VirtualClock> libraryClock;
     std::shared_ptr<VirtualClock> lightClock;

@@ -174,7 +174,7 @@ TEST_F(SignInWindowTest, OnlyAPageThatCannotBeLoadedEndsTheSignInAndItSaysWhy) {
                 }
                 return asked->text.contains(QStringLiteral("page"));
             },
-            20s));
+            kPatience));
         EXPECT_TRUE(PumpUntil([&] { return !window || view->isVisible(); }, kPatience))
             << "the error page is not shown";
         PumpUntil([] { return false; }, 300ms);

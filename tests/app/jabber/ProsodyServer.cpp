@@ -13,6 +13,8 @@
 #include <fstream>
 #include <thread>
 
+#include "support/Patience.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -101,7 +103,7 @@ std::optional<std::string> ProsodyServer::start() {
     pid_ = spawn({"prosody", "--config", config_.string()}, -1, log, log);
     close(log);
     if (pid_ < 0) return "prosody could not be started";
-    const auto until = std::chrono::steady_clock::now() + 15s;
+    const auto until = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < until) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {

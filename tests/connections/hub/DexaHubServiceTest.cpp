@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -13,6 +12,7 @@
 #include "connections/hub/DexaHubService.h"
 #include "core/DebugLog.h"
 #include "core/VirtualClock.h"
+#include "support/DebugLogText.h"
 #include "support/Eventually.h"
 #include "support/RecordingAlerts.h"
 #include "support/RecordingSystemLog.h"
@@ -64,11 +64,7 @@ protected:
         return std::make_shared<DexaHubService>(set->dexa(), log, SimCordelSdk::path(),
                                                 CordelConsole{0, &out, false});
     }
-    static std::string debugLogText() {
-        std::stringstream text;
-        text << std::ifstream(sharedDebugLog().logFile()).rdbuf();
-        return text.str();
-    }
+    static std::string debugLogText() { return DebugLogMessages(sharedDebugLog().logFile()); }
     // Waits until the hub thread has handled everything fired so far.
     void handled() { ASSERT_TRUE(service->client()->runLoop().flush(kPatience)); }
 
@@ -261,6 +257,8 @@ TEST_F(DexaHub, TheQuitWaitsForTheHubAtMostFiveSecondsWhicheverSdkCallHangs) {
             EXPECT_TRUE(
                 Eventually([&] { return sim.hanging() == 1 && service->client()->runLoop().stopped(); }));
             clock.advance(HeadsetHubThread::kQuitBound - Clock::Duration(1));
+            // Long enough for a quit that looks at the clock to have seen it.
+            std::this_thread::sleep_for(5 * HeadsetHubThread::kClockCheck);
             EXPECT_FALSE(quit.ended()) << "the quit left before its deadline";
             clock.advance(Clock::Duration(1));
             EXPECT_TRUE(Eventually([&] { return quit.ended(); })) << "the quit waited past its deadline";

@@ -19,6 +19,7 @@
 #include "services/teams/Pkce.h"
 #include "services/teams/SignInPrompt.h"
 #include "support/HttpsMockServer.h"
+#include "support/Patience.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ protected:
     }
     // The user's Connect in the Connections window.
     void userConnect() { requests.buttonConnect_Clicked(ConnectionId::Teams, {}); }
-    bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound = 10s) {
+    bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound = kPatience) {
         return loop->runUntil(pred, bound);
     }
     // The reconnect monitor's tick and the pause before its reconnect.

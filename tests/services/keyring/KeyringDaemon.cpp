@@ -11,24 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/Patience.h"
+#include "support/Eventually.h"
 
 extern char** environ;
-
-namespace {
-
-// Polls cond every 50 ms until it holds or the limit passes.
-template <class Cond>
-bool waitFor(Cond cond, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-}  // namespace
 
 bool KeyringDaemon::serviceOwned() {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -97,7 +82,7 @@ bool KeyringDaemon::start(bool withLoginKeyring) {
     // The unlock password, as a login would hand it over.
     if (withLoginKeyring) (void)!::write(in[1], "pw", 2);
     ::close(in[1]);
-    if (!waitFor(serviceOwned, kPatience)) {
+    if (!Eventually(serviceOwned)) {
         stop();
         problem_ = "gnome-keyring-daemon did not take the Secret Service's name";
         return false;
@@ -112,7 +97,7 @@ void KeyringDaemon::stop() {
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
-    waitFor([] { return !serviceOwned(); }, kPatience);
+    Eventually([] { return !serviceOwned(); });
 }
 
 void KeyringDaemon::freeze(bool frozen) {
