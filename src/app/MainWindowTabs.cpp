@@ -171,6 +171,8 @@ bool MainWindowTabs::shouldSelectTab(int index) {
         if (QString::fromStdString(tabLabel(id)) != label) continue;
         ConnectionPageLogic& logic = page(id);
         const int last = world_.controller.nLastSelectedDeviceIndex();
+        // The page's own list handler runs, not just the list's choice: otherwise the list would show
+        // one light while the table, the editors and the Connect title still belong to another.
         // A remembered light that has since gone leaves the page's choice as it is.
         if (!logic.state().lights.empty() && last >= 0 &&
             last < static_cast<int>(logic.state().lights.size()) && last != logic.state().selectedLight)
