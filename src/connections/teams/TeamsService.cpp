@@ -253,12 +253,12 @@ void TeamsService::connectAndPoll(const std::stop_token& stop) {
         } else if (reply.outcome == TokenReply::Outcome::Refused) {
             forgetRefusedToken(generation);
             // The sign-in is over: the user is asked once, here, and not again by the monitor.
-            stopAutomaticSignIn("the identity platform refused the refresh token (invalid_grant)");
+            stopAutomaticSignIn("the identity platform refused the refresh token (" + reply.error + ")");
             signIn = true;
         }
         endRedemption();
-        // A failure without a refusal (network, time-out, a server or registration error) keeps
-        // the stored token for the next attempt.
+        // A passing failure (network, time-out, the server busy or failing) keeps the stored token
+        // for the next attempt.
         if (!adopted && !signIn) return;
     }
     if (signIn) {

@@ -24,9 +24,16 @@ std::string Text(const nlohmann::json& reply, const char* name) {
     return {};
 }
 
-TokenReply Failed(std::string why) {
+TokenReply Ended(TokenReply::Outcome outcome, std::string why) {
     Log("TeamsApp GetBearerCwtToken Exit");
-    return {TokenReply::Outcome::Failed, std::nullopt, std::move(why)};
+    return {outcome, std::nullopt, std::move(why)};
+}
+
+TokenReply Failed(std::string why) { return Ended(TokenReply::Outcome::Failed, std::move(why)); }
+
+// The OAuth errors of a server that is busy or failing for the moment.
+bool PassingError(std::string_view error) {
+    return error == "temporarily_unavailable" || error == "server_error";
 }
 
 }  // namespace
@@ -82,6 +89,13 @@ TokenReply TeamsTokenClient::GetBearerToken(std::string_view tokenTypeNeeded, st
     // The reply holds tokens: only its size is logged.
     Log("TeamsApp GetBearerToken - data size: " + std::to_string(response.body.size()) +
         " bytes, HTTP status " + std::to_string(response.status));
+    // Only a passing failure leaves the value to be sent again; every other answer without tokens
+    // is final for it, so that no attempt repeats a request that cannot succeed.
+    const bool serverFailing = response.status >= 500;
+    const auto noTokens = [serverFailing](std::string why) {
+        return Ended(serverFailing ? TokenReply::Outcome::Failed : TokenReply::Outcome::Refused,
+                     std::move(why));
+    };
     const nlohmann::json reply = ParseBoundedJson(response.body);
     if (!reply.is_object()) {
         Log("TeamsApp tokenType nil");
@@ -91,21 +105,17 @@ TokenReply TeamsTokenClient::GetBearerToken(std::string_view tokenTypeNeeded, st
     if (reply.contains("error")) {
         const std::string error = Text(reply, "error");
         Log("TeamsApp GetBearerToken error: " + error);
-        Log("TeamsApp GetBearerCwtToken Exit");
-        // Only a refused grant condemns the value redeemed. A busy or failing server, or an error
-        // naming the app registration (invalid_client, unauthorized_client), which a new sign-in
-        // through the same registration cannot mend, leaves it to be tried again.
-        if (error == "invalid_grant") return {TokenReply::Outcome::Refused, std::nullopt, error};
-        return Failed(error.empty() ? "error" : error);
+        if (PassingError(error)) return Failed(error);
+        return noTokens(error.empty() ? "error" : error);
     }
     if (!reply.contains("token_type")) {
         Log("TeamsApp tokenType nil");
         Log("TeamsApp etBearerToken Exit8");
-        return Failed("no token_type");
+        return noTokens("no token_type");
     }
     TeamsTokens tokens{Text(reply, "access_token"), Text(reply, "expires_in"), Text(reply, "refresh_token")};
     if (tokens.accessToken.empty() || tokens.expiresIn.empty() || tokens.refreshToken.empty())
-        return Failed("a token value is missing");
+        return noTokens("a token value is missing");
     tokens.accessToken = "Bearer " + tokens.accessToken;
     Log("TeamsApp GetBearerCwtToken Exit");
     return {TokenReply::Outcome::Complete, std::move(tokens), {}};

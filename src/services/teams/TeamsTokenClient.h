@@ -23,9 +23,11 @@ struct TeamsTokens {
 struct TokenReply {
     enum class Outcome {
         Complete,  // tokens holds the answer
-        Refused,   // the endpoint refused the grant (OAuth error invalid_grant)
-        Failed,    // no usable answer: transport error, time-out, stop, not JSON, values missing,
-                   // or any other OAuth error (server busy or failing, the registration refused)
+        Refused,   // the endpoint answered without tokens (an OAuth error such as invalid_grant or
+                   // invalid_client, no token_type, a value missing): sending the value again cannot mend it
+        Failed,    // a passing failure: nothing sent, transport error, time-out, stop, an HTTP 5xx, a
+                   // reply that is not a JSON object, or the server busy or failing (temporarily_unavailable,
+                   // server_error)
     };
     Outcome outcome = Outcome::Failed;
     std::optional<TeamsTokens> tokens;

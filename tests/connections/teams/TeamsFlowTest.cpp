@@ -132,15 +132,23 @@ public:
         }
         changed_.notify_all();
     }
+    // The reply for every request that finds none queued, from now on.
+    void always(MockResponse r) {
+        {
+            std::lock_guard lock(mutex_);
+            standing_ = std::move(r);
+        }
+        changed_.notify_all();
+    }
     void serve(MockResponse& out) {
         std::unique_lock lock(mutex_);
         ++waiting_;
         changed_.notify_all();
-        changed_.wait_for(lock, 10s, [&] { return closed_ || !replies_.empty(); });
+        changed_.wait_for(lock, 10s, [&] { return closed_ || standing_ || !replies_.empty(); });
         --waiting_;
         ++served_;
         if (replies_.empty()) {
-            out = MockResponse{503, {}, "closed", "text/plain"};
+            out = standing_ ? *standing_ : MockResponse{503, {}, "closed", "text/plain"};
             return;
         }
         out = std::move(replies_.front());
@@ -168,6 +176,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<MockResponse> replies_;
+    std::optional<MockResponse> standing_;
     int waiting_ = 0;
     int served_ = 0;
     bool closed_ = false;
@@ -240,6 +249,14 @@ protected:
     bool attemptEnded() {
         return pumpUntil([this] { return !service->bthreadForTeamsConnectionStatusMonitorActive(); });
     }
+    // A minute of the reconnect monitor's ticks, each attempt let to its end.
+    void aMinuteOfTicks() {
+        for (int tick = 0; tick < 6; ++tick) {
+            loop->advance(ConnectionTimers::kMonitorInterval + TeamsService::kReconnectPause);
+            ASSERT_TRUE(attemptEnded());
+        }
+    }
+    std::size_t tokenRequests() { return mock.requestsTo(kTokenPath).size(); }
     std::optional<std::string> stored() { return secrets.load("TEAMS", "refresh-token"); }
     std::string settingsFileText() {
         EXPECT_TRUE(settings->flush());
@@ -382,13 +399,6 @@ TEST_F(TeamsFlow, ARefusedRefreshTokenEndsTheMonitorsAttemptsUntilConnect) {
     secrets.save("TEAMS", "refresh-token", "refresh-old");
     start();
     ASSERT_TRUE(timers.isMonitorRunning(ConnectionId::Teams));
-    const auto aMinutePasses = [this] {
-        for (int tick = 0; tick < 6; ++tick) {
-            loop->advance(ConnectionTimers::kMonitorInterval + TeamsService::kReconnectPause);
-            ASSERT_TRUE(attemptEnded());
-        }
-    };
-    const auto tokenRequests = [this] { return mock.requestsTo(kTokenPath).size(); };
     for (const bool byHand : {false, true}) {
         SCOPED_TRACE(byHand ? "Connect" : "start-up");
         const auto requestsBefore = tokenRequests();
@@ -410,7 +420,7 @@ TEST_F(TeamsFlow, ARefusedRefreshTokenEndsTheMonitorsAttemptsUntilConnect) {
         network = true;
         EXPECT_EQ(manager->triedLastTime(ConnectionId::Teams), "Yes");
 
-        aMinutePasses();
+        ASSERT_NO_FATAL_FAILURE(aMinuteOfTicks());
         EXPECT_EQ(signIn.requests.size(), windowsBefore + 1) << "one sign-in window per refusal";
         EXPECT_EQ(tokenRequests(), requestsBefore + 1);
     }
@@ -449,40 +459,161 @@ TEST_F(TeamsFlow, ARefreshTickWhoseTokenIsRefusedNeverSendsItAgain) {
     EXPECT_EQ(mock.requestsTo(kTokenPath).size(), 2u);
 }
 
-// Only a refused grant forgets the token. An error the server reports in JSON (busy, failing, or
-// one naming the app registration, which no new sign-in mends) keeps it, opens no sign-in window,
-// and the next attempt sends it again, on the monitor's path and on a refresh tick alike.
-TEST_F(TeamsFlow, AnErrorOtherThanARefusedGrantKeepsTheRefreshToken) {
+// A refresh tick meeting an error: a passing one (the server busy or failing) keeps the token, opens
+// no sign-in window, and the monitor's next attempt sends it again; any other forgets it, and the
+// monitor's next attempt asks the user to sign in once.
+TEST_F(TeamsFlow, ARefreshTickKeepsTheTokenOnlyThroughAPassingError) {
     ASSERT_NO_FATAL_FAILURE(connectWithAStoredToken());
     presence.push(Json(401, R"({"error":{"code":"InvalidAuthenticationToken"}})"));
     ASSERT_TRUE(attemptEnded());
-    const std::string token = *stored();
     const struct {
         int status;
         const char* body;
+        bool kept;
     } errors[] = {
-        {503, R"({"error":"temporarily_unavailable","error_description":"try later"})"},
-        {500, R"({"error":"server_error"})"},
-        {400, R"({"error":"invalid_client","error_description":"AADSTS7000215"})"},
-        {400, R"({"error":"unauthorized_client"})"},
-        {400, R"({"error":{"code":"odd"}})"},
+        {503, R"({"error":"temporarily_unavailable","error_description":"try later"})", true},
+        {500, R"({"error":"server_error"})", true},
+        {400, R"({"error":"invalid_client","error_description":"AADSTS7000215"})", false},
+        {400, R"({"error":"unauthorized_client"})", false},
+        {400, R"({"error":{"code":"odd"}})", false},
     };
     for (const auto& e : errors) {
         SCOPED_TRACE(e.body);
-        const auto before = mock.requestsTo(kTokenPath).size();
+        const std::string token = *stored();
+        const auto before = tokenRequests();
+        const auto windowsBefore = signIn.requests.size();
         tokens.push(Json(e.status, e.body));
         service->processTeamsRefreshTokenRequest();
-        ASSERT_TRUE(pumpUntil([&] { return mock.requestsTo(kTokenPath).size() == before + 1; }));
-        // The monitor's attempt waits for the tick's redemption to end, then sends the token again.
-        tokens.push(Json(e.status, e.body));
-        reconnectTick();
-        ASSERT_TRUE(attemptEnded());
-        ASSERT_EQ(mock.requestsTo(kTokenPath).size(), before + 2);
-        EXPECT_EQ(form(before + 1).find("refresh_token")->second, token);
-        EXPECT_EQ(stored(), token);
-        EXPECT_TRUE(signIn.requests.empty());
+        ASSERT_TRUE(pumpUntil([&] { return tokenRequests() == before + 1; }));
+        if (e.kept) {
+            // The monitor's attempt waits for the tick's redemption to end, then sends the token again.
+            tokens.push(Json(e.status, e.body));
+            reconnectTick();
+            ASSERT_TRUE(attemptEnded());
+            ASSERT_EQ(tokenRequests(), before + 2);
+            EXPECT_EQ(form(before + 1).find("refresh_token")->second, token);
+            EXPECT_EQ(stored(), token);
+        } else {
+            ASSERT_TRUE(pumpUntil([this] { return !stored().has_value(); }));
+            // Nothing left to redeem: the user signs in, and the connection runs on the new token.
+            const std::string renewed = token + "+";
+            signIn.answers.push_back(std::string("auth-code-9"));
+            tokens.push(Json(200, Tokens("access-9", renewed)));
+            presence.push(Json(401, R"({"error":{"code":"InvalidAuthenticationToken"}})"));
+            reconnectTick();
+            ASSERT_TRUE(attemptEnded());
+            ASSERT_EQ(tokenRequests(), before + 2);
+            EXPECT_EQ(form(before + 1).find("grant_type")->second, "authorization_code");
+            EXPECT_EQ(stored(), renewed);
+        }
+        EXPECT_EQ(signIn.requests.size(), windowsBefore + (e.kept ? 0 : 1));
     }
 }
+
+// Every answer of the token endpoint to the stored token, met at start-up or at the user's Connect,
+// then a minute of the reconnect monitor's ticks. A passing failure keeps the token and tries it
+// again at every tick, as without a network; any other answer forgets it and opens one sign-in
+// window, and when that sign-in fails too the connection ends: "Offline", no attempt of its own.
+// Then the way back: the endpoint answers again.
+struct TokenAnswer {
+    const char* name;
+    MockResponse reply;
+    bool passing;
+};
+enum class FirstAttempt { StartUp, Connect };
+void PrintTo(const TokenAnswer& answer, std::ostream* out) { *out << answer.name; }
+void PrintTo(FirstAttempt first, std::ostream* out) {
+    *out << (first == FirstAttempt::Connect ? "Connect" : "StartUp");
+}
+
+class TeamsTokenAnswers : public TeamsFlow,
+                          public testing::WithParamInterface<std::tuple<TokenAnswer, FirstAttempt>> {};
+
+const TokenAnswer kTokenAnswers[] = {
+    {"temporarily_unavailable", Json(400, R"({"error":"temporarily_unavailable"})"), true},
+    {"server_error", Json(400, R"({"error":"server_error","error_description":"x"})"), true},
+    {"status_5xx", Json(504, R"({"error":"gateway_gone"})"), true},
+    {"not_JSON", MockResponse{502, {}, "<html>Bad gateway</html>", "text/html"}, true},
+    {"transfer_error",
+     MockResponse{200, {}, Tokens("access-x", "refresh-x"), "application/json", std::size_t{12}}, true},
+    {"invalid_grant", Json(400, R"({"error":"invalid_grant"})"), false},
+    {"invalid_client", Json(401, R"({"error":"invalid_client","error_description":"AADSTS7000215"})"), false},
+    {"unauthorized_client", Json(400, R"({"error":"unauthorized_client"})"), false},
+    {"interaction_required", Json(400, R"({"error":"interaction_required"})"), false},
+    {"consent_required", Json(400, R"({"error":"consent_required"})"), false},
+    {"login_required", Json(400, R"({"error":"login_required"})"), false},
+    {"unknown_word", Json(400, R"({"error":"something_new"})"), false},
+    {"error_not_text", Json(400, R"({"error":{"code":"odd"}})"), false},
+    {"no_token_type", Json(200, R"({"access_token":"A","expires_in":"3599","refresh_token":"R"})"), false},
+    {"value_missing", Json(200, R"({"token_type":"Bearer","access_token":"A","expires_in":"3599"})"), false},
+};
+
+TEST_P(TeamsTokenAnswers, OnlyAPassingFailureIsTriedAgainAnyOtherEndsWithOneSignIn) {
+    const auto& [answer, first] = GetParam();
+    const bool byHand = first == FirstAttempt::Connect;
+    if (byHand) {
+        // An earlier session shows Busy until its access token runs out.
+        ASSERT_NO_FATAL_FAILURE(connectWithAStoredToken());
+        ASSERT_TRUE(pumpUntil([this] { return show(0).red > 0; }));
+        presence.push(Json(401, R"({"error":{"code":"InvalidAuthenticationToken"}})"));
+        ASSERT_TRUE(attemptEnded());
+    } else {
+        secrets.save("TEAMS", "refresh-token", "refresh-0");
+        manager->SetTriedLastTime(ConnectionId::Teams, "Yes");
+        start();
+    }
+    const std::string token = *stored();
+    const auto before = tokenRequests();
+    tokens.always(answer.reply);
+    // Should a sign-in window open, the user signs in, and the code meets the same answer.
+    signIn.answers.push_back(std::string("auth-code-1"));
+    if (byHand)
+        userConnect();
+    else
+        requests.ConnectToTeamsServerIfRequired();
+    ASSERT_TRUE(attemptEnded());
+    ASSERT_NO_FATAL_FAILURE(aMinuteOfTicks());
+
+    EXPECT_EQ(tokenRequests() - before, answer.passing ? 7u : 2u) << "token requests";
+    EXPECT_EQ(signIn.requests.size(), answer.passing ? 0u : 1u) << "sign-in windows";
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_TRUE(alertsOnLoop.shown().empty());
+    EXPECT_EQ(stored(), answer.passing ? std::optional(token) : std::nullopt);
+    EXPECT_EQ(manager->triedLastTime(ConnectionId::Teams), std::string(answer.passing ? "Yes" : "No"));
+    // Passing failures leave the light as it was, as without a network; the end of the connection
+    // shows "Offline".
+    const bool busyShown = answer.passing && byHand;
+    EXPECT_EQ(set->teams().teamsCurrentStatus(), busyShown ? "Busy" : "Offline");
+    EXPECT_EQ(show(0).on, busyShown);
+
+    // The way back: the endpoint answers again. After a passing failure the monitor's next tick
+    // redeems the kept token; otherwise the user's Connect signs in anew.
+    signIn.answers.clear();
+    tokens.always(Json(200, Tokens("access-2", "refresh-2")));
+    presence.push(Json(200, Presence("Available")));
+    if (answer.passing) {
+        loop->advance(ConnectionTimers::kMonitorInterval + TeamsService::kReconnectPause);
+    } else {
+        signIn.answers.push_back(std::string("auth-code-2"));
+        userConnect();
+    }
+    ASSERT_TRUE(pumpUntil([this] { return show(0).green > 0; }));
+    const auto redeemed = form(tokenRequests() - 1);
+    if (answer.passing)
+        EXPECT_EQ(redeemed.count("refresh_token") ? redeemed.find("refresh_token")->second : "", token);
+    else
+        EXPECT_EQ(redeemed.count("code") ? redeemed.find("code")->second : "", "auth-code-2");
+    EXPECT_EQ(stored(), "refresh-2");
+    EXPECT_EQ(signIn.requests.size(), answer.passing ? 0u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAnswer, TeamsTokenAnswers,
+                         testing::Combine(testing::ValuesIn(kTokenAnswers),
+                                          testing::Values(FirstAttempt::StartUp, FirstAttempt::Connect)),
+                         [](const testing::TestParamInfo<TeamsTokenAnswers::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    testing::PrintToString(std::get<1>(info.param));
+                         });
 
 TEST_F(TeamsFlow, NetworkDownAlertsOnlyWhenTheUserStartedTheAttempt) {
     start();
