@@ -17,21 +17,6 @@ namespace {
 
 constexpr const char* kFileName = "signalcast.lock";
 
-// A folder under the shared /tmp is used only when it is a real folder of this user's that
-// nobody else may enter: another user could otherwise hold the lock and keep us from starting.
-bool IsPrivateFolder(const fs::path& folder, std::string* problem) {
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0) {
-        if (problem) *problem = folder.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-        if (problem) *problem = folder.string() + " is not a private folder of this user";
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 InstanceLock::InstanceLock(fs::path file) : file_(std::move(file)) {}
@@ -41,26 +26,17 @@ InstanceLock::~InstanceLock() {
 }
 
 fs::path InstanceLock::defaultFile(std::string* problem) {
-    const char* tmp = std::getenv("TMPDIR");
-    return lockFileIn(std::getenv("XDG_RUNTIME_DIR"), tmp && *tmp == '/' ? fs::path(tmp) : fs::path("/tmp"),
-                      DebugLog::defaultFolder(), problem);
+    return lockFileIn(std::getenv("XDG_RUNTIME_DIR"), DebugLog::defaultFolder(), problem);
 }
 
-fs::path InstanceLock::lockFileIn(const char* runtimeDir, const fs::path& sharedTmp,
-                                  const fs::path& stateFolder, std::string* problem) {
+fs::path InstanceLock::lockFileIn(const char* runtimeDir, const fs::path& stateFolder, std::string* problem) {
     if (runtimeDir && *runtimeDir == '/') return fs::path(runtimeDir) / kFileName;
-    const fs::path folder = sharedTmp / ("signalcast-" + std::to_string(::geteuid()));
-    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) {
-        if (IsPrivateFolder(folder, problem)) return folder / kFileName;
-    } else if (problem) {
-        *problem = folder.string() + ": " + std::strerror(errno);
-    }
-    // Whoever made the place under tmp could hold the lock there or leave it free at will; the
-    // state folder is under the user's home, where nobody else makes anything.
+    // Never a place under the shared tmp: whoever else may make or remove things there could move
+    // the lock between two starts. The state folder is under the user's home.
     std::error_code ec;
     fs::create_directories(stateFolder.parent_path(), ec);
     if (::mkdir(stateFolder.c_str(), 0700) != 0 && errno != EEXIST) {
-        if (problem) *problem += "; " + stateFolder.string() + ": " + std::strerror(errno);
+        if (problem) *problem = stateFolder.string() + ": " + std::strerror(errno);
         return {};
     }
     return stateFolder / kFileName;
@@ -70,9 +46,19 @@ InstanceLock::Result InstanceLock::acquire() {
     if (fd_ >= 0) return Result::Acquired;
     if (file_.empty()) file_ = defaultFile(&problem_);
     if (file_.empty()) return Result::Unavailable;
-    const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    // The folder is opened without following a link, and the file in that very folder.
+    const fs::path folder = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) {
+        problem_ = folder.string() + ": " + std::strerror(errno);
+        return Result::Unavailable;
+    }
+    const int fd =
+        ::openat(dir, file_.filename().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    const int openError = errno;
+    ::close(dir);
     if (fd < 0) {
-        problem_ = file_.string() + ": " + std::strerror(errno);
+        problem_ = file_.string() + ": " + std::strerror(openError);
         return Result::Unavailable;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -3,10 +3,9 @@
 #include <string>
 
 // One running application per user where no session bus can tell: an exclusive flock on
-// $XDG_RUNTIME_DIR/signalcast.lock or, when that is unset, in a folder of the user's own:
-// $TMPDIR/signalcast-<uid> (default /tmp), mode 0700, or where that place is not this user's
-// private folder, $XDG_STATE_HOME/signalcast. Held from acquire() until this object goes. The
-// kernel drops the lock when the process ends, however it ends, so a crash never leaves a stale lock.
+// $XDG_RUNTIME_DIR/signalcast.lock or, when that is unset, on $XDG_STATE_HOME/signalcast/signalcast.lock
+// (the folder made 0700 when missing). Held from acquire() until this object goes. The kernel drops
+// the lock when the process ends, however it ends, so a crash never leaves a stale lock.
 class InstanceLock {
 public:
     enum class Result {
@@ -27,11 +26,10 @@ public:
 
     // The lock file for this user, or empty (with why in problem) when no folder for it can be made.
     static std::filesystem::path defaultFile(std::string* problem = nullptr);
-    // defaultFile's rule: in runtimeDir when it is an absolute path, else in sharedTmp's
-    // signalcast-<uid>, made 0700 when missing, else (when that is not this user's alone) in
-    // stateFolder, made 0700 when missing.
-    static std::filesystem::path lockFileIn(const char* runtimeDir, const std::filesystem::path& sharedTmp,
-                                            const std::filesystem::path& stateFolder, std::string* problem);
+    // defaultFile's rule: in runtimeDir when it is an absolute path, else in stateFolder, made 0700
+    // when missing.
+    static std::filesystem::path lockFileIn(const char* runtimeDir, const std::filesystem::path& stateFolder,
+                                            std::string* problem);
 
 private:
     std::filesystem::path file_;

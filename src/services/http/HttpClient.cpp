@@ -56,6 +56,11 @@ std::string trim(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
+bool isBodyHeader(const std::string& name) {
+    const std::string lower = asciiLower(name);
+    return lower == "content-length" || lower == "content-type";
+}
+
 bool isRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == kMaxRedirectStatus;
 }
@@ -297,10 +302,15 @@ void HttpClient::transferOnce(const CurlLibrary::Api& curl, CURLSH* share, Trans
         }
     } closer{t.sinkFd};
 
+    // A redirect that turned the request into a GET dropped its body, and with it the headers
+    // that describe one: a server told a length would wait for bytes that never come.
+    const bool bodyDropped = t.method != request.method;
     Slist headers(curl);
     bool listsOk = headers.append("Expect:");
-    for (const auto& [name, value] : request.headers)
+    for (const auto& [name, value] : request.headers) {
+        if (bodyDropped && isBodyHeader(name)) continue;
         listsOk = listsOk && headers.append(value.empty() ? name + ";" : name + ": " + value);
+    }
     Slist connectTo(curl);
     for (const auto& entry : config_.connectTo) listsOk = listsOk && connectTo.append(entry);
     if (!listsOk) {

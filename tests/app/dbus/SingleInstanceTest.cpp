@@ -124,13 +124,17 @@ TEST(SingleInstanceTest, RealProgramWithoutASessionBusFindsTheFirstByItsLock) {
     EXPECT_FALSE(held()) << "the lock went with the first";
 }
 
-// Without a session bus or a runtime folder, a place under tmp that someone else made (here a
-// link) does not switch the check off: the lock is taken in the user's state folder instead.
-TEST(SingleInstanceTest, RealProgramLocksInTheStateFolderWhenTheTmpPlaceIsNotItsOwn) {
+// Without a session bus or a runtime folder the lock is always in the user's state folder: a place
+// under tmp that another user made, and may remove again (a sticky tmp lets them), does not move it,
+// so a start after that place went still finds the first.
+TEST(SingleInstanceTest, RealProgramWithoutARuntimeFolderLocksWhereverTmpStands) {
     TempFolder tmp;
-    std::filesystem::create_directory(tmp / "elsewhere");
-    std::filesystem::create_directory_symlink(tmp / "elsewhere",
-                                              tmp / ("signalcast-" + std::to_string(::geteuid())));
+    const std::filesystem::path place = tmp / ("signalcast-" + std::to_string(::geteuid()));
+    std::filesystem::create_directory(place);
+    // Another user's where this test may give it away, else at least open to others.
+    std::filesystem::permissions(place, std::filesystem::perms(0755));
+    const bool anotherUsers = ::chown(place.c_str(), 65534, 65534) == 0;
+    SCOPED_TRACE(anotherUsers ? "another user's place" : "a place open to others");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(tmp.path().string()));
@@ -146,11 +150,14 @@ TEST(SingleInstanceTest, RealProgramLocksInTheStateFolderWhenTheTmpPlaceIsNotIts
     const auto held = [&file] { return InstanceLock(file).acquire() == InstanceLock::Result::HeldElsewhere; };
     EXPECT_TRUE(PumpUntil(held, kPatience));
 
+    std::filesystem::remove(place);
     EXPECT_TRUE(SecondStartEndsWithZero(env).contains("signalcast: Signalcast is already running\n"));
     EXPECT_EQ(first.state(), QProcess::Running);
-    EXPECT_TRUE(std::filesystem::is_empty(tmp / "elsewhere")) << "nothing is made behind the link";
+    EXPECT_FALSE(std::filesystem::exists(place)) << "no lock place is made under tmp";
+
     ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
     ASSERT_TRUE(first.waitForFinished(kPatienceMs));
+    EXPECT_FALSE(held()) << "the lock went with the first";
 }
 
 }  // namespace

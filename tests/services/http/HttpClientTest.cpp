@@ -175,6 +175,53 @@ TEST_F(HttpClientTest, FollowsRedirectsWithinThePolicy) {
     EXPECT_EQ(response.header("location"), "/b");
 }
 
+// A POST that a redirect turns into a GET goes on without its body and without the headers that
+// described it: a server told a length waits for a body that never comes. 307 and 308 keep all,
+// and a later 307 does not bring back what an earlier 303 dropped.
+TEST_F(HttpClientTest, ARedirectedPostKeepsItsBodyHeadersOnlyWithItsBody) {
+    const std::string body = R"({"a":1})";
+    server.reply("GET", "/landing", {200, {}, "got"});
+    server.on("POST", "/landing",
+              [](const MockRequest& in, MockResponse& out) { out.body = "posted " + in.body; });
+    server.reply("GET", "/relay", {307, {{"Location", "/landing"}}, ""});
+    const struct {
+        int status;
+        const char* location;
+        bool staysPost;
+    } rows[] = {{301, "/landing", false}, {302, "/landing", false}, {303, "/landing", false},
+                {307, "/landing", true},  {308, "/landing", true},  {303, "/relay", false}};
+    HttpClient client(config());
+    for (const auto& row : rows) {
+        const std::string path = "/moved" + std::to_string(row.status) + row.location;
+        SCOPED_TRACE(path);
+        server.reply("POST", path, {row.status, {{"Location", row.location}}, ""});
+        HttpRequest post = get("https://pool.test" + path);
+        post.method = "POST";
+        post.header("Content-Length", std::to_string(body.size())).header("Content-Type", "application/json");
+        post.header("Accept", "application/json");
+        post.body = body;
+
+        const HttpResponse response = client.perform(post);
+        ASSERT_TRUE(response.ok()) << response.error;
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(response.body, row.staysPost ? "posted " + body : "got");
+        const auto seen = server.requestsTo("/landing");
+        ASSERT_FALSE(seen.empty());
+        const MockRequest& landed = seen.back();
+        EXPECT_EQ(landed.method, row.staysPost ? "POST" : "GET");
+        EXPECT_EQ(landed.header("accept"), "application/json") << "other headers stay";
+        if (row.staysPost) {
+            EXPECT_EQ(landed.body, body);
+            EXPECT_EQ(landed.header("content-length"), std::to_string(body.size()));
+            EXPECT_EQ(landed.header("content-type"), "application/json");
+        } else {
+            EXPECT_EQ(landed.body, "");
+            EXPECT_FALSE(landed.header("content-length"));
+            EXPECT_FALSE(landed.header("content-type"));
+        }
+    }
+}
+
 // curl would look a host written in another script up by its ASCII form itself; the client asks for
 // that form, so the host its policy and its callers judge is the one it reaches, and what answered
 // is told in that form too.
