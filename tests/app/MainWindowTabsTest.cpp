@@ -20,6 +20,8 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowTabs.h"
 #include "app/OrventConnectMainUi.h"
+#include "app/wiring/ConnectionsWiring.h"
+#include "connections/core/ConnectOperations.h"
 #include "connections/core/ManageConnections.h"
 #include "connections/set/ConnectionSet.h"
 #include "core/ConfigurationSettings.h"
@@ -35,6 +37,7 @@
 #include "support/TempFolder.h"
 #include "ui/ColorButton.h"
 #include "ui/ConnectionSettingsPage.h"
+#include "ui/ConnectionsWindow.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -53,6 +56,7 @@ protected:
         for (const ConnectionInfo& c : kConnections) settings->store(c.selectedKey, "No");
     }
     void closeWindows() override {
+        wiring.reset();
         installed = nullptr;
         tabs.reset();
     }
@@ -83,7 +87,17 @@ protected:
         window = std::make_unique<MainWindow>();
         MainUiHooks hooks;
         MainWindowTabs::provideHooks(hooks, installed);
-        installController(std::move(hooks));
+        if (withConnectionsWindow) ConnectionsWiring::addHooks(hooks, wiring);
+        installController(hooks);
+        if (withConnectionsWindow) {
+            // No nameplate text to send here.
+            const MainUiHooks::Action noNamePlate;
+            wiring = std::make_unique<ConnectionsWiring>(
+                ConnectionsWiring::World{*ui, *manager, *loop, alerts, KeyAsText, hooks.refreshTabs,
+                                         hooks.applyAllDevicesTo, hooks.updateConnectButtons, noNamePlate});
+            // The services do nothing: only what the window's OK switches matters here.
+            wiring->setOperations(std::make_shared<ConnectOperations>());
+        }
         tabs = std::make_unique<MainWindowTabs>(
             *window->mainTabView(),
             MainWindowTabs::World{*ui, *manager, *lightClock, *loop, alerts,
@@ -103,9 +117,12 @@ protected:
         return tabs->pageWidget(id).connectButton()->text().toStdString();
     }
 
+    // Whether launch() also makes the Connections window with what stands behind it.
+    bool withConnectionsWindow = false;
     std::unique_ptr<MainWindow> window;
     MainWindowTabs* installed = nullptr;
     std::unique_ptr<MainWindowTabs> tabs;
+    std::unique_ptr<ConnectionsWiring> wiring;
 };
 
 TEST_F(MainWindowTabsTest, TabsShowTheSelectedConnectionsInPriorityOrder) {
@@ -350,6 +367,114 @@ TEST_F(MainWindowTabsTest, LightsFoundDisableEveryControlOfAConnectionThatIsOff)
         EXPECT_EQ(s.connectEnabled, on);
     }
 }
+
+// The ways a connection that is off comes on again, each with the way it went off.
+enum class SwitchOn { ActiveBox, ConnectionsOk, ManualOff };
+
+struct SwitchOnCase {
+    ConnectionId id;
+    SwitchOn way;
+};
+
+std::string caseName(const SwitchOnCase& c) {
+    static constexpr const char* kWays[] = {"ActiveBox", "ConnectionsOk", "ManualOff"};
+    return std::string(connectionInfo(c.id).code) + "_" + kWays[static_cast<int>(c.way)];
+}
+std::string switchOnCaseName(const ::testing::TestParamInfo<SwitchOnCase>& info) {
+    return caseName(info.param);
+}
+void PrintTo(const SwitchOnCase& c, std::ostream* out) { *out << caseName(c); }
+
+class MainWindowTabsSwitchOnTest : public MainWindowTabsTest,
+                                   public ::testing::WithParamInterface<SwitchOnCase> {
+protected:
+    // Launches with the connection on and one light of its own; the manual connection is there,
+    // off, for the way that switches it on and off again.
+    void launchWithConnectionOn() {
+        const ConnectionId id = GetParam().id;
+        withConnectionsWindow = true;
+        if (id == ConnectionId::Manual) {
+            select({id});
+        } else {
+            select({id, ConnectionId::Manual});
+            settings->store(PlainKey::ManualEnabled, "No");
+        }
+        settings->store(connectionInfo(id).enabledKey, "Yes");
+        plugLights({connectionInfo(id).code.data()});
+        launch();
+    }
+    void switchOff() {
+        if (GetParam().way == SwitchOn::ManualOff)
+            clickActive(ConnectionId::Manual);  // takes every other connection off
+        else
+            clickActive(GetParam().id);
+        loop->runPending();
+        ASSERT_FALSE(ui->connections().connection(GetParam().id).bAppConnectionEnabled());
+    }
+    void switchOn() {
+        switch (GetParam().way) {
+            case SwitchOn::ActiveBox:
+                clickActive(GetParam().id);
+                break;
+            case SwitchOn::ConnectionsOk:
+                wiring->menuitemConnections_Clicked();
+                QTest::mouseClick(wiring->window().buttonOk(), Qt::LeftButton);
+                break;
+            case SwitchOn::ManualOff:
+                clickActive(ConnectionId::Manual);  // gives the others back
+                break;
+        }
+        loop->runPending();
+        ASSERT_TRUE(ui->connections().connection(GetParam().id).bAppConnectionEnabled());
+    }
+    void clickActive(ConnectionId id) { tabs->pageWidget(id).activeBox()->click(); }
+    // The light list, Identify and Connect as the page's widget shows them.
+    std::vector<bool> controls() {
+        ConnectionSettingsPage& page = tabs->pageWidget(GetParam().id);
+        return {page.lightList()->isEnabled(), page.identifyButton()->isEnabled(),
+                page.connectButton()->isEnabled()};
+    }
+};
+
+// Lights found while a connection is off take its page's controls; switching it on, in any way,
+// gives back what a plain switch-on gives.
+TEST_P(MainWindowTabsSwitchOnTest, SwitchingOnAfterLightsWereFoundGivesThePageItsControlsBack) {
+    launchWithConnectionOn();
+    ASSERT_NO_FATAL_FAILURE(switchOff());
+    ASSERT_NO_FATAL_FAILURE(switchOn());
+    const std::vector<bool> plain = controls();
+    EXPECT_THAT(plain, ElementsAre(true, true, true)) << "after a plain switch-on";
+
+    ASSERT_NO_FATAL_FAILURE(switchOff());
+    ui->menuitemResetDevices_Clicked();
+    loop->runPending();
+    ASSERT_THAT(controls(), ElementsAre(false, false, false)) << "lights found while off";
+    ASSERT_NO_FATAL_FAILURE(switchOn());
+    EXPECT_EQ(controls(), plain) << "light list, Identify, Connect after lights were found while off";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPageEveryWay, MainWindowTabsSwitchOnTest,
+                         ::testing::Values(SwitchOnCase{ConnectionId::Teams, SwitchOn::ActiveBox},
+                                           SwitchOnCase{ConnectionId::Teams, SwitchOn::ConnectionsOk},
+                                           SwitchOnCase{ConnectionId::Teams, SwitchOn::ManualOff},
+                                           SwitchOnCase{ConnectionId::Sfb, SwitchOn::ActiveBox},
+                                           SwitchOnCase{ConnectionId::Sfb, SwitchOn::ConnectionsOk},
+                                           SwitchOnCase{ConnectionId::Sfb, SwitchOn::ManualOff},
+                                           SwitchOnCase{ConnectionId::Cjab, SwitchOn::ActiveBox},
+                                           SwitchOnCase{ConnectionId::Cjab, SwitchOn::ConnectionsOk},
+                                           SwitchOnCase{ConnectionId::Cjab, SwitchOn::ManualOff},
+                                           SwitchOnCase{ConnectionId::IVES, SwitchOn::ActiveBox},
+                                           SwitchOnCase{ConnectionId::IVES, SwitchOn::ConnectionsOk},
+                                           SwitchOnCase{ConnectionId::IVES, SwitchOn::ManualOff},
+                                           SwitchOnCase{ConnectionId::Dexa, SwitchOn::ActiveBox},
+                                           SwitchOnCase{ConnectionId::Dexa, SwitchOn::ConnectionsOk},
+                                           SwitchOnCase{ConnectionId::Dexa, SwitchOn::ManualOff},
+                                           SwitchOnCase{ConnectionId::Zoom, SwitchOn::ActiveBox},
+                                           SwitchOnCase{ConnectionId::Zoom, SwitchOn::ConnectionsOk},
+                                           SwitchOnCase{ConnectionId::Zoom, SwitchOn::ManualOff},
+                                           SwitchOnCase{ConnectionId::Manual, SwitchOn::ActiveBox},
+                                           SwitchOnCase{ConnectionId::Manual, SwitchOn::ConnectionsOk}),
+                         switchOnCaseName);
 
 TEST_F(MainWindowTabsTest, RestoreConnectionsClearsTheActiveBoxOfAConnectionNotSelected) {
     select({ConnectionId::Teams});

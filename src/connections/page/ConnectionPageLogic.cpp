@@ -360,7 +360,9 @@ void ConnectionPageLogic::setActiveChecked(bool checked) {
 
 void ConnectionPageLogic::setConnectionControlsEnabled(bool enabled) {
     state_.lightListEnabled = enabled;
-    if (!profile_.switchesLightListOnly) state_.identifyEnabled = state_.connectEnabled = enabled;
+    // Switching on gives Identify and Connect back also where switching off leaves them: lights
+    // found while the connection was off may have taken them.
+    if (enabled || !profile_.switchesLightListOnly) state_.identifyEnabled = state_.connectEnabled = enabled;
     changed();
 }
 

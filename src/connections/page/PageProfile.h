@@ -54,8 +54,8 @@ struct PageProfile {
     // The page's own colours: grey label and value boxes and a light grid; the Zoom page keeps the
     // plain look.
     bool mainBoxColors = true;
-    // Switching the connection on and off enables and disables only the light list; Identify and
-    // Connect keep their state (lights found again set all three).
+    // Switching the connection off disables only the light list; Identify and Connect keep their
+    // state (lights found again set all three, and switching on enables all three).
     bool switchesLightListOnly = false;
     // The editors' steps that run with no status row selected.
     RowlessSteps rowlessSteps = RowlessSteps::None;
