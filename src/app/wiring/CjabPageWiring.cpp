@@ -114,6 +114,9 @@ void CjabPageWiring::onPageLoaded() {
 void CjabPageWiring::onPageLost() {
     pageLoaded_ = false;
     pageLost_ = true;
+    // The page loaded again is no start-up load: the switch-on or Connect that reloads it does not
+    // sign in by itself.
+    loadedAtStartUp_ = false;
     for (auto& loaded : std::exchange(loadWaiters_, {})) loaded(false);
     world_.cjab.PageLost();
     onSessionEnded();

@@ -21,7 +21,8 @@ class SystemLog;
 // (at start when it is enabled, else when it is switched on) or once a sign-in needs it, and kept
 // while it holds a session (switching off neither signs in nor out), joined to the connection's
 // sign-in, its reports and the automatic connect after the page has loaded (never after the first
-// load of a page made later: switching on does not sign in). Main thread.
+// load of a page made later, nor after a load that follows its loss: switching on does not sign
+// in). Main thread.
 class CjabPageWiring final {
 public:
     // Room for the page's sign-out before it goes (the quit's own bound).
@@ -79,8 +80,8 @@ private:
     std::optional<std::string> path_;
     CjabPageHost* page_ = nullptr;  // owned by world_.owner's object tree, deleted here first
     bool pageLoaded_ = false;
-    bool loadedAtStartUp_ = false;
-    bool pageLost_ = false;  // its renderer ended: loaded again at the next need
+    bool loadedAtStartUp_ = false;  // made at start-up and not lost since
+    bool pageLost_ = false;         // its renderer ended: loaded again at the next need
     std::vector<std::function<void(bool)>> loadWaiters_;
     std::optional<MainLoop::TimerId> dropTimer_;
 };
