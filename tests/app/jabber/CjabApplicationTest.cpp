@@ -251,4 +251,20 @@ std::vector<LostPageRow> AllRows() {
 
 INSTANTIATE_TEST_SUITE_P(Rows, CjabLostPage, ::testing::ValuesIn(AllRows()), RowName);
 
+// Manual mode switches Cisco Jabber off just before the quit: the page, holding no session, is due
+// to go while the quit still waits for its slow sign-out. It goes once that wait has returned, and
+// the quit ends with the light dark.
+TEST_F(CjabInTheApplication, AQuitWhileThePageIsDueToGoWaitsForItsSignOutAndEnds) {
+    launch(true, false);
+    ASSERT_TRUE(pageLoads());
+    page(ConnectionId::Manual).clickActive(true);
+    ASSERT_FALSE(cjab().bAppConnectionEnabled());
+    ASSERT_TRUE(sim->show(light).on) << "the manual connection lights the light";
+
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(pagesGone, 1) << "the page stays after the quit's sign-out";
+    EXPECT_EQ(out.str(), "Kelsa: App quits\n");
+    EXPECT_FALSE(sim->show(light).on);
+}
+
 }  // namespace
