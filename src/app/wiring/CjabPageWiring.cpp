@@ -69,15 +69,35 @@ void CjabPageWiring::scheduleDrop() {
     // and out by its Connect and Disconnect alone.
     dropTimer_ = world_.loop.startTimer(kPageDropDelay, false, [this] {
         dropTimer_.reset();
-        if (world_.cjab.bAppConnectionEnabled() || world_.manager.bCjabConnectedNow()) return;
-        // A sign-in under way ends signed in or tells its failure; a pass that has told it may
-        // still be returning: look again then.
-        if (world_.cjab.isConnectionPassRunning()) {
-            scheduleDrop();
-            return;
-        }
-        dropPage();
+        dropIfUnused();
     });
+}
+
+void CjabPageWiring::dropIfUnused() {
+    if (world_.cjab.bAppConnectionEnabled() || world_.manager.bCjabConnectedNow()) return;
+    // A sign-in under way ends signed in or tells its failure; a pass that has told it may still
+    // be returning: look again then.
+    if (world_.cjab.isConnectionPassRunning()) {
+        scheduleDrop();
+        return;
+    }
+    if (waits_ > 0) {
+        dropAfterWait_ = true;
+        return;
+    }
+    dropPage();
+}
+
+void CjabPageWiring::evaluate(std::string script, std::function<void(bool ok)> done) {
+    if (page_) page_->evaluate(std::move(script), std::move(done));
+}
+
+bool CjabPageWiring::evaluateAndWait(std::string script, std::chrono::milliseconds bound) {
+    if (!page_) return false;
+    ++waits_;
+    const bool ok = page_->evaluateAndWait(std::move(script), bound);
+    if (--waits_ == 0 && std::exchange(dropAfterWait_, false)) dropIfUnused();
+    return ok;
 }
 
 void CjabPageWiring::dropPage() {
@@ -114,6 +134,9 @@ void CjabPageWiring::onPageLoaded() {
 void CjabPageWiring::onPageLost() {
     pageLoaded_ = false;
     pageLost_ = true;
+    // The page loaded again is no start-up load: the switch-on or Connect that reloads it does not
+    // sign in by itself.
+    loadedAtStartUp_ = false;
     for (auto& loaded : std::exchange(loadWaiters_, {})) loaded(false);
     world_.cjab.PageLost();
     onSessionEnded();
@@ -142,7 +165,7 @@ void CjabPageWiring::ensurePageLoaded(bool atStartUp) {
         sharedDebugLog().WriteToLogFile("CjabPageWiring: the Cisco Jabber page could not be made");
         return;
     }
-    world_.cjab.setPageScripts(page_);
+    world_.cjab.setPageScripts(this);
     loadedAtStartUp_ = atStartUp;
     page_->loadPage(*path_);
 }

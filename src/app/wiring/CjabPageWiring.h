@@ -21,8 +21,10 @@ class SystemLog;
 // (at start when it is enabled, else when it is switched on) or once a sign-in needs it, and kept
 // while it holds a session (switching off neither signs in nor out), joined to the connection's
 // sign-in, its reports and the automatic connect after the page has loaded (never after the first
-// load of a page made later: switching on does not sign in). Main thread.
-class CjabPageWiring final {
+// load of a page made later, nor after a load that follows its loss: switching on does not sign
+// in). The connection reaches the page's scripts through the wiring, so that no page goes inside a
+// wait of its own. Main thread.
+class CjabPageWiring final : private CjabPageScripts {
 public:
     // Room for the page's sign-out before it goes (the quit's own bound).
     static constexpr std::chrono::milliseconds kPageDropDelay{2000};
@@ -43,7 +45,7 @@ public:
 
     explicit CjabPageWiring(World world);
     // Ends a running connection pass and removes the page.
-    ~CjabPageWiring();
+    ~CjabPageWiring() override;
     CjabPageWiring(const CjabPageWiring&) = delete;
     CjabPageWiring& operator=(const CjabPageWiring&) = delete;
 
@@ -73,14 +75,24 @@ private:
     void onPageLost();
     // Restarts the wait before the page goes.
     void scheduleDrop();
+    // The page goes unless it is on, signed in, signing in or waiting for a script's answer.
+    void dropIfUnused();
     void dropPage();
+
+    // The page's scripts as the connection calls them. A drop that falls due while the page waits
+    // for an answer comes once that wait has returned: the wait runs the main thread's events, and
+    // the page must outlive it.
+    void evaluate(std::string script, std::function<void(bool ok)> done) override;
+    bool evaluateAndWait(std::string script, std::chrono::milliseconds bound) override;
 
     World world_;
     std::optional<std::string> path_;
     CjabPageHost* page_ = nullptr;  // owned by world_.owner's object tree, deleted here first
     bool pageLoaded_ = false;
-    bool loadedAtStartUp_ = false;
-    bool pageLost_ = false;  // its renderer ended: loaded again at the next need
+    bool loadedAtStartUp_ = false;  // made at start-up and not lost since
+    bool pageLost_ = false;         // its renderer ended: loaded again at the next need
     std::vector<std::function<void(bool)>> loadWaiters_;
     std::optional<MainLoop::TimerId> dropTimer_;
+    int waits_ = 0;               // the page's evaluateAndWait calls under way
+    bool dropAfterWait_ = false;  // a drop fell due during one of them
 };

@@ -28,6 +28,41 @@
 #include "ui/CjabHelperPage.h"
 #include "ui/WebHelper.h"
 
+// The page the web helper hosts, seen from outside the application: script values asked over the
+// helper's own channel, and the page's renderer.
+class HelperPageProbe {
+public:
+    explicit HelperPageProbe(WebHelper& helper) : helper_(helper) {}
+    ~HelperPageProbe() { helper_.removeListener(kUser); }
+    HelperPageProbe(const HelperPageProbe&) = delete;
+    HelperPageProbe& operator=(const HelperPageProbe&) = delete;
+
+    // The value of a script expression in the page (an empty QVariant when it does not answer).
+    QVariant eval(const QString& script) {
+        const long id = ++evalNumber_;
+        auto result = std::make_shared<std::optional<QVariant>>();
+        helper_.setListener(
+            kUser, {[id, result](const nlohmann::json& message) {
+                        if (message.value("op", "") != "cjab-answer" || message.value("id", 0L) != id) return;
+                        const QJsonDocument value =
+                            QJsonDocument::fromJson(QByteArray::fromStdString(message.value("value", "")));
+                        *result = value.array().at(0).toVariant();
+                    },
+                    {}});
+        helper_.send({{"op", "cjab-eval"}, {"id", id}, {"script", script.toStdString()}});
+        EXPECT_TRUE(PumpUntil([&] { return result->has_value(); }));
+        return result->value_or(QVariant());
+    }
+
+    // The process id of the page's renderer (a process the helper started), or 0.
+    qint64 rendererPid() const;
+
+private:
+    static constexpr const char* kUser = "test";
+    WebHelper& helper_;
+    long evalNumber_ = 1000000000;  // far from the page's own script numbers
+};
+
 // The Cisco Jabber connection, its connect requests and the page wiring over the Qt main loop,
 // with a page of the test's choosing hosted by the real web helper of this build.
 class CjabPageFixture : public ::testing::Test {
@@ -44,10 +79,7 @@ protected:
         set.cjab().setPageBounds({kPatience, kPatience, kPatience});
         requests.setOperations(std::make_shared<CjabConnectOperations>(set.cjab()));
     }
-    ~CjabPageFixture() override {
-        wiring.reset();
-        helper.removeListener(kTestUser);
-    }
+    ~CjabPageFixture() override { wiring.reset(); }
 
     void makeWiring() {
         wiring = std::make_unique<CjabPageWiring>(
@@ -66,30 +98,10 @@ protected:
         manager.SetCjabSignInValues(domain, user, password, url);
     }
 
-    // The value of a script expression in the page, asked over the helper's channel (an empty
-    // QVariant when it does not answer).
-    QVariant eval(const QString& script) {
-        const long id = ++evalNumber;
-        auto result = std::make_shared<std::optional<QVariant>>();
-        helper.setListener(kTestUser,
-                           {[id, result](const nlohmann::json& message) {
-                                if (message.value("op", "") != "cjab-answer" || message.value("id", 0L) != id)
-                                    return;
-                                const QJsonDocument value = QJsonDocument::fromJson(
-                                    QByteArray::fromStdString(message.value("value", "")));
-                                *result = value.array().at(0).toVariant();
-                            },
-                            {}});
-        helper.send({{"op", "cjab-eval"}, {"id", id}, {"script", script.toStdString()}});
-        EXPECT_TRUE(PumpUntil([&] { return result->has_value(); }));
-        return result->value_or(QVariant());
-    }
-
+    QVariant eval(const QString& script) { return probe.eval(script); }
     // The page's URL as it is now.
     std::string currentUrl() { return eval("location.href").toString().toStdString(); }
-
-    // The process id of the page's renderer (a process the helper started), or 0.
-    qint64 rendererPid() const;
+    qint64 rendererPid() const { return probe.rendererPid(); }
 
     static void writeFile(const std::filesystem::path& path, const std::string& text) {
         std::filesystem::create_directories(path.parent_path());
@@ -106,9 +118,8 @@ protected:
     RecordingSystemLog systemLog;
     ConnectRequests requests;
     WebHelper helper{SIGNALCAST_WEB_HELPER};
+    HelperPageProbe probe{helper};
     std::unique_ptr<CjabPageWiring> wiring;
-    static constexpr const char* kTestUser = "test";
-    long evalNumber = 1000000000;  // far from the page's own script numbers
     int pagesMade = 0;
 };
 
@@ -134,8 +145,8 @@ inline qint64 ParentOf(qint64 pid) {
 
 // The web engine forks its renderers from its zygote, a child of the helper; the other zygote
 // (--no-zygote-sandbox) starts its utility processes.
-inline qint64 CjabPageFixture::rendererPid() const {
-    const qint64 root = helper.processId();
+inline qint64 HelperPageProbe::rendererPid() const {
+    const qint64 root = helper_.processId();
     if (root <= 0) return 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
