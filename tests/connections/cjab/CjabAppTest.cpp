@@ -159,6 +159,38 @@ TEST_F(CjabSignIn, TheSignInWaitsForThePageToLoadAndFailsWhenItCannot) {
     }
 }
 
+// Two passes would sign in on the one page at once: a Connect while one runs is dropped, and one
+// after it has ended starts the next.
+TEST_F(CjabSignIn, AConnectWhileAPassRunsIsDropped) {
+    std::vector<std::function<void(bool)>> loads;
+    cjab().setSignInWorld(
+        CjabApp::SignInWorld{loop.get(),
+                             &alerts,
+                             &requests,
+                             [&](std::function<void(bool)> loaded) { loads.push_back(loaded); },
+                             {}});
+    const auto passOnceLoaded = [&] {
+        ASSERT_TRUE(loop->runUntil([&] { return !loads.empty(); }));
+        for (auto& loaded : std::exchange(loads, {})) loaded(true);
+        ASSERT_TRUE(loop->runUntil([this] { return !cjab().isConnectionPassRunning(); }));
+        loop->runPending();
+    };
+    cjab().ConnectToCjabServer();
+    cjab().ConnectToCjabServer();
+    passOnceLoaded();
+    EXPECT_EQ(page.scripts.size(), 2u) << "one sign-in and one connect";
+    EXPECT_TRUE(manager->bCjabConnectedNow());
+    // A second pass would ask for the page too. (A short look: a busy machine can hide the fault
+    // from it but cannot make it report one.)
+    EXPECT_FALSE(loop->runUntil([&] { return !loads.empty() || page.scripts.size() > 2; },
+                                std::chrono::milliseconds(300)))
+        << "a second pass ran";
+
+    cjab().ConnectToCjabServer();
+    passOnceLoaded();
+    EXPECT_EQ(page.scripts.size(), 4u) << "a Connect after the pass has ended signs in again";
+}
+
 TEST_F(CjabSignIn, TheManagersConnectReachesThePassThroughTheOperations) {
     auto dispatcher = std::make_shared<ConnectDispatcher>();
     dispatcher->setEntry(ConnectionId::Cjab, std::make_shared<CjabConnectOperations>(cjab()));
