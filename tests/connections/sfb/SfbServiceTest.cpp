@@ -17,6 +17,7 @@
 #include "support/RecordingAlerts.h"
 #include "support/RecordingSystemLog.h"
 #include "support/ScopedProcessWide.h"
+#include "support/TempFolder.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -501,6 +502,10 @@ protected:
         loop->runPending();
     }
     std::size_t sent(const char* path) { return server.https.requestsTo(path).size(); }
+
+    // The lines these tests look for come from this test's own run, never from an earlier one.
+    TempFolder logFolder;
+    ScopedProcessWide<DebugLog> ownLog{std::make_shared<DebugLog>(logFolder.path())};
 };
 
 TEST_F(SfbReconnectTest, ARefusedPasswordIsTriedOnlyWhenTheUserAsks) {
