@@ -438,6 +438,85 @@ TEST_F(KelsaHttpTest, ATokenFollowsNoRedirectToAnotherHost) {
     }
 }
 
+// A UCWA link is a path on the applications server. A link that could lead anywhere else (user
+// information, another host, a scheme) is unusable and ends its step as a missing link does, so
+// the token never reaches evil.test; a plain path still signs in.
+TEST_F(KelsaHttpTest, UcwaLinksStayOnTheApplicationsServer) {
+    const std::string token = signIn();
+    ASSERT_FALSE(token.empty());
+    // Where ".evil.test/x" would lead when appended to the host.
+    const auto appended = tokenServiceOn({"webpool.corp.test.evil.test"});
+    ASSERT_TRUE(appended->started()) << appended->error();
+    const auto client = clientAlsoReaching(*appended);
+    const std::string ok = "/ucwa/ok";
+    const std::string events = std::string(SfbMockServer::kEventsPath) + "?ack=1";
+    enum class Link { Availability, Presence, Events, Next };
+    const struct {
+        const char* what;
+        Link link;
+    } places[] = {{"availability", Link::Availability},
+                  {"presence", Link::Presence},
+                  {"events", Link::Events},
+                  {"next events", Link::Next}};
+    for (const auto& place : places) {
+        for (const std::string& link : {ok, std::string("@evil.test/x"), std::string(".evil.test/x"),
+                                        std::string(":1@evil.test/x"), std::string("//evil.test/x"),
+                                        std::string("/\\evil.test/x"), std::string("https://evil.test/x")}) {
+            SCOPED_TRACE(std::string(place.what) + " link " + link);
+            const bool usable = link == ok;
+            server.setUcwaLinks(place.link == Link::Availability ? link : SfbMockServer::kAvailabilityPath,
+                                place.link == Link::Presence ? link : SfbMockServer::kPresencePath,
+                                place.link == Link::Events ? link : events);
+            server.https.reply("POST", ok, {200, {}, "{}", "application/json"});
+            server.https.reply("GET", ok,
+                               {200,
+                                {},
+                                place.link == Link::Presence ? R"({"availability":"Busy"})"
+                                                             : R"({"subcode":"ApplicationNotFound"})",
+                                "application/json"});
+            const std::string nextBatch = R"({"_links":{"next":{"href":)" + nlohmann::json(link).dump() +
+                                          R"(}},"sender":[{"events":[]}]})";
+            server.setEventBatches(place.link == Link::Next ? std::vector<std::string>{nextBatch}
+                                                            : std::vector<std::string>{});
+            const auto before = server.https.requests().size();
+            const auto eventsBefore = server.https.requestsTo(SfbMockServer::kEventsPath).size();
+            const auto okBefore = server.https.requestsTo(ok).size();
+            const auto appendedBefore = appended->requests().size();
+            client->beginAttempt(stop.get_token(), "corp.test");
+
+            const auto session = client->httpPost_SetupApplicationsAndGetPresenceURL(
+                std::string("https://webpool.corp.test") + SfbMockServer::kApplicationsPath, token,
+                "BearerCwt");
+            const auto presence = client->httpGet_MyPresence(session.UcwaPresenceUrl, token, "BearerCwt");
+            client->httpGet_EventChannels(session.UcwaEventChannelUrl, session.UcwaPresenceUrl, token,
+                                          "BearerCwt");
+
+            const auto requests = server.https.requests();
+            for (auto request = requests.begin() + static_cast<std::ptrdiff_t>(before);
+                 request != requests.end(); ++request) {
+                EXPECT_EQ(request->header("host"), "webpool.corp.test") << request->target;
+                EXPECT_EQ(request->target.find("evil.test"), std::string::npos) << request->target;
+            }
+            EXPECT_EQ(appended->requests().size(), appendedBefore);
+            // An unusable link ends its step as a missing one: the set-up without an availability
+            // or presence link fails, without an event link it keeps the presence link, and the
+            // event channel without a next link asks its own URL again.
+            const bool setUp = usable || place.link == Link::Next;
+            EXPECT_EQ(!session.UcwaPresenceUrl.empty(), setUp || place.link == Link::Events);
+            EXPECT_EQ(!session.UcwaEventChannelUrl.empty(), setUp);
+            EXPECT_EQ(presence.has_value(), setUp || place.link == Link::Events);
+            if (place.link == Link::Next) {
+                const auto asked = server.https.requestsTo(SfbMockServer::kEventsPath);
+                EXPECT_EQ(asked.size() - eventsBefore, usable ? 1u : 2u);
+                for (auto request = asked.begin() + static_cast<std::ptrdiff_t>(eventsBefore);
+                     request != asked.end(); ++request)
+                    EXPECT_EQ(request->target, events);
+            }
+            EXPECT_EQ(server.https.requestsTo(ok).size() - okBefore, usable ? 1u : 0u);
+        }
+    }
+}
+
 // A look-alike host ("webpool.corp.test" with a Cyrillic o) is asked about and logged in its ASCII
 // form, and a yes trusts that host alone, not the rest of its domain. A sign-in domain written
 // with letters of another script is the same domain as its ASCII form.
