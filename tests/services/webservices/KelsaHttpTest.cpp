@@ -419,6 +419,73 @@ TEST_F(KelsaHttpTest, AnAnswerBehindARedirectVouchesOnlyWhenEveryHopIsTrusted) {
     }));
 }
 
+// A yes trusts the one server it names. What that server names, with a token or without, is
+// judged as if an answer that does not vouch had named it: the user is asked, and without a yes of
+// its own it gets nothing. Only hosts trusted without the user's word vouch.
+TEST_F(KelsaHttpTest, AConfirmedServerDoesNotVouchForTheServersItNames) {
+    const auto other = tokenServiceOn({"lync.evil.test", "other.evil.test", "lync.third.test"});
+    ASSERT_TRUE(other->started()) << other->error();
+    const auto client = clientAlsoReaching(*other);
+    server.plain.reply("GET", "/",
+                       SfbMockServer::xml("<Link token=\"User\" href=\"https://lync.evil.test/user\"/>"));
+    auto names = [&](const std::string& target) {
+        other->reply("GET", "/user",
+                     {200,
+                      {},
+                      "<AutodiscoverResponse><User><Link token=\"Redirect\" href=\"https://" + target +
+                          "/\"/></User></AutodiscoverResponse>",
+                      "application/xml"});
+        other->reply("GET", "/root",
+                     SfbMockServer::xml("<Link token=\"User\" href=\"https://" + target + "/user\"/>"));
+    };
+    const struct {
+        const char* what;
+        std::function<void(const std::string& token)> ask;
+    } answers[] = {
+        {"the redirect of its answer to a token",
+         [&](const std::string& token) {
+             EXPECT_EQ(client
+                           ->RunAutodiscoveryToGetUCWAApplicationsUrlOrRedirectUrl(
+                               "https://lync.evil.test/user", token, "BearerCwt")
+                           .ResultUrlType,
+                       "AutodiscoveryRedirect");
+         }},
+        {"its discovery answer",
+         [&](const std::string&) {
+             EXPECT_TRUE(client->httpGet_PerformAutodiscoveryWithRedirectUrl("https://lync.evil.test/root")
+                             .bAutodiscoverySuccess);
+         }},
+    };
+    for (const auto& answer : answers) {
+        for (const std::string target : {"other.evil.test", "lync.third.test"}) {
+            for (const bool yes : {false, true}) {
+                SCOPED_TRACE(std::string(answer.what) + " names " + target + (yes ? ", confirmed" : ""));
+                client->beginAttempt(stop.get_token(), "corp.test");
+                ASSERT_TRUE(client->httpGet_StartAutomaticDiscovery("corp.test", 0, 1).bAutodiscoverySuccess);
+                listener->confirms = true;
+                const std::string token =
+                    client->httpPost_GetBearerCwtToken("https://lync.evil.test/token", "ann@corp.test", "pw");
+                ASSERT_FALSE(token.empty()) << "the confirmed server gets the password";
+                names(target);
+                answer.ask(token);
+
+                listener->confirms = yes;
+                const auto asked = listener->calls().size();
+                const auto sent = other->requestsTo("/token").size();
+                EXPECT_EQ(
+                    client->httpPost_GetBearerCwtToken("https://" + target + "/token", "ann@corp.test", "pw")
+                        .empty(),
+                    !yes);
+                EXPECT_EQ(other->requestsTo("/token").size() - sent, yes ? 1u : 0u);
+                const auto calls = listener->calls();
+                EXPECT_EQ(
+                    std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(asked), calls.end()),
+                    std::vector<std::string>{"confirm:" + target});
+            }
+        }
+    }
+}
+
 // A request that carries a token or ticket is never redirected to another host, so no UCWA or
 // web-ticket answer can come from a host other than the one it was sent to.
 TEST_F(KelsaHttpTest, ATokenFollowsNoRedirectToAnotherHost) {
