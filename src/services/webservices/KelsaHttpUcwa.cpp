@@ -59,8 +59,10 @@ UcwaLinkResult KelsaHttp::RunAutodiscoveryToGetUCWAApplicationsUrlOrRedirectUrl(
     else if (!redirect.empty())
         result = {"AutodiscoveryRedirect", redirect};
     // A request with a token goes only over verified https and is redirected only to the same host,
-    // so the answer vouches for the redirect whenever that host is trusted.
-    if (!redirect.empty()) domains_.noteNamedServer(redirect, unvouched(response));
+    // so the answer vouches for the servers it names whenever that host vouches.
+    const std::string how = unvouched(response);
+    for (const std::string* named : {&applications, &redirect})
+        if (!named->empty()) domains_.noteNamedServer(*named, how);
     debug(name + " Exit\n");
     return result;
 }

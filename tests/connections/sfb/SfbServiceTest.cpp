@@ -443,8 +443,11 @@ TEST_F(SfbServiceTest, SignsInWithAWebTicketForManagedAndFederatedDomains) {
         bool federated;
         std::string ucwaHost;
         std::size_t tickets;
-    } cases[] = {
-        {false, "webpool.corp.test", 1}, {true, "webpool.corp.test", 1}, {false, "ucwa.corp.test", 2}};
+    } cases[] = {{false, "webpool.corp.test", 1},
+                 {true, "webpool.corp.test", 1},
+                 {false, "ucwa.corp.test", 2},
+                 // Named in another domain by the pool's answer, which vouches for it.
+                 {false, "ucwa.fabrikam.test", 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ucwaHost + (c.federated ? " federated" : " managed"));
         set->sfb().SetUserStatusOffline(false);

@@ -486,6 +486,69 @@ TEST_F(KelsaHttpTest, AConfirmedServerDoesNotVouchForTheServersItNames) {
     }
 }
 
+// A UCWA server that the answer to a token names in another domain is allowed when that answer
+// vouches for it, as a redirect link would be; named by a server only the user confirmed, it needs
+// a yes of its own.
+TEST_F(KelsaHttpTest, AUcwaServerNamedByAnAnswerThatVouchesIsAllowed) {
+    const auto other = tokenServiceOn({"lync.evil.test"});
+    ASSERT_TRUE(other->started()) << other->error();
+    const auto client = clientAlsoReaching(*other);
+    const std::string fabrikamUcwa =
+        std::string("https://ucwa.fabrikam.test") + SfbMockServer::kApplicationsPath;
+    const MockResponse ucwaLink{200,
+                                {},
+                                "<AutodiscoverResponse><User><Link token=\"Ucwa\" href=\"" + fabrikamUcwa +
+                                    "\"/></User></AutodiscoverResponse>",
+                                "application/xml"};
+    server.https.reply("GET", "/ucwa-link", ucwaLink);
+    other->reply("GET", "/ucwa-link", ucwaLink);
+    server.plain.reply("GET", "/",
+                       SfbMockServer::xml("<Link token=\"User\" href=\"https://lync.evil.test/user\"/>"));
+    auto questions = [&] {
+        const auto calls = listener->calls();
+        return std::count(calls.begin(), calls.end(), "confirm:ucwa.fabrikam.test");
+    };
+    auto fabrikamPosts = [&] {
+        const auto posts = server.https.requestsTo(SfbMockServer::kApplicationsPath);
+        return std::count_if(posts.begin(), posts.end(), [](const MockRequest& request) {
+            return request.header("host") == std::optional<std::string>("ucwa.fabrikam.test");
+        });
+    };
+    const struct {
+        const char* what;
+        const char* answering;
+        bool confirmedFirst, yes;
+        bool asked, sent;
+    } cases[] = {
+        {"the pool's answer", "https://webpool.corp.test", false, false, false, true},
+        {"a confirmed server's answer, declined", "https://lync.evil.test", true, false, true, false},
+        {"a confirmed server's answer, confirmed", "https://lync.evil.test", true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        client->beginAttempt(stop.get_token(), "corp.test");
+        if (c.confirmedFirst) {
+            ASSERT_TRUE(client->httpGet_StartAutomaticDiscovery("corp.test", 0, 1).bAutodiscoverySuccess);
+            listener->confirms = true;
+            ASSERT_FALSE(
+                client->httpPost_GetBearerCwtToken("https://lync.evil.test/token", "ann@corp.test", "pw")
+                    .empty());
+        }
+        const auto link = client->RunAutodiscoveryToGetUCWAApplicationsUrlOrRedirectUrl(
+            std::string(c.answering) + "/ucwa-link", "Bearer t", "BearerCwt");
+        ASSERT_EQ(link.ResultUrl, fabrikamUcwa);
+
+        listener->confirms = c.yes;
+        const auto asked = questions();
+        const auto posts = fabrikamPosts();
+        const auto session =
+            client->httpPost_SetupApplicationsAndGetPresenceURL(link.ResultUrl, "Bearer t", "BearerCwt");
+        EXPECT_EQ(!session.UcwaPresenceUrl.empty(), c.sent);
+        EXPECT_EQ(fabrikamPosts() - posts, c.sent ? 2 : 0);
+        EXPECT_EQ(questions() - asked, c.asked ? 1 : 0);
+    }
+}
+
 // A request that carries a token or ticket is never redirected to another host, so no UCWA or
 // web-ticket answer can come from a host other than the one it was sent to.
 TEST_F(KelsaHttpTest, ATokenFollowsNoRedirectToAnotherHost) {

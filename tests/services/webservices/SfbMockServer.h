@@ -9,7 +9,8 @@
 
 // A Skype for Business server for one sign-in name "ann@corp.test" with the password kPassword:
 // discovery on lyncdiscoverinternal.corp.test (https and http), the pool webpool.corp.test with the
-// OAuth challenge, the token service and UCWA. useWebTickets() makes the pool ask for web tickets
+// OAuth challenge, the token service and UCWA (also answered as ucwa.corp.test and, for a pool whose
+// UCWA lives in another domain, ucwa.fabrikam.test). useWebTickets() makes the pool ask for web tickets
 // instead, from its web ticket service, the identity platform login.test and, for a federated
 // domain, the token service sts.fabrikam.test. Tests change single answers through https / plain.
 class SfbMockServer {
@@ -61,7 +62,8 @@ public:
 
     SfbMockServer()
         : https({"lyncdiscoverinternal.corp.test", "lyncdiscover.corp.test", "webpool.corp.test",
-                 "ucwa.corp.test", "evil.test", kLookAlikeHost, kIdentityHost, "sts.fabrikam.test"}),
+                 "ucwa.corp.test", "ucwa.fabrikam.test", "evil.test", kLookAlikeHost, kIdentityHost,
+                 "sts.fabrikam.test"}),
           plain({"lyncdiscoverinternal.corp.test", "lyncdiscover.corp.test"}, HttpsMockServer::Scheme::Http) {
         https.reply("GET", "/",
                     xml(std::string("<Link token=\"User\" href=\"") + kUserUrl +
