@@ -247,6 +247,8 @@ bool SfbService::confirmSecretHost(const std::string& host) {
     if (!*yes) {
         std::lock_guard lock(mutex_);
         declinedHost_ = host;
+        // Asked again by each automatic attempt, the user would only be told the same no again.
+        if (!attemptRefusal_) attemptRefusal_ = "the user declined to send the password to " + host;
         return false;
     }
     const std::string remembered = world_.settings.ReadSettings_SfbConfirmedSecretHosts().value_or("");

@@ -28,10 +28,11 @@ class SfbApp;
 // web-services client on a thread of its own and then follows the presence over the event
 // channel until it is lost, cancelled or the connection is refreshed. One attempt runs at a time;
 // a Connect during an attempt is ignored. The attempt's alerts are shown only when the user
-// connected by hand. Once the server has refused the user name or password, the connection stops
-// signing in on its own (an account would be locked by the tries) until the user presses Connect
-// or the sign-in values change; an automatic attempt tells the user of that refusal once, and
-// once too that a server needs the confirmation only a Connect by hand can ask for.
+// connected by hand. Once the server has refused the user name or password, or the user declined
+// to send the password to a server, the connection stops signing in on its own (an account would
+// be locked by the tries) until the user presses Connect or the sign-in values change; an
+// automatic attempt tells the user of that refusal once, and once too that a server needs the
+// confirmation only a Connect by hand can ask for.
 class SfbService final : public ConnectOperations,
                          public ConnectionServiceHooks,
                          public KelsaHttpListener,
@@ -112,12 +113,13 @@ public:
     // host (ASCII form) is confirmed when the setting SfbConfirmedSecretHosts (blank-separated host
     // names) holds it; otherwise a sign-in by hand asks about that host and remembers a yes there,
     // and a no cancels the sign-in with one alert that says so. An automatic attempt never asks;
-    // the first one to need a confirmation tells the user that Connect will ask.
+    // the first one to need a confirmation tells the user that Connect will ask. A no also stops
+    // the automatic attempts, as a refused password does.
     bool confirmSecretHost(const std::string& host) override;
     void credentialsRefused(std::string_view why) override;
 
 private:
-    // The sign-in values the server refused.
+    // The sign-in values the server refused, or with which the user declined a server.
     struct RefusedSignIn {
         std::string userName, password;
     };
@@ -151,8 +153,8 @@ private:
     std::stop_token attemptStop_;  // the running attempt's, for its alerts
     std::optional<std::string> fullUserName_;
     std::optional<MainLoop::TimerId> refreshTimer_;
-    // Guarded by mutex_: the running attempt's refusal, the stop it left, whether an automatic
-    // attempt has told the user of it.
+    // Guarded by mutex_: the running attempt's refusal (the server's, or the user's no to a
+    // server), the stop it left, whether an automatic attempt has told the user of it.
     std::optional<std::string> attemptRefusal_;
     std::optional<RefusedSignIn> refused_;
     bool refusalTold_ = false;

@@ -151,8 +151,12 @@ std::string KelsaHttp::unvouched(const HttpResponse& response) const {
     for (const std::string& hop : response.hops) {
         const auto parts = UrlParts::parse(hop);
         if (!parts || parts->scheme != "https") return "over plain http";
-        if (domains_.trustOf(hop) != SfbSignInDomains::Trust::Allowed)
-            return "through " + parts->host + ", which is not trusted";
+        // A yes lets that one server in; it does not make the server speak for others.
+        if (!domains_.vouches(hop))
+            return "through " + parts->host +
+                   (domains_.trustOf(hop) == SfbSignInDomains::Trust::Allowed
+                        ? ", which only the user confirmed"
+                        : ", which is not trusted");
     }
     return {};
 }

@@ -111,8 +111,8 @@ private:
     // answer named that does not vouch for it.
     bool secretMayGoTo(const std::string& url, std::string_view operation);
     // Why the answer does not vouch for the servers it names ("over plain http"), or empty when it
-    // does: every hop, the URL asked and each redirect's target, was verified https to a host that
-    // may receive secrets.
+    // does: every hop, the URL asked and each redirect's target, was verified https to a host
+    // trusted without the user's confirmation.
     std::string unvouched(const HttpResponse& response) const;
     std::optional<std::string> requestBearerToken(const std::string& tokenUrl, const std::string& userName,
                                                   const std::string& password, std::string_view operation,

@@ -90,9 +90,18 @@ void KelsaHttp::httpGet_EventChannels(const std::string& eventChannelUrl, const 
             continue;
         }
         debug("KelsaHttp Result Data JSON: " + LogExcerpt(response.body));
-        const auto next = UcwaText(json, {"_links", "next", "href"});
-        nextLink_ = next.value_or("");
+        auto next = UcwaText(json, {"_links", "next", "href"});
         debug("KelsaHttp nextLink: " + next.value_or("(null)"));
+        std::optional<std::string> nextUrl;
+        if (next && !next->empty()) {
+            nextUrl = UcwaAbsoluteLink(eventChannelUrl, *next);
+            // A link that could lead off the channel's server counts as missing.
+            if (!nextUrl) {
+                debug(name + " unusable next link, not a path on the channel's server");
+                next.reset();
+            }
+        }
+        nextLink_ = next.value_or("");
         const auto senders = json.is_object() ? json.find("sender") : json.end();
         if (!json.is_object() || senders == json.end()) {
             debug(name + " arraySender nil");
@@ -103,7 +112,7 @@ void KelsaHttp::httpGet_EventChannels(const std::string& eventChannelUrl, const 
             continue;
         }
         unusable = 0;
-        if (!nextLink_.empty()) {
+        if (nextUrl) {
             if (senders->is_array()) {
                 for (const auto& sender : *senders) {
                     const auto events = sender.is_object() ? sender.find("events") : sender.end();
@@ -130,7 +139,7 @@ void KelsaHttp::httpGet_EventChannels(const std::string& eventChannelUrl, const 
                     }
                 }
             }
-            current = UcwaAbsoluteLink(eventChannelUrl, nextLink_);
+            current = *nextUrl;
             debug("KelsaHttp Event channel url: " + current);
         }
         debug("\n" + name + " Loop end point");

@@ -24,7 +24,7 @@ public:
     // domain that an answer not vouching for it named (autodiscovery or the identity platform's
     // realm, over plain http or through an untrusted host): a remembered yes, else the user's answer
     // when connecting by hand (waits for it); never for an automatic attempt. A yes is for that host
-    // alone.
+    // alone: the servers it names still need a yes of their own.
     virtual bool confirmSecretHost(const std::string& /*host*/) { return false; }
     // The server refused the user name or password (why: what it answered). Sent after the
     // request's own alert, if any; the connection stops signing in on its own with these values.

@@ -59,8 +59,10 @@ UcwaLinkResult KelsaHttp::RunAutodiscoveryToGetUCWAApplicationsUrlOrRedirectUrl(
     else if (!redirect.empty())
         result = {"AutodiscoveryRedirect", redirect};
     // A request with a token goes only over verified https and is redirected only to the same host,
-    // so the answer vouches for the redirect whenever that host is trusted.
-    if (!redirect.empty()) domains_.noteNamedServer(redirect, unvouched(response));
+    // so the answer vouches for the servers it names whenever that host vouches.
+    const std::string how = unvouched(response);
+    for (const std::string* named : {&applications, &redirect})
+        if (!named->empty()) domains_.noteNamedServer(*named, how);
     debug(name + " Exit\n");
     return result;
 }
@@ -95,6 +97,13 @@ UcwaSessionUrls KelsaHttp::httpPost_SetupApplicationsAndGetPresenceURL(const std
         request.body = body;
         return request;
     };
+    // A link that could lead off the applications server counts as missing.
+    auto absolute = [&](const std::optional<std::string>& link) -> std::optional<std::string> {
+        if (!link) return std::nullopt;
+        auto url = UcwaAbsoluteLink(applicationsUrl, *link);
+        if (!url) debug(name + " unusable link, not a path on the applications server: " + LogExcerpt(*link));
+        return url;
+    };
     auto logReply = [&](const HttpResponse& response, std::string_view step) {
         debug(name + " - Datalength and ResultDataString as follows (" + std::string(step) + "):");
         debug("data size: " + std::to_string(response.body.size()) + " bytes");
@@ -120,11 +129,13 @@ UcwaSessionUrls KelsaHttp::httpPost_SetupApplicationsAndGetPresenceURL(const std
             if (auto l = listener())
                 if (auto fullName = UcwaText(json, {"_embedded", "me", "name"}))
                     l->SetsfbFullUserName(*fullName);
-            const auto href = UcwaText(json, {"_embedded", "me", "_links", "makeMeAvailable", "href"});
-            if (!href) return end(11);
-            const std::string availabilityUrl = UcwaAbsoluteLink(applicationsUrl, *href);
-            debug("KelsaHttp makeMeAvailableUrl: " + availabilityUrl);
-            HttpRequest available = tokenRequest(availabilityUrl, auth);
+            const auto availabilityUrl =
+                absolute(UcwaText(json, {"_embedded", "me", "_links", "makeMeAvailable", "href"}));
+            if (!availabilityUrl) return end(11);
+            debug("KelsaHttp makeMeAvailableUrl: " + *availabilityUrl);
+            if (!secretMayGoTo(*availabilityUrl, "httpPost_SetupApplicationsAndGetPresenceURL"))
+                return end(14);
+            HttpRequest available = tokenRequest(*availabilityUrl, auth);
             available.method = "POST";
             available.header("Content-Type", "application/json");
             available.body = "{}";
@@ -153,13 +164,13 @@ UcwaSessionUrls KelsaHttp::httpPost_SetupApplicationsAndGetPresenceURL(const std
     const auto json = ParseBoundedJson(chosen);
     if (json.is_discarded()) return end(24);
     debug("KelsaHttp Result Data JSON: " + LogExcerpt(chosen));
-    const auto presence = UcwaText(json, {"_embedded", "me", "_links", "presence", "href"});
+    const auto presence = absolute(UcwaText(json, {"_embedded", "me", "_links", "presence", "href"}));
     if (!presence) return end(25);
-    result.UcwaPresenceUrl = UcwaAbsoluteLink(applicationsUrl, *presence);
+    result.UcwaPresenceUrl = *presence;
     debug("KelsaHttp Presence url: " + result.UcwaPresenceUrl);
-    const auto events = UcwaText(json, {"_links", "events", "href"});
+    const auto events = absolute(UcwaText(json, {"_links", "events", "href"}));
     if (!events) return end(26);
-    result.UcwaEventChannelUrl = UcwaAbsoluteLink(applicationsUrl, *events);
+    result.UcwaEventChannelUrl = *events;
     debug("KelsaHttp Event channel url: " + result.UcwaEventChannelUrl);
     return end(std::nullopt);
 }

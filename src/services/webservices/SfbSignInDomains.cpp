@@ -34,17 +34,30 @@ void SfbSignInDomains::noteNamedServer(std::string_view url, std::string_view un
     }
 }
 
+bool SfbSignInDomains::trustedWithoutConfirmation(const std::string& host,
+                                                  const std::optional<std::string>& key) const {
+    if (!identityHost_.empty() && host == identityHost_) return true;
+    return key && ((!sipDomain_.empty() && *key == sipDomain_) || trusted_.contains(*key));
+}
+
 SfbSignInDomains::Trust SfbSignInDomains::trustOf(std::string_view url) const {
     const auto parts = UrlParts::parse(url);
     if (!parts) return Trust::Refused;
     const std::string host(withoutRootDot(parts->host));
-    std::lock_guard lock(mutex_);
-    if ((!identityHost_.empty() && host == identityHost_) || confirmed_.contains(host)) return Trust::Allowed;
     const auto key = domainKey(parts->host);
-    if (!key) return Trust::Refused;
-    if ((!sipDomain_.empty() && *key == sipDomain_) || trusted_.contains(*key)) return Trust::Allowed;
-    if (namedUnvouched_.contains(*key) && !declined_.contains(host)) return Trust::NeedsConfirmation;
+    std::lock_guard lock(mutex_);
+    if (confirmed_.contains(host) || trustedWithoutConfirmation(host, key)) return Trust::Allowed;
+    if (key && namedUnvouched_.contains(*key) && !declined_.contains(host)) return Trust::NeedsConfirmation;
     return Trust::Refused;
+}
+
+bool SfbSignInDomains::vouches(std::string_view url) const {
+    const auto parts = UrlParts::parse(url);
+    if (!parts) return false;
+    const std::string host(withoutRootDot(parts->host));
+    const auto key = domainKey(parts->host);
+    std::lock_guard lock(mutex_);
+    return trustedWithoutConfirmation(host, key);
 }
 
 std::string SfbSignInDomains::howNamed(std::string_view url) const {

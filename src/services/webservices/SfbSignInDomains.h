@@ -15,8 +15,10 @@
 //    it (over verified https from trusted hosts on every hop), or
 //  - it is the configured identity host, or
 //  - it is a host the user confirmed (that host alone, not its domain).
-// A server named by an answer that does not vouch (plain http on the way, or a hop through an
-// untrusted host) needs the user's confirmation; any other host is refused.
+// Only the hosts of the first three kinds vouch: a confirmed host gets secrets, but the servers it
+// names are judged as if named by an answer that does not vouch. A server named by such an answer
+// (plain http on the way, or a hop through a host that does not vouch) needs the user's
+// confirmation; any other host is refused.
 class SfbSignInDomains {
 public:
     enum class Trust { Allowed, NeedsConfirmation, Refused };
@@ -28,6 +30,9 @@ public:
     void noteNamedServer(std::string_view url, std::string_view unvouched);
     // Whether a secret may go to url.
     Trust trustOf(std::string_view url) const;
+    // Whether an answer from url vouches for the servers it names: url is trusted without the
+    // user's confirmation.
+    bool vouches(std::string_view url) const;
     // How the answer that named url's server came, for one that needs confirmation.
     std::string howNamed(std::string_view url) const;
     // The user's answer for host (one that needed confirmation): a yes lets that host in, a no
@@ -38,6 +43,9 @@ private:
     // The registrable domain of host, the host itself for an IP address, or none (a public suffix,
     // a single label).
     static std::optional<std::string> domainKey(std::string_view host);
+    // Whether host (without the root's dot; key: its domainKey) is trusted without the user's
+    // confirmation (mutex_ held).
+    bool trustedWithoutConfirmation(const std::string& host, const std::optional<std::string>& key) const;
 
     mutable std::mutex mutex_;
     std::string sipDomain_;  // empty when the SIP domain has no registrable domain

@@ -20,5 +20,7 @@ inline std::optional<std::string> UcwaText(const nlohmann::json& json,
 }
 
 // The server's relative link made absolute on the host of base: "https://" when base contains
-// "https" anywhere, and never base's port (servers may rely on both).
-std::string UcwaAbsoluteLink(const std::string& base, const std::string& link);
+// "https" anywhere, and never base's port (servers may rely on both). The link must be a path on
+// that host: one that does not begin with a single "/", or that holds "@", "\" or a scheme, could
+// name another host once joined, and is unusable (none).
+std::optional<std::string> UcwaAbsoluteLink(const std::string& base, const std::string& link);

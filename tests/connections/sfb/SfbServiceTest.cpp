@@ -17,6 +17,7 @@
 #include "support/RecordingAlerts.h"
 #include "support/RecordingSystemLog.h"
 #include "support/ScopedProcessWide.h"
+#include "support/TempFolder.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -442,8 +443,11 @@ TEST_F(SfbServiceTest, SignsInWithAWebTicketForManagedAndFederatedDomains) {
         bool federated;
         std::string ucwaHost;
         std::size_t tickets;
-    } cases[] = {
-        {false, "webpool.corp.test", 1}, {true, "webpool.corp.test", 1}, {false, "ucwa.corp.test", 2}};
+    } cases[] = {{false, "webpool.corp.test", 1},
+                 {true, "webpool.corp.test", 1},
+                 {false, "ucwa.corp.test", 2},
+                 // Named in another domain by the pool's answer, which vouches for it.
+                 {false, "ucwa.fabrikam.test", 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ucwaHost + (c.federated ? " federated" : " managed"));
         set->sfb().SetUserStatusOffline(false);
@@ -501,6 +505,13 @@ protected:
         loop->runPending();
     }
     std::size_t sent(const char* path) { return server.https.requestsTo(path).size(); }
+    std::size_t allRequests() const {
+        return server.https.requests().size() + server.plain.requests().size();
+    }
+
+    // The lines these tests look for come from this test's own run, never from an earlier one.
+    TempFolder logFolder;
+    ScopedProcessWide<DebugLog> ownLog{std::make_shared<DebugLog>(logFolder.path())};
 };
 
 TEST_F(SfbReconnectTest, ARefusedPasswordIsTriedOnlyWhenTheUserAsks) {
@@ -553,6 +564,61 @@ TEST_F(SfbReconnectTest, ARefusedPasswordIsTriedOnlyWhenTheUserAsks) {
               std::string::npos);
     EXPECT_NE(debugLogText().find("SfbApp automatic sign-in stopped: the domain's token service refused"),
               std::string::npos);
+}
+
+// A no to the password question stops the automatic attempts as a refused password does, until
+// the user presses Connect or changes the sign-in values. An automatic attempt that meets the
+// server before any attempt by hand still tells once that Connect will ask.
+TEST_F(SfbReconnectTest, ADeclinedServerIsNotTriedOnItsOwn) {
+    nameServerOverPlainHttp("https://evil.test");
+    const std::string question = "sfb-confirm-password-host evil.test";
+    const std::string declined = "sfb-password-host-declined evil.test";
+    alerts.answerQuestions(false);
+    auto declineByHand = [&] {
+        alerts.clear();
+        connect(false);
+        loop->runPending();
+        const std::size_t before = allRequests();
+        aMinutePasses();
+        EXPECT_EQ(alerts.messages(), (std::vector<std::string>{question, declined})) << "one alert in all";
+        EXPECT_EQ(allRequests(), before) << "an automatic attempt followed the no";
+    };
+
+    const std::vector<std::string> unconfirmed{"sfb-password-host-unconfirmed evil.test"};
+
+    connect(true);
+    aMinutePasses();
+    EXPECT_EQ(alerts.messages(), unconfirmed) << "at start-up";
+
+    restartService();
+    {
+        SCOPED_TRACE("declined by hand");
+        declineByHand();
+    }
+    {
+        SCOPED_TRACE("new sign-in values");
+        alerts.clear();
+        manager->SetSfbSignInValues("ann@corp.test", "another password");
+        const std::size_t before = allRequests();
+        aMinutePasses();
+        EXPECT_GT(allRequests(), before) << "the monitor did not try the new values";
+        EXPECT_EQ(alerts.messages(), unconfirmed);
+    }
+    manager->SetSfbSignInValues("ann@corp.test", SfbMockServer::kPassword);
+    {
+        SCOPED_TRACE("declined by hand again");
+        declineByHand();
+    }
+    {
+        SCOPED_TRACE("Connect pressed, confirmed");
+        alerts.answerQuestions(true);
+        alerts.clear();
+        const std::size_t sessions = sent(SfbMockServer::kApplicationsPath);
+        connect(false);
+        loop->runPending();
+        EXPECT_EQ(alerts.messages(), std::vector<std::string>{question});
+        EXPECT_GT(sent(SfbMockServer::kApplicationsPath), sessions);
+    }
 }
 
 TEST_F(SfbReconnectTest, NewSignInValuesAreTriedByTheMonitor) {

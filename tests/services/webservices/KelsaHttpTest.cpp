@@ -419,6 +419,136 @@ TEST_F(KelsaHttpTest, AnAnswerBehindARedirectVouchesOnlyWhenEveryHopIsTrusted) {
     }));
 }
 
+// A yes trusts the one server it names. What that server names, with a token or without, is
+// judged as if an answer that does not vouch had named it: the user is asked, and without a yes of
+// its own it gets nothing. Only hosts trusted without the user's word vouch.
+TEST_F(KelsaHttpTest, AConfirmedServerDoesNotVouchForTheServersItNames) {
+    const auto other = tokenServiceOn({"lync.evil.test", "other.evil.test", "lync.third.test"});
+    ASSERT_TRUE(other->started()) << other->error();
+    const auto client = clientAlsoReaching(*other);
+    server.plain.reply("GET", "/",
+                       SfbMockServer::xml("<Link token=\"User\" href=\"https://lync.evil.test/user\"/>"));
+    auto names = [&](const std::string& target) {
+        other->reply("GET", "/user",
+                     {200,
+                      {},
+                      "<AutodiscoverResponse><User><Link token=\"Redirect\" href=\"https://" + target +
+                          "/\"/></User></AutodiscoverResponse>",
+                      "application/xml"});
+        other->reply("GET", "/root",
+                     SfbMockServer::xml("<Link token=\"User\" href=\"https://" + target + "/user\"/>"));
+    };
+    const struct {
+        const char* what;
+        std::function<void(const std::string& token)> ask;
+    } answers[] = {
+        {"the redirect of its answer to a token",
+         [&](const std::string& token) {
+             EXPECT_EQ(client
+                           ->RunAutodiscoveryToGetUCWAApplicationsUrlOrRedirectUrl(
+                               "https://lync.evil.test/user", token, "BearerCwt")
+                           .ResultUrlType,
+                       "AutodiscoveryRedirect");
+         }},
+        {"its discovery answer",
+         [&](const std::string&) {
+             EXPECT_TRUE(client->httpGet_PerformAutodiscoveryWithRedirectUrl("https://lync.evil.test/root")
+                             .bAutodiscoverySuccess);
+         }},
+    };
+    for (const auto& answer : answers) {
+        for (const std::string target : {"other.evil.test", "lync.third.test"}) {
+            for (const bool yes : {false, true}) {
+                SCOPED_TRACE(std::string(answer.what) + " names " + target + (yes ? ", confirmed" : ""));
+                client->beginAttempt(stop.get_token(), "corp.test");
+                ASSERT_TRUE(client->httpGet_StartAutomaticDiscovery("corp.test", 0, 1).bAutodiscoverySuccess);
+                listener->confirms = true;
+                const std::string token =
+                    client->httpPost_GetBearerCwtToken("https://lync.evil.test/token", "ann@corp.test", "pw");
+                ASSERT_FALSE(token.empty()) << "the confirmed server gets the password";
+                names(target);
+                answer.ask(token);
+
+                listener->confirms = yes;
+                const auto asked = listener->calls().size();
+                const auto sent = other->requestsTo("/token").size();
+                EXPECT_EQ(
+                    client->httpPost_GetBearerCwtToken("https://" + target + "/token", "ann@corp.test", "pw")
+                        .empty(),
+                    !yes);
+                EXPECT_EQ(other->requestsTo("/token").size() - sent, yes ? 1u : 0u);
+                const auto calls = listener->calls();
+                EXPECT_EQ(
+                    std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(asked), calls.end()),
+                    std::vector<std::string>{"confirm:" + target});
+            }
+        }
+    }
+}
+
+// A UCWA server that the answer to a token names in another domain is allowed when that answer
+// vouches for it, as a redirect link would be; named by a server only the user confirmed, it needs
+// a yes of its own.
+TEST_F(KelsaHttpTest, AUcwaServerNamedByAnAnswerThatVouchesIsAllowed) {
+    const auto other = tokenServiceOn({"lync.evil.test"});
+    ASSERT_TRUE(other->started()) << other->error();
+    const auto client = clientAlsoReaching(*other);
+    const std::string fabrikamUcwa =
+        std::string("https://ucwa.fabrikam.test") + SfbMockServer::kApplicationsPath;
+    const MockResponse ucwaLink{200,
+                                {},
+                                "<AutodiscoverResponse><User><Link token=\"Ucwa\" href=\"" + fabrikamUcwa +
+                                    "\"/></User></AutodiscoverResponse>",
+                                "application/xml"};
+    server.https.reply("GET", "/ucwa-link", ucwaLink);
+    other->reply("GET", "/ucwa-link", ucwaLink);
+    server.plain.reply("GET", "/",
+                       SfbMockServer::xml("<Link token=\"User\" href=\"https://lync.evil.test/user\"/>"));
+    auto questions = [&] {
+        const auto calls = listener->calls();
+        return std::count(calls.begin(), calls.end(), "confirm:ucwa.fabrikam.test");
+    };
+    auto fabrikamPosts = [&] {
+        const auto posts = server.https.requestsTo(SfbMockServer::kApplicationsPath);
+        return std::count_if(posts.begin(), posts.end(), [](const MockRequest& request) {
+            return request.header("host") == std::optional<std::string>("ucwa.fabrikam.test");
+        });
+    };
+    const struct {
+        const char* what;
+        const char* answering;
+        bool confirmedFirst, yes;
+        bool asked, sent;
+    } cases[] = {
+        {"the pool's answer", "https://webpool.corp.test", false, false, false, true},
+        {"a confirmed server's answer, declined", "https://lync.evil.test", true, false, true, false},
+        {"a confirmed server's answer, confirmed", "https://lync.evil.test", true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        client->beginAttempt(stop.get_token(), "corp.test");
+        if (c.confirmedFirst) {
+            ASSERT_TRUE(client->httpGet_StartAutomaticDiscovery("corp.test", 0, 1).bAutodiscoverySuccess);
+            listener->confirms = true;
+            ASSERT_FALSE(
+                client->httpPost_GetBearerCwtToken("https://lync.evil.test/token", "ann@corp.test", "pw")
+                    .empty());
+        }
+        const auto link = client->RunAutodiscoveryToGetUCWAApplicationsUrlOrRedirectUrl(
+            std::string(c.answering) + "/ucwa-link", "Bearer t", "BearerCwt");
+        ASSERT_EQ(link.ResultUrl, fabrikamUcwa);
+
+        listener->confirms = c.yes;
+        const auto asked = questions();
+        const auto posts = fabrikamPosts();
+        const auto session =
+            client->httpPost_SetupApplicationsAndGetPresenceURL(link.ResultUrl, "Bearer t", "BearerCwt");
+        EXPECT_EQ(!session.UcwaPresenceUrl.empty(), c.sent);
+        EXPECT_EQ(fabrikamPosts() - posts, c.sent ? 2 : 0);
+        EXPECT_EQ(questions() - asked, c.asked ? 1 : 0);
+    }
+}
+
 // A request that carries a token or ticket is never redirected to another host, so no UCWA or
 // web-ticket answer can come from a host other than the one it was sent to.
 TEST_F(KelsaHttpTest, ATokenFollowsNoRedirectToAnotherHost) {
@@ -435,6 +565,85 @@ TEST_F(KelsaHttpTest, ATokenFollowsNoRedirectToAnotherHost) {
         EXPECT_EQ(http->httpGet_MyPresence("https://webpool.corp.test/moved", token, "BearerCwt"),
                   std::nullopt);
         EXPECT_TRUE(server.https.requestsTo("/landing").empty());
+    }
+}
+
+// A UCWA link is a path on the applications server. A link that could lead anywhere else (user
+// information, another host, a scheme) is unusable and ends its step as a missing link does, so
+// the token never reaches evil.test; a plain path still signs in.
+TEST_F(KelsaHttpTest, UcwaLinksStayOnTheApplicationsServer) {
+    const std::string token = signIn();
+    ASSERT_FALSE(token.empty());
+    // Where ".evil.test/x" would lead when appended to the host.
+    const auto appended = tokenServiceOn({"webpool.corp.test.evil.test"});
+    ASSERT_TRUE(appended->started()) << appended->error();
+    const auto client = clientAlsoReaching(*appended);
+    const std::string ok = "/ucwa/ok";
+    const std::string events = std::string(SfbMockServer::kEventsPath) + "?ack=1";
+    enum class Link { Availability, Presence, Events, Next };
+    const struct {
+        const char* what;
+        Link link;
+    } places[] = {{"availability", Link::Availability},
+                  {"presence", Link::Presence},
+                  {"events", Link::Events},
+                  {"next events", Link::Next}};
+    for (const auto& place : places) {
+        for (const std::string& link : {ok, std::string("@evil.test/x"), std::string(".evil.test/x"),
+                                        std::string(":1@evil.test/x"), std::string("//evil.test/x"),
+                                        std::string("/\\evil.test/x"), std::string("https://evil.test/x")}) {
+            SCOPED_TRACE(std::string(place.what) + " link " + link);
+            const bool usable = link == ok;
+            server.setUcwaLinks(place.link == Link::Availability ? link : SfbMockServer::kAvailabilityPath,
+                                place.link == Link::Presence ? link : SfbMockServer::kPresencePath,
+                                place.link == Link::Events ? link : events);
+            server.https.reply("POST", ok, {200, {}, "{}", "application/json"});
+            server.https.reply("GET", ok,
+                               {200,
+                                {},
+                                place.link == Link::Presence ? R"({"availability":"Busy"})"
+                                                             : R"({"subcode":"ApplicationNotFound"})",
+                                "application/json"});
+            const std::string nextBatch = R"({"_links":{"next":{"href":)" + nlohmann::json(link).dump() +
+                                          R"(}},"sender":[{"events":[]}]})";
+            server.setEventBatches(place.link == Link::Next ? std::vector<std::string>{nextBatch}
+                                                            : std::vector<std::string>{});
+            const auto before = server.https.requests().size();
+            const auto eventsBefore = server.https.requestsTo(SfbMockServer::kEventsPath).size();
+            const auto okBefore = server.https.requestsTo(ok).size();
+            const auto appendedBefore = appended->requests().size();
+            client->beginAttempt(stop.get_token(), "corp.test");
+
+            const auto session = client->httpPost_SetupApplicationsAndGetPresenceURL(
+                std::string("https://webpool.corp.test") + SfbMockServer::kApplicationsPath, token,
+                "BearerCwt");
+            const auto presence = client->httpGet_MyPresence(session.UcwaPresenceUrl, token, "BearerCwt");
+            client->httpGet_EventChannels(session.UcwaEventChannelUrl, session.UcwaPresenceUrl, token,
+                                          "BearerCwt");
+
+            const auto requests = server.https.requests();
+            for (auto request = requests.begin() + static_cast<std::ptrdiff_t>(before);
+                 request != requests.end(); ++request) {
+                EXPECT_EQ(request->header("host"), "webpool.corp.test") << request->target;
+                EXPECT_EQ(request->target.find("evil.test"), std::string::npos) << request->target;
+            }
+            EXPECT_EQ(appended->requests().size(), appendedBefore);
+            // An unusable link ends its step as a missing one: the set-up without an availability
+            // or presence link fails, without an event link it keeps the presence link, and the
+            // event channel without a next link asks its own URL again.
+            const bool setUp = usable || place.link == Link::Next;
+            EXPECT_EQ(!session.UcwaPresenceUrl.empty(), setUp || place.link == Link::Events);
+            EXPECT_EQ(!session.UcwaEventChannelUrl.empty(), setUp);
+            EXPECT_EQ(presence.has_value(), setUp || place.link == Link::Events);
+            if (place.link == Link::Next) {
+                const auto asked = server.https.requestsTo(SfbMockServer::kEventsPath);
+                EXPECT_EQ(asked.size() - eventsBefore, usable ? 1u : 2u);
+                for (auto request = asked.begin() + static_cast<std::ptrdiff_t>(eventsBefore);
+                     request != asked.end(); ++request)
+                    EXPECT_EQ(request->target, events);
+            }
+            EXPECT_EQ(server.https.requestsTo(ok).size() - okBefore, usable ? 1u : 0u);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,8 @@
 
 // A Skype for Business server for one sign-in name "ann@corp.test" with the password kPassword:
 // discovery on lyncdiscoverinternal.corp.test (https and http), the pool webpool.corp.test with the
-// OAuth challenge, the token service and UCWA. useWebTickets() makes the pool ask for web tickets
+// OAuth challenge, the token service and UCWA (also answered as ucwa.corp.test and, for a pool whose
+// UCWA lives in another domain, ucwa.fabrikam.test). useWebTickets() makes the pool ask for web tickets
 // instead, from its web ticket service, the identity platform login.test and, for a federated
 // domain, the token service sts.fabrikam.test. Tests change single answers through https / plain.
 class SfbMockServer {
@@ -22,6 +24,7 @@ public:
     static constexpr const char* kApplicationsPath = "/ucwa/oauth/v1/applications";
     static constexpr const char* kEventsPath = "/ucwa/oauth/v1/applications/101/events";
     static constexpr const char* kPresencePath = "/ucwa/oauth/v1/applications/101/me/presence";
+    static constexpr const char* kAvailabilityPath = "/ucwa/oauth/v1/applications/101/me/makeMeAvailable";
     static constexpr const char* kUserPath = "/Autodiscover/AutodiscoverService.svc/root/user";
     static constexpr const char* kOAuthPath = "/Autodiscover/AutodiscoverService.svc/root/oauth/user";
 
@@ -59,7 +62,8 @@ public:
 
     SfbMockServer()
         : https({"lyncdiscoverinternal.corp.test", "lyncdiscover.corp.test", "webpool.corp.test",
-                 "ucwa.corp.test", "evil.test", kLookAlikeHost, kIdentityHost, "sts.fabrikam.test"}),
+                 "ucwa.corp.test", "ucwa.fabrikam.test", "evil.test", kLookAlikeHost, kIdentityHost,
+                 "sts.fabrikam.test"}),
           plain({"lyncdiscoverinternal.corp.test", "lyncdiscover.corp.test"}, HttpsMockServer::Scheme::Http) {
         https.reply("GET", "/",
                     xml(std::string("<Link token=\"User\" href=\"") + kUserUrl +
@@ -94,19 +98,8 @@ public:
                 else
                     out.body = "{\"error\":\"invalid_grant\"}";
             });
-        https.on("POST", kApplicationsPath, [this](const MockRequest&, MockResponse& out) {
-            out.contentType = "application/json";
-            const int n = applicationPosts++;
-            out.body = n % 2 == 0
-                           ? "{\"_embedded\":{\"me\":{\"name\":\"Ann "
-                             "Example\",\"_links\":{\"makeMeAvailable\":{\"href\":"
-                             "\"/ucwa/oauth/v1/applications/101/me/makeMeAvailable\"}}}}}"
-                           : std::string("{\"_links\":{\"events\":{\"href\":\"") + kEventsPath +
-                                 "?ack=1\"}},\"_embedded\":{\"me\":{\"_links\":{\"presence\":{\"href\":\"" +
-                                 kPresencePath + "\"}}}}}";
-        });
-        https.reply("POST", "/ucwa/oauth/v1/applications/101/me/makeMeAvailable",
-                    {200, {}, "{}", "application/json"});
+        setUcwaLinks(kAvailabilityPath, kPresencePath, std::string(kEventsPath) + "?ack=1");
+        https.reply("POST", kAvailabilityPath, {200, {}, "{}", "application/json"});
         setPresence("{\"availability\":\"Busy\",\"activity\":\"on-the-phone\"}");
     }
 
@@ -214,6 +207,24 @@ public:
                 "<AutodiscoverResponse AccessLocation=\"Internal\"><Root>" + links +
                     "</Root></AutodiscoverResponse>",
                 "application/xml"};
+    }
+    // The links the application POSTs answer with, as the server wrote them: the first POST of a
+    // set-up offers makeMeAvailable, the second names the presence and the event channel.
+    void setUcwaLinks(const std::string& availability, const std::string& presence,
+                      const std::string& events) {
+        applicationPosts = 0;
+        https.on("POST", kApplicationsPath,
+                 [this, availability, presence, events](const MockRequest&, MockResponse& out) {
+                     out.contentType = "application/json";
+                     out.body =
+                         applicationPosts++ % 2 == 0
+                             ? R"({"_embedded":{"me":{"name":"Ann Example","_links":{"makeMeAvailable":)"
+                               R"({"href":)" +
+                                   nlohmann::json(availability).dump() + "}}}}}"
+                             : R"({"_links":{"events":{"href":)" + nlohmann::json(events).dump() +
+                                   R"(}},"_embedded":{"me":{"_links":{"presence":{"href":)" +
+                                   nlohmann::json(presence).dump() + "}}}}}";
+                 });
     }
     void setPresence(std::string body) {
         https.reply("GET", kPresencePath, {200, {}, std::move(body), "application/json"});
