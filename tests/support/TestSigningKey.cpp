@@ -123,7 +123,8 @@ TestSigningKey::~TestSigningKey() {
     for (const fs::path& home : {home_, folder_ / "revoked-home"}) {
         if (!fs::exists(home, ec)) continue;
         const std::string command = "gpgconf --homedir " + Quoted(home) + " --kill gpg-agent >/dev/null 2>&1";
-        (void)std::system(command.c_str());
+        // An agent that has already gone is as good.
+        [[maybe_unused]] const int ended = std::system(command.c_str());
     }
 }
 

@@ -62,7 +62,7 @@ TEST_F(PackageVerifierTest, TheContentMustBeADebianPackageWithinTheLimit) {
         else
             EXPECT_THAT(why.value_or("accepted"), HasSubstr(*c.refusal));
     }
-    ::symlink((temp / "p.deb").c_str(), (temp / "link.deb").c_str());
+    ASSERT_EQ(::symlink((temp / "p.deb").c_str(), (temp / "link.deb").c_str()), 0);
     EXPECT_THAT(verifier().contentRefusal(temp / "link.deb").value_or("accepted"),
                 HasSubstr("cannot be read"));
 }
