@@ -2,7 +2,7 @@
 # dependencies come from the shared libraries the program and plug-ins link; what is used but not
 # linked is declared by hand.
 set(CPACK_GENERATOR "DEB")
-set(CPACK_PACKAGE_NAME "signalcast")
+set(CPACK_PACKAGE_NAME "${SIGNALCAST_DEBIAN_PACKAGE}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "Signalcast maintainers <maintainers@signalcast.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Shows your presence on USB status lights")

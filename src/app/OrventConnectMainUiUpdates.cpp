@@ -66,8 +66,8 @@ void OrventConnectMainUi::CheckForUpdates(UpdateCheckSender sender) {
                 return;
             }
             const std::string packageName = *data.packageName;
-            // A version refused for its signature (or for want of a keyring) would be refused
-            // again: it is not fetched until the feed names another one.
+            // A version refused for what it is (its name, size, content, signature or control
+            // fields) would be refused again: it is not fetched until the feed names another one.
             const std::string offered = packageName + " " + *data.version;
             if (world_.settings.ReadSettings_RefusedUpdate() == offered) {
                 sharedDebugLog().WriteToLogFile("OrventConnectMainUi: the update " + offered +
@@ -75,8 +75,9 @@ void OrventConnectMainUi::CheckForUpdates(UpdateCheckSender sender) {
                 return;
             }
             feed.downloadNewVersionPackage(
-                packageName, [this, &feed, &loop, alive, tellFailed, checkDate, packageName, offered, data](
-                                 bool, std::optional<UpdateError> error) {
+                packageName, *data.version,
+                [this, &feed, &loop, alive, tellFailed, checkDate, packageName, offered, data](
+                    bool, std::optional<UpdateError> error) {
                     if (error) {
                         if (error->domain == UpdateFeed::kVersionRefused)
                             loop.post([this, alive, offered] {

@@ -167,6 +167,7 @@ int RunSignalcast() {
     feedConfig.baseUrl = BuildInfo::kUpdateFeedBaseUrl;
     feedConfig.runningVersion = BuildInfo::kVersion;
     feedConfig.package.keyring = BuildInfo::kUpdateKeyring;
+    feedConfig.package.debianPackage = BuildInfo::kDebianPackage;
     const PackageVerifier packageVerifier(feedConfig.package);
     UpdateFeedClient updateFeed(feedConfig, sharedDebugLog(), sharedSystemLog());
 

@@ -32,7 +32,7 @@ public:
     void getAppVersionData(VersionCompletion completion) override {
         versionRequests.push_back(std::move(completion));
     }
-    void downloadNewVersionPackage(std::string name, DownloadCompletion completion) override {
+    void downloadNewVersionPackage(std::string name, std::string, DownloadCompletion completion) override {
         downloads.push_back(name);
         downloadRequests.push_back(std::move(completion));
     }

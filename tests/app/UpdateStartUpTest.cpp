@@ -59,7 +59,17 @@ protected:
         config.http.caFile = server.caFile();
         config.http.connectTo = server.connectTo();
         config.package.keyring = keyring;
+        config.package.debianPackage = std::string(BuildInfo::kDebianPackage);
         return config;
+    }
+    // The version document offers version as package.
+    void serveOffer(const std::string& version, const std::string& package) {
+        server.reply(
+            "GET", "/orvent/OrventConnect/versionTessaro.json",
+            {200,
+             {},
+             R"({"version":")" + version + R"(","packageName":")" + package + R"(","releaseNotes":""})",
+             "application/json"});
     }
     // Serves bytes as the package of that name, with signature beside it.
     void servePackage(const std::string& package, const std::string& bytes, const std::string& signature) {
@@ -133,8 +143,9 @@ public:
     void getAppVersionData(VersionCompletion completion) override {
         current->getAppVersionData(std::move(completion));
     }
-    void downloadNewVersionPackage(std::string name, DownloadCompletion completion) override {
-        current->downloadNewVersionPackage(std::move(name), std::move(completion));
+    void downloadNewVersionPackage(std::string name, std::string version,
+                                   DownloadCompletion completion) override {
+        current->downloadNewVersionPackage(std::move(name), std::move(version), std::move(completion));
     }
     std::filesystem::path packageFile(std::string_view name) const override {
         return current->packageFile(name);
@@ -211,13 +222,15 @@ public:
             if (downloads == before) ++settled;
         });
     }
-    void downloadNewVersionPackage(std::string name, DownloadCompletion completion) override {
+    void downloadNewVersionPackage(std::string name, std::string version,
+                                   DownloadCompletion completion) override {
         ++downloads;
-        feed_.downloadNewVersionPackage(std::move(name), [this, completion = std::move(completion)](
-                                                             bool received, std::optional<UpdateError> e) {
-            completion(received, std::move(e));
-            ++settled;
-        });
+        feed_.downloadNewVersionPackage(
+            std::move(name), std::move(version),
+            [this, completion = std::move(completion)](bool received, std::optional<UpdateError> e) {
+                completion(received, std::move(e));
+                ++settled;
+            });
     }
     std::filesystem::path packageFile(std::string_view name) const override {
         return feed_.packageFile(name);
@@ -230,6 +243,15 @@ private:
     UpdateFeed& feed_;
 };
 
+// Runs one check on the controller and waits until it has come to its end.
+void CheckAndSettle(OrventConnectMainUi& ui, SettlingFeed& settling, ManualMainLoop& loop,
+                    UpdateCheckSender sender = UpdateCheckSender::None) {
+    const int before = settling.settled;
+    ui.CheckForUpdates(sender);
+    ASSERT_TRUE(loop.runUntil([&] { return settling.settled > before; }, kPatience));
+    loop.runPending();
+}
+
 // A version refused for its signature is fetched once: later checks leave it until the feed names
 // another version, or the user checks from the menu.
 TEST_F(UpdateStartUpTest, AVersionRefusedForItsSignatureIsNotFetchedAgainUntilAnotherIsOffered) {
@@ -241,13 +263,9 @@ TEST_F(UpdateStartUpTest, AVersionRefusedForItsSignatureIsNotFetchedAgainUntilAn
     // The feed offers version, signed by the revoked key; the package's path on the server.
     const auto offer = [&](const std::string& version) {
         const std::string package = "signalcast_" + version + "_amd64.deb";
-        server.reply(
-            "GET", "/orvent/OrventConnect/versionTessaro.json",
-            {200,
-             {},
-             R"({"version":")" + version + R"(","packageName":")" + package + R"(","releaseNotes":""})",
-             "application/json"});
-        const std::string bytes = DebianPackage(version);
+        serveOffer(version, package);
+        const std::string bytes =
+            DebianPackage("bytes", "debian-binary", BuildInfo::kDebianPackage, version + "-1");
         servePackage(package, bytes, revoked.signatureOf(bytes));
         return "/orvent/OrventConnect/" + package;
     };
@@ -256,12 +274,7 @@ TEST_F(UpdateStartUpTest, AVersionRefusedForItsSignatureIsNotFetchedAgainUntilAn
     updateFeed = &settling;
     storeReturningUser();
     installController(MainUiHooks{});
-    const auto check = [&](UpdateCheckSender sender) {
-        const int before = settling.settled;
-        ui->CheckForUpdates(sender);
-        ASSERT_TRUE(loop->runUntil([&] { return settling.settled > before; }, kPatience));
-        loop->runPending();
-    };
+    const auto check = [&](UpdateCheckSender sender) { CheckAndSettle(*ui, settling, *loop, sender); };
 
     const std::string first = offer("99.0.0");
     check(UpdateCheckSender::None);
@@ -283,6 +296,115 @@ TEST_F(UpdateStartUpTest, AVersionRefusedForItsSignatureIsNotFetchedAgainUntilAn
     EXPECT_EQ(server.requestsTo(second).size(), 2u);
     EXPECT_EQ(settling.downloads, 3);
     feed.reset();  // its threads are done with the settling feed before it goes
+}
+
+// A version refused for what it is (its name, size, content or control fields) is fetched once
+// too; a server error is no verdict on it: the next check asks again, and finds the update once
+// the server answers.
+TEST_F(UpdateStartUpTest, AVersionRefusedForWhatItIsIsFetchedOnceAndAServerErrorIsNot) {
+    if (!server.started()) GTEST_SKIP() << "no https mock server here: " << server.error();
+    ASSERT_TRUE(key.valid()) << key.error();
+    const std::string_view program = BuildInfo::kDebianPackage;
+    const auto built = [&](const std::string& name, const std::string& version) {
+        return DebianPackage("bytes", "debian-binary", name, version);
+    };
+    const struct {
+        const char* what;
+        std::string version;
+        std::string package;  // the name the feed gives
+        std::string bytes;
+        std::optional<int> signatureStatus;  // the .sig's answer when not the signature of bytes
+        std::size_t fetches;                 // of the package, in two checks
+        int downloads;                       // started, in two checks
+    } cases[] = {
+        {"a name that is no Debian package's", "99.0.1", "signalcast_99.0.1.desktop", "[Desktop Entry]\n",
+         std::nullopt, 0, 1},
+        {"an HTML page", "99.0.2", "signalcast_99.0.2_amd64.deb", "<html>Moved</html>", std::nullopt, 1, 1},
+        {"an over-size package", "99.0.3", "signalcast_99.0.3_amd64.deb",
+         DebianPackage(std::string(64 * 1024, 'x'), "debian-binary", program, "99.0.3-1"), std::nullopt, 1,
+         1},
+        {"another program's package", "99.0.4", "signalcast_99.0.4_amd64.deb",
+         built("otherprogram", "99.0.4-1"), std::nullopt, 1, 1},
+        {"an older signed build", "99.0.5", "signalcast_99.0.5_amd64.deb",
+         built(std::string(program), "0.0.1-1"), std::nullopt, 1, 1},
+        {"a server error for the signature", "99.0.6", "signalcast_99.0.6_amd64.deb",
+         built(std::string(program), "99.0.6-1"), 503, 0, 2},
+    };
+    ChosenFeed chosen;
+    SettlingFeed settling(chosen);
+    updateFeed = &settling;
+    storeReturningUser();
+    installController(MainUiHooks{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateFeedClient::Config config = feedConfig(key.keyring());
+        config.package.maxPackageBytes = 64 * 1024;
+        feed = std::make_unique<UpdateFeedClient>(config, sharedDebugLog(), systemLog);
+        chosen.current = feed.get();
+        serveOffer(c.version, c.package);
+        servePackage(c.package, c.bytes, key.signatureOf(c.bytes));
+        if (c.signatureStatus)
+            server.reply("GET", "/orvent/OrventConnect/" + c.package + ".sig",
+                         {*c.signatureStatus, {}, "", "text/plain"});
+        settings->StoreSettings_RefusedUpdate(std::nullopt);
+        const int before = settling.downloads;
+        CheckAndSettle(*ui, settling, *loop);
+        CheckAndSettle(*ui, settling, *loop);
+        EXPECT_EQ(server.requestsTo("/orvent/OrventConnect/" + c.package).size(), c.fetches);
+        EXPECT_EQ(settling.downloads - before, c.downloads);
+        const bool remembered = c.downloads == 1;
+        EXPECT_EQ(settings->ReadSettings_RefusedUpdate(),
+                  remembered ? std::optional(c.package + " " + c.version) : std::nullopt);
+        EXPECT_EQ(settings->ReadSettings_ConfigureOptionsLastUpdateCheckDate(), std::nullopt);
+    }
+    // The server answers again: the update is there.
+    servePackage(cases[5].package, cases[5].bytes, key.signatureOf(cases[5].bytes));
+    CheckAndSettle(*ui, settling, *loop);
+    EXPECT_EQ(server.requestsTo("/orvent/OrventConnect/" + cases[5].package).size(), 1u);
+    EXPECT_NE(settings->ReadSettings_ConfigureOptionsLastUpdateCheckDate(), std::nullopt);
+    feed.reset();  // its threads are done with the chosen feed before it goes
+}
+
+// Only gpgv's own verdict is remembered: a check without gpgv, or one whose gpgv was ended by a
+// signal, refuses this time only. Once gpgv is there the same version is fetched and offered.
+TEST_F(UpdateStartUpTest, ASignatureCheckThatCouldNotRunIsNotRemembered) {
+    if (!server.started()) GTEST_SKIP() << "no https mock server here: " << server.error();
+    ASSERT_TRUE(key.valid()) << key.error();
+    const std::string package = "signalcast_99.0.0_amd64.deb";
+    const std::string bytes = DebianPackage();
+    serveOffer("99.0.0", package);
+    servePackage(package, bytes, key.signatureOf(bytes));
+    const std::filesystem::path killed = keyFolder / "gpgv-killed";
+    std::ofstream(killed) << "#!/bin/sh\nkill -KILL $$\n";
+    std::filesystem::permissions(killed, std::filesystem::perms::owner_all);
+    const struct {
+        const char* what;
+        std::filesystem::path gpgv;
+        std::size_t fetches;  // of the package so far
+        bool offered;
+    } cases[] = {
+        {"no gpgv", keyFolder / "no-gpgv", 0, false},
+        {"gpgv ended by a signal", killed, 1, false},
+        {"gpgv ended by a signal again", killed, 2, false},
+        {"gnupg installed", "/usr/bin/gpgv", 3, true},
+    };
+    ChosenFeed chosen;
+    SettlingFeed settling(chosen);
+    updateFeed = &settling;
+    storeReturningUser();
+    installController(MainUiHooks{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateFeedClient::Config config = feedConfig(key.keyring());
+        config.package.gpgv = c.gpgv;
+        feed = std::make_unique<UpdateFeedClient>(config, sharedDebugLog(), systemLog);
+        chosen.current = feed.get();
+        CheckAndSettle(*ui, settling, *loop);
+        EXPECT_EQ(server.requestsTo("/orvent/OrventConnect/" + package).size(), c.fetches);
+        EXPECT_EQ(settings->ReadSettings_RefusedUpdate(), std::nullopt);
+        EXPECT_EQ(settings->ReadSettings_ConfigureOptionsLastUpdateCheckDate().has_value(), c.offered);
+    }
+    feed.reset();  // its threads are done with the chosen feed before it goes
 }
 
 }  // namespace

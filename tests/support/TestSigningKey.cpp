@@ -40,41 +40,81 @@ TestSigningKey::TestSigningKey(fs::path folder, std::string_view name, Kind kind
     using std::chrono::hours;
     MakeHome(home_);
     const hours tenDays = hours(24 * 10);
-    std::string made;
-    std::string expiry = "never";
-    if (kind == Kind::ExpiredKey || kind == Kind::ExpiredSignatures) {
-        made = FakedTime(tenDays);
+    const bool madeBefore = kind == Kind::ExpiredKey || kind == Kind::ExpiredSignatures ||
+                            kind == Kind::RotatedSubkey || kind == Kind::ExpiredSubkey;
+    const std::string made = madeBefore ? FakedTime(tenDays) : std::string();
+    if (kind == Kind::ExpiredKey || kind == Kind::ExpiredSignatures || kind == Kind::ExpiredSubkey)
         signOptions_ = FakedTime(tenDays - hours(1));
-    }
-    if (kind == Kind::ExpiredKey) expiry = "1d";
     if (kind == Kind::ExpiredSignatures) signOptions_ += " --default-sig-expire 1d ";
-    if (!gpg(made + "--quick-generate-key '" + std::string(name) +
-             " <updates@signalcast.test>' ed25519 sign " + expiry)) {
+    // These sign with a subkey; their primary key only certifies.
+    const bool subkeySigns = kind == Kind::Revoked || kind == Kind::RotatedSubkey ||
+                             kind == Kind::RevokedSubkey || kind == Kind::ExpiredSubkey;
+    if (!gpg(made + "--quick-generate-key '" + std::string(name) + " <updates@signalcast.test>' ed25519 " +
+             (subkeySigns                ? "cert never"
+              : kind == Kind::ExpiredKey ? "sign 1d"
+                                         : "sign never"))) {
         error_ = "gpg could not make a key in " + home_.string();
+        return;
+    }
+    const bool firstExpires = kind == Kind::RotatedSubkey || kind == Kind::ExpiredSubkey;
+    if (subkeySigns &&
+        (!gpg(made + "--quick-add-key " + fingerprint() + " ed25519 sign " +
+              (firstExpires ? "1d" : "never")) ||
+         (kind == Kind::RotatedSubkey && !gpg("--quick-add-key " + fingerprint() + " ed25519 sign never")))) {
+        error_ = "gpg could not add a signing subkey in " + home_.string();
         return;
     }
     std::error_code ec;
     if (kind == Kind::Revoked) {
         if (!exportRevoked()) error_ = "gpg could not export the revoked key";
+    } else if (kind == Kind::RevokedSubkey) {
+        if (!exportRevokedSubkey()) error_ = "gpg could not export the key with its revoked subkey";
     } else if (!gpg("--output " + Quoted(keyring_) + " --export") || fs::file_size(keyring_, ec) == 0) {
         error_ = "gpg could not export the key";
     }
 }
 
+std::string TestSigningKey::fingerprint() const {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(home_ / "openpgp-revocs.d", ec))
+        if (entry.path().extension() == ".rev") return entry.path().stem().string();
+    return {};
+}
+
 bool TestSigningKey::exportRevoked() {
     // gpg leaves a revocation certificate for every new key, its armour line disarmed by a colon.
-    std::error_code ec;
-    fs::path certificate;
-    for (const auto& entry : fs::directory_iterator(home_ / "openpgp-revocs.d", ec))
-        certificate = entry.path();
-    std::string text = Read(certificate);
+    std::string text = Read(home_ / "openpgp-revocs.d" / (fingerprint() + ".rev"));
     if (const auto at = text.find(":-----BEGIN"); at != std::string::npos) text.erase(at, 1);
     const fs::path revocation = folder_ / "revocation.asc";
     const fs::path publicKey = folder_ / "public.gpg";
     std::ofstream(revocation) << text;
     const fs::path other = folder_ / "revoked-home";
+    std::error_code ec;
     return MakeHome(other) && !text.empty() && gpg("--output " + Quoted(publicKey) + " --export") &&
            gpg("--import " + Quoted(publicKey) + " " + Quoted(revocation), other) &&
+           gpg("--output " + Quoted(keyring_) + " --export", other) && fs::file_size(keyring_, ec) > 0;
+}
+
+bool TestSigningKey::exportRevokedSubkey() {
+    // A copy of the home without the agent's sockets: the copy gets an agent of its own.
+    const fs::path other = folder_ / "revoked-home";
+    std::error_code ec;
+    if (!MakeHome(other)) return false;
+    for (auto it = fs::recursive_directory_iterator(home_, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path to = other / fs::relative(it->path(), home_, ec);
+        if (it->is_directory(ec))
+            fs::create_directories(to, ec);
+        else if (it->is_regular_file(ec))
+            fs::copy_file(it->path(), to, fs::copy_options::overwrite_existing, ec);
+        if (ec) return false;
+    }
+    // Choose the subkey, revoke it without a reason, save.
+    const fs::path commands = folder_ / "revoke-subkey.txt";
+    std::ofstream(commands) << "key 1\nrevkey\ny\n0\n\ny\nsave\n";
+    // A signature first has the new agent take the (empty) passphrase, which the revocation needs.
+    return gpg("--output /dev/null --detach-sign " + Quoted(commands), other) &&
+           gpg("--command-file " + Quoted(commands) + " --edit-key " + fingerprint(), other) &&
            gpg("--output " + Quoted(keyring_) + " --export", other) && fs::file_size(keyring_, ec) > 0;
 }
 
@@ -83,7 +123,8 @@ TestSigningKey::~TestSigningKey() {
     for (const fs::path& home : {home_, folder_ / "revoked-home"}) {
         if (!fs::exists(home, ec)) continue;
         const std::string command = "gpgconf --homedir " + Quoted(home) + " --kill gpg-agent >/dev/null 2>&1";
-        (void)std::system(command.c_str());
+        // An agent that has already gone is as good.
+        [[maybe_unused]] const int ended = std::system(command.c_str());
     }
 }
 

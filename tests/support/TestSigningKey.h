@@ -11,12 +11,22 @@ class TestSigningKey {
 public:
     enum class Kind {
         Good,
-        // The keyring holds the key with its revocation; signatures are made as before it.
+        // A certifying primary key and a signing subkey; the keyring holds the primary key with its
+        // revocation, and signatures are made by the subkey as before it.
         Revoked,
         // Made ten days ago, valid for one day; it signs as of then.
         ExpiredKey,
         // A key that never expires, whose signatures were made ten days ago and expired a day later.
         ExpiredSignatures,
+        // A certifying primary key made ten days ago with two signing subkeys: one made then and
+        // expired a day later, one made now that signs (an ordinary key rotation).
+        RotatedSubkey,
+        // A certifying primary key and a signing subkey; the keyring holds the subkey with its
+        // revocation, and signatures are made by it as before it.
+        RevokedSubkey,
+        // A certifying primary key that never expires and a signing subkey, both made ten days ago;
+        // the subkey expired a day later and signs as of then.
+        ExpiredSubkey,
     };
 
     explicit TestSigningKey(std::filesystem::path folder, std::string_view name = "Signalcast Test",
@@ -41,6 +51,10 @@ private:
     // Exports the key with its revocation certificate into keyring_, through a home of its own so
     // the signing home keeps a usable key.
     bool exportRevoked();
+    // The same with the signing subkey revoked instead: the revocation is made in a copy of the home.
+    bool exportRevokedSubkey();
+    // The primary key's fingerprint (the name of the revocation certificate gpg left for it).
+    std::string fingerprint() const;
 
     std::filesystem::path folder_;
     std::filesystem::path home_;

@@ -100,5 +100,6 @@ BoundedCommand::Result BoundedCommand::run(const std::filesystem::path& program,
         std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMilliseconds / 5));
     }
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
 }

@@ -16,6 +16,8 @@ public:
         int exitCode = -1;
         bool timedOut = false;
         bool stopped = false;
+        // The signal that ended it when it neither exited nor was killed here (0 otherwise).
+        int signal = 0;
         // Why it could not be started (empty when it was).
         std::string startError;
         std::string output;

@@ -8,7 +8,9 @@
 #include <array>
 #include <cstring>
 #include <utility>
+#include <vector>
 
+#include "core/CompareToVersion.h"
 #include "services/update/BoundedCommand.h"
 #include "services/update/UpdatesFolder.h"
 
@@ -21,14 +23,14 @@ constexpr std::size_t kArHeaderSize = 60;
 // gpgv's status lines are short; a few of them per signature.
 constexpr std::size_t kMaxStatusBytes = 64 * 1024;
 
-// gpgv's status words that refuse a signature, most telling first, with what they mean.
-constexpr std::pair<std::string_view, std::string_view> kDoubtfulStatuses[] = {
+// gpgv's status words that refuse a signature, most telling first, with what they mean. gpgv says
+// REVKEYSIG or EXPKEYSIG in place of GOODSIG when the key that signed is revoked or expired; its
+// KEYREVOKED and KEYEXPIRED lines may be about another key of the keyring (an older subkey), so
+// they refuse nothing by themselves.
+constexpr std::pair<std::string_view, std::string_view> kRefusingStatuses[] = {
     {"BADSIG", "the signature does not match the package"},
     {"REVKEYSIG", "the package is signed by a revoked key"},
-    {"KEYREVOKED", "the package is signed by a revoked key"},
     {"EXPKEYSIG", "the package is signed by an expired key"},
-    // Also said of an expired subkey that did not sign: refused all the same.
-    {"KEYEXPIRED", "the package is signed by an expired key"},
     {"REVSIG", "the signature has been revoked"},
     {"EXPSIG", "the signature has expired"},
     {"NO_PUBKEY", "the package is not signed by a key of the update keyring"},
@@ -36,17 +38,51 @@ constexpr std::pair<std::string_view, std::string_view> kDoubtfulStatuses[] = {
     {"NODATA", "the signature file is not a signature"},
 };
 
-// A status line "[GNUPG:] KEYWORD" with or without arguments.
-bool HasStatus(std::string_view output, std::string_view keyword) {
-    const std::string line = "[GNUPG:] " + std::string(keyword);
+// The status lines ("[GNUPG:] KEYWORD" with or without arguments), their keywords only.
+std::vector<std::string_view> StatusKeywords(std::string_view output) {
+    constexpr std::string_view prefix = "[GNUPG:] ";
+    std::vector<std::string_view> keywords;
     for (std::size_t at = 0; at < output.size();) {
         const std::size_t end = std::min(output.find('\n', at), output.size());
-        const std::string_view text = output.substr(at, end - at);
-        if (text.substr(0, line.size()) == line && (text.size() == line.size() || text[line.size()] == ' '))
-            return true;
+        std::string_view text = output.substr(at, end - at);
+        at = end + 1;
+        if (text.substr(0, prefix.size()) != prefix) continue;
+        text.remove_prefix(prefix.size());
+        keywords.push_back(text.substr(0, text.find(' ')));
+    }
+    return keywords;
+}
+
+// Every signature of the file is good and valid, and there is one. Each signature's lines begin
+// with NEWSIG; without one, all the lines are about a single signature.
+bool EverySignatureGoodAndValid(const std::vector<std::string_view>& keywords) {
+    const bool marked = std::find(keywords.begin(), keywords.end(), "NEWSIG") != keywords.end();
+    int signatures = marked ? 0 : 1;
+    bool good = false;
+    bool valid = false;
+    bool earlierPassed = true;
+    for (std::string_view keyword : keywords) {
+        if (keyword == "NEWSIG") {
+            if (signatures > 0) earlierPassed = earlierPassed && good && valid;
+            ++signatures;
+            good = valid = false;
+        }
+        good = good || keyword == "GOODSIG";
+        valid = valid || keyword == "VALIDSIG";
+    }
+    return signatures > 0 && earlierPassed && good && valid;
+}
+
+// The value of a "Field: value" line of dpkg-deb's answer (empty when there is none).
+std::string ControlField(std::string_view output, std::string_view field) {
+    const std::string start = std::string(field) + ": ";
+    for (std::size_t at = 0; at < output.size();) {
+        const std::size_t end = std::min(output.find('\n', at), output.size());
+        const std::string_view line = output.substr(at, end - at);
+        if (line.substr(0, start.size()) == start) return std::string(line.substr(start.size()));
         at = end + 1;
     }
-    return false;
+    return {};
 }
 
 }  // namespace
@@ -65,18 +101,21 @@ std::optional<std::string> PackageVerifier::nameRefusal(std::string_view package
     return std::nullopt;
 }
 
-std::optional<std::string> PackageVerifier::contentRefusal(const fs::path& package) const {
+std::optional<PackageVerifier::Refusal> PackageVerifier::checkContent(const fs::path& package) const {
+    // What this machine's files do (a file that cannot be read, or is a link) says nothing of the
+    // package itself.
     const int fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return "the package cannot be read: " + std::string(std::strerror(errno));
+    if (fd < 0) return Refusal{"the package cannot be read: " + std::string(std::strerror(errno)), false};
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return "the package is not a regular file";
-    if (st.st_size == 0) return "the package is empty";
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return Refusal{"the package is not a regular file", false};
+    if (st.st_size == 0) return Refusal{"the package is empty"};
     if (static_cast<std::uintmax_t>(st.st_size) > config_.maxPackageBytes)
-        return "the package is larger than " + std::to_string(config_.maxPackageBytes) + " bytes";
+        return Refusal{"the package is larger than " + std::to_string(config_.maxPackageBytes) + " bytes"};
 
     std::array<char, kArMagic.size() + kArHeaderSize> head{};
     std::size_t got = 0;
@@ -88,38 +127,50 @@ std::optional<std::string> PackageVerifier::contentRefusal(const fs::path& packa
     }
     const std::string_view bytes(head.data(), got);
     if (bytes.substr(0, kArMagic.size()) != kArMagic)
-        return "the download is not a Debian package (no ar archive)";
+        return Refusal{"the download is not a Debian package (no ar archive)"};
     // The first member's header: a 16-byte name (padded with spaces, GNU ar ends it with '/') and
     // the closing "`\n".
     const std::string_view header = bytes.substr(kArMagic.size());
     if (header.size() < kArHeaderSize || header.substr(58, 2) != "`\n")
-        return "the download is not a Debian package (damaged ar archive)";
+        return Refusal{"the download is not a Debian package (damaged ar archive)"};
     std::string_view name = header.substr(0, 16);
     name = name.substr(0, name.find_last_not_of(' ') + 1);
     if (!name.empty() && name.back() == '/') name.remove_suffix(1);
     if (name != "debian-binary")
-        return "the download is not a Debian package (its first member is not debian-binary)";
+        return Refusal{"the download is not a Debian package (its first member is not debian-binary)"};
     return std::nullopt;
 }
 
+std::optional<std::string> PackageVerifier::contentRefusal(const fs::path& package) const {
+    std::optional<Refusal> refused = checkContent(package);
+    if (!refused) return std::nullopt;
+    return std::move(refused->why);
+}
+
 std::optional<std::string> PackageVerifier::toolRefusal() const {
-    std::error_code ec;
-    if (!fs::is_regular_file(config_.keyring, ec))
-        return "the update keyring " + config_.keyring.string() + " is missing";
+    const int fd = ::open(config_.keyring.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0 && ::fstat(fd, &st) != 0) error = errno;
+    if (fd >= 0 && error == 0 && !S_ISREG(st.st_mode)) error = EINVAL;
+    if (fd >= 0) ::close(fd);
+    if (error != 0)
+        return "the update keyring " + config_.keyring.string() +
+               " cannot be read: " + (error == EINVAL ? std::string("not a file") : std::strerror(error));
     if (::access(config_.gpgv.c_str(), X_OK) != 0)
         return "the signature cannot be checked: " + config_.gpgv.string() + ": " + std::strerror(errno);
     return std::nullopt;
 }
 
-std::optional<PackageVerifier::SignatureRefusal> PackageVerifier::checkSignature(const fs::path& package,
-                                                                                 const fs::path& signature,
-                                                                                 std::stop_token stop) const {
-    if (auto why = toolRefusal()) return SignatureRefusal{*why};
+std::optional<PackageVerifier::Refusal> PackageVerifier::checkSignature(const fs::path& package,
+                                                                        const fs::path& signature,
+                                                                        std::stop_token stop) const {
+    // Without the keyring or gpgv nothing is checked: no verdict on the package.
+    if (auto why = toolRefusal()) return Refusal{*why, false};
     std::error_code ec;
-    if (!fs::is_regular_file(signature, ec)) return SignatureRefusal{"the package has no signature"};
+    if (!fs::is_regular_file(signature, ec)) return Refusal{"the package has no signature"};
     const std::uintmax_t size = fs::file_size(signature, ec);
-    if (ec || size == 0 || size > kMaxSignatureBytes)
-        return SignatureRefusal{"the signature file is not a signature"};
+    if (ec || size == 0 || size > kMaxSignatureBytes) return Refusal{"the signature file is not a signature"};
 
     // Only the given keyring counts (gpgv then ignores the user's own); the status lines on
     // standard output are gpgv's machine-readable verdict.
@@ -128,26 +179,64 @@ std::optional<PackageVerifier::SignatureRefusal> PackageVerifier::checkSignature
                             {"--status-fd", "1", "--keyring", fs::absolute(config_.keyring, ec).string(),
                              "--", fs::absolute(signature, ec).string(), fs::absolute(package, ec).string()},
                             config_.verifyTimeout, kMaxStatusBytes, stop);
-    if (!run.startError.empty())
-        return SignatureRefusal{"the signature cannot be checked: " + run.startError, false};
-    if (run.stopped) return SignatureRefusal{"the signature check was stopped", false};
-    if (run.timedOut) return SignatureRefusal{"the signature check took too long", false};
-    // gpgv exits 0 and says VALIDSIG for a revoked or expired key too: every doubtful status
-    // refuses, whatever else it printed (a file may hold several signatures).
-    for (const auto& [status, why] : kDoubtfulStatuses)
-        if (HasStatus(run.output, status)) return SignatureRefusal{std::string(why)};
-    if (run.exitCode == 0 && HasStatus(run.output, "GOODSIG") && HasStatus(run.output, "VALIDSIG"))
-        return std::nullopt;
-    return SignatureRefusal{"the signature was not verified (gpgv exit " + std::to_string(run.exitCode) +
-                            ")"};
+    if (!run.startError.empty()) return Refusal{"the signature cannot be checked: " + run.startError, false};
+    if (run.stopped) return Refusal{"the signature check was stopped", false};
+    if (run.timedOut) return Refusal{"the signature check took too long", false};
+    if (run.signal != 0)
+        return Refusal{"the signature check was ended by signal " + std::to_string(run.signal), false};
+    const std::vector<std::string_view> keywords = StatusKeywords(run.output);
+    const auto said = [&](std::string_view status) {
+        return std::find(keywords.begin(), keywords.end(), status) != keywords.end();
+    };
+    std::optional<Refusal> refused;
+    for (const auto& [status, why] : kRefusingStatuses)
+        if (!refused && said(status)) refused = Refusal{std::string(why)};
+    if (!refused && run.exitCode == 0 && EverySignatureGoodAndValid(keywords)) return std::nullopt;
+    if (!refused)
+        refused = Refusal{"the signature was not verified (gpgv exit " + std::to_string(run.exitCode) + ")"};
+    // gpgv that could not read the keyring says the key is unknown: that is no verdict either.
+    if (auto why = toolRefusal()) return Refusal{*why, false};
+    return refused;
 }
 
 std::optional<std::string> PackageVerifier::signatureRefusal(const fs::path& package,
                                                              const fs::path& signature,
                                                              std::stop_token stop) const {
-    std::optional<SignatureRefusal> refused = checkSignature(package, signature, stop);
+    std::optional<Refusal> refused = checkSignature(package, signature, stop);
     if (!refused) return std::nullopt;
     return std::move(refused->why);
+}
+
+std::optional<PackageVerifier::Refusal> PackageVerifier::checkControl(const fs::path& package,
+                                                                      std::string_view offeredVersion,
+                                                                      std::string_view runningVersion,
+                                                                      std::stop_token stop) const {
+    std::error_code ec;
+    const BoundedCommand::Result run = BoundedCommand::run(
+        config_.dpkgDeb, {"--field", "--", fs::absolute(package, ec).string(), "Package", "Version"},
+        config_.verifyTimeout, kMaxStatusBytes, stop);
+    if (!run.startError.empty())
+        return Refusal{"the package's control fields cannot be read: " + run.startError, false};
+    if (run.stopped) return Refusal{"the control check was stopped", false};
+    if (run.timedOut) return Refusal{"the control check took too long", false};
+    if (run.signal != 0)
+        return Refusal{"the control check was ended by signal " + std::to_string(run.signal), false};
+    if (run.exitCode != 0)
+        return Refusal{"the package's control fields cannot be read (dpkg-deb exit " +
+                       std::to_string(run.exitCode) + ")"};
+    const std::string name = ControlField(run.output, "Package");
+    const std::string version = ControlField(run.output, "Version");
+    if (name != config_.debianPackage)
+        return Refusal{"the package is " + name + ", not " + config_.debianPackage};
+    // The version without its Debian revision.
+    const std::string_view upstream = std::string_view(version).substr(0, version.rfind('-'));
+    if (upstream != offeredVersion)
+        return Refusal{"the package is version " + version + ", not the offered " +
+                       std::string(offeredVersion)};
+    if (!CompareToVersion::isNewerThanVersion(upstream, runningVersion))
+        return Refusal{"the package's version " + std::string(upstream) +
+                       " is not newer than this program's " + std::string(runningVersion)};
+    return std::nullopt;
 }
 
 std::optional<std::string> PackageVerifier::refusal(const fs::path& package, std::stop_token stop) const {

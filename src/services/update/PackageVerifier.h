@@ -9,7 +9,8 @@
 
 // Decides whether a downloaded update may go to the installer: a Debian package (by its name and
 // its content) within a size limit, with a detached OpenPGP signature beside it ("<package>.sig")
-// that gpgv verifies against the update keyring. Every check answers why it refuses, or nothing.
+// that gpgv verifies against the update keyring, and whose control fields name this program and
+// the version offered. Every check answers why it refuses, or nothing.
 class PackageVerifier {
 public:
     struct Config {
@@ -17,8 +18,11 @@ public:
         std::filesystem::path keyring;
         std::filesystem::path gpgv = "/usr/bin/gpgv";
         std::uintmax_t maxPackageBytes = std::uintmax_t{256} << 20;
-        // How long gpgv may take before it is ended and the package refused.
+        // How long gpgv (or dpkg-deb) may take before it is ended and the package refused.
         std::chrono::milliseconds verifyTimeout{std::chrono::seconds(60)};
+        // The Debian package this program is installed from: an update must be of it.
+        std::string debianPackage;
+        std::filesystem::path dpkgDeb = "/usr/bin/dpkg-deb";
     };
     // A detached signature is a few hundred bytes; anything far larger is not one.
     static constexpr std::uintmax_t kMaxSignatureBytes = 64 * 1024;
@@ -28,30 +32,39 @@ public:
 
     static std::filesystem::path signatureFile(const std::filesystem::path& package);
 
+    struct Refusal {
+        std::string why;
+        // A verdict on these files: checking them again answers the same. False when the check did
+        // not come to one (a file or tool that cannot be read or run at the moment, a tool
+        // stopped, too slow or ended by a signal).
+        bool verdict = true;
+    };
+
     // A plain file name ending in ".deb".
     static std::optional<std::string> nameRefusal(std::string_view packageName);
     // A regular, non-empty file within the size limit that is an ar archive whose first member is
     // "debian-binary".
+    std::optional<Refusal> checkContent(const std::filesystem::path& package) const;
+    // The same, its reason only.
     std::optional<std::string> contentRefusal(const std::filesystem::path& package) const;
-    // What no signature can pass without: the keyring and gpgv are there.
+    // What no signature can pass without: a keyring that can be read, and gpgv.
     std::optional<std::string> toolRefusal() const;
 
-    struct SignatureRefusal {
-        std::string why;
-        // The verdict on these files (or on this build's keyring): checking them again answers the
-        // same. False when the check did not come to one (stopped, too slow, gpgv not started).
-        bool verdict = true;
-    };
-    // gpgv finds a good signature over package by a key of the keyring, and nothing doubtful: no
-    // revoked or expired key, no expired or revoked signature, no other signature that fails.
-    std::optional<SignatureRefusal> checkSignature(const std::filesystem::path& package,
-                                                   const std::filesystem::path& signature,
-                                                   std::stop_token stop = {}) const;
+    // gpgv exits 0 and finds every signature over package good and valid, none made by a revoked or
+    // expired key or by a key not in the keyring, none expired, revoked or beyond checking.
+    std::optional<Refusal> checkSignature(const std::filesystem::path& package,
+                                          const std::filesystem::path& signature,
+                                          std::stop_token stop = {}) const;
     // The same, its reason only.
     std::optional<std::string> signatureRefusal(const std::filesystem::path& package,
                                                 const std::filesystem::path& signature,
                                                 std::stop_token stop = {}) const;
-    // All of them, for a package with its signature beside it.
+    // The package's control fields (read by dpkg-deb; only of a package whose signature passed)
+    // name the Debian package of this program and the offered version, which is newer than the
+    // running one. A Debian revision ("-1") after the version is allowed.
+    std::optional<Refusal> checkControl(const std::filesystem::path& package, std::string_view offeredVersion,
+                                        std::string_view runningVersion, std::stop_token stop = {}) const;
+    // Name, content and signature, for a package with its signature beside it.
     std::optional<std::string> refusal(const std::filesystem::path& package, std::stop_token stop = {}) const;
 
 private:

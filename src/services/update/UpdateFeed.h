@@ -21,9 +21,9 @@ class UpdateFeed {
 public:
     // The code of the answer "the running version is current".
     static constexpr long kAlreadyUpToDate = 252;
-    // The domain of a download error that refuses the offered version itself: its signature was
-    // not good, or this build has no keyring to check it. Fetching it again cannot help.
-    static constexpr std::string_view kVersionRefused = "package signature";
+    // The domain of a download error that refuses the offered version itself: its name, size,
+    // content, signature or control fields. Fetching it again cannot help.
+    static constexpr std::string_view kVersionRefused = "package refused";
 
     // On success the three texts and no error; on failure no texts and the error.
     struct VersionData {
@@ -39,8 +39,10 @@ public:
     virtual ~UpdateFeed() = default;
     // Fetches the version document and decides whether it offers a newer version.
     virtual void getAppVersionData(VersionCompletion completion) = 0;
-    // Fetches the package of that name into the Updates folder.
-    virtual void downloadNewVersionPackage(std::string packageName, DownloadCompletion completion) = 0;
+    // Fetches the package of that name, which the version document offered as version, into the
+    // Updates folder.
+    virtual void downloadNewVersionPackage(std::string packageName, std::string version,
+                                           DownloadCompletion completion) = 0;
     // Where the package of that name lands (a name the version document offered).
     virtual std::filesystem::path packageFile(std::string_view packageName) const = 0;
 };

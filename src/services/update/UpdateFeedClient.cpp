@@ -176,11 +176,12 @@ UpdateFeed::VersionData UpdateFeedClient::readVersionDocument(const HttpResponse
 
 // ---------------------------------------------------------------- package
 
-void UpdateFeedClient::downloadNewVersionPackage(std::string packageName, DownloadCompletion completion) {
+void UpdateFeedClient::downloadNewVersionPackage(std::string packageName, std::string version,
+                                                 DownloadCompletion completion) {
     log("*** AUTO UPDATE PROCESS: Starting download of new package... ***");
     auto shared = std::make_shared<DownloadCompletion>(std::move(completion));
-    const bool started = start([this, shared, packageName](std::stop_token stop) {
-        std::optional<UpdateError> error = fetchPackage(packageName, stop);
+    const bool started = start([this, shared, packageName, version](std::stop_token stop) {
+        std::optional<UpdateError> error = fetchPackage(packageName, version, stop);
         (*shared)(!error, std::move(error));
     });
     if (!started) (*shared)(false, Error("stopped", HttpResponse::kStopped, kPackageNotReceived, "stopped"));
@@ -200,11 +201,11 @@ std::optional<UpdateError> UpdateFeedClient::refused(const std::string& why, std
 }
 
 std::optional<UpdateError> UpdateFeedClient::fetchPackage(const std::string& packageName,
-                                                          std::stop_token stop) {
+                                                          const std::string& version, std::stop_token stop) {
     if (!UpdatesFolder::isSafePackageName(packageName)) return notWritten();
-    if (auto why = PackageVerifier::nameRefusal(packageName)) return refused(*why);
-    // Nothing is fetched that this build could not verify.
-    if (auto why = verifier_.toolRefusal()) return refused(*why, kVersionRefused);
+    if (auto why = PackageVerifier::nameRefusal(packageName)) return refused(*why, kVersionRefused);
+    // Nothing is fetched that could not be verified now.
+    if (auto why = verifier_.toolRefusal()) return refused(*why);
     // The files stream into the folder, so the folder is made before the transfers.
     if (!UpdatesFolder::create(updatesFolder_)) {
         systemLog_.write("Error: Create folder failed " + updatesFolder_.string());
@@ -218,15 +219,24 @@ std::optional<UpdateError> UpdateFeedClient::fetchPackage(const std::string& pac
     // The small signature first: a package without one is never fetched.
     const std::string url = config_.baseUrl + std::string(kPackageFolderPath) + "/" + packageName;
     if (auto error = fetchInto(url + ".sig", signature->path(), PackageVerifier::kMaxSignatureBytes, stop)) {
-        // An answer without one means there is none (yet); a failed transfer stays what it was.
-        if (error->domain != kHttpStatusDomain) return error;
+        // "Not found" means there is none (yet); a server error or a failed transfer stays what it
+        // was.
+        if (error->domain != kHttpStatusDomain || error->code != 404) return error;
         return refused("the package has no signature beside it (HTTP status " + std::to_string(error->code) +
                        ")");
     }
     if (auto error = fetchInto(url, file->path(), verifier_.config().maxPackageBytes, stop)) return error;
-    if (auto why = verifier_.contentRefusal(file->path())) return refused(*why);
+    // A verdict on what the feed offers is remembered by the update check: the same files would
+    // be refused again.
+    const auto refusedFor = [this](const PackageVerifier::Refusal& refusal) {
+        return refused(refusal.why, refusal.verdict ? kVersionRefused : kPackageCheckDomain);
+    };
+    if (auto refusal = verifier_.checkContent(file->path())) return refusedFor(*refusal);
     if (auto refusal = verifier_.checkSignature(file->path(), signature->path(), stop))
-        return refused(refusal->why, refusal->verdict ? kVersionRefused : kPackageCheckDomain);
+        return refusedFor(*refusal);
+    // Only a package signed by the update key is opened to read its control fields.
+    if (auto refusal = verifier_.checkControl(file->path(), version, config_.runningVersion, stop))
+        return refusedFor(*refusal);
     log("*** AUTO UPDATE PROCESS: All is good.  We get the package from server... ***");
     // The signature stays beside the package: Install checks the package again with it.
     const fs::path target = packageFile(packageName);
@@ -255,7 +265,7 @@ std::optional<UpdateError> UpdateFeedClient::fetchInto(const std::string& url, c
     const HttpResponse response = http_.perform(request);
     if (response.result == HttpResponse::kSinkFailed) return notWritten();
     if (response.result == HttpResponse::kBodyTooLarge)
-        return refused("the download is larger than " + std::to_string(maxBytes) + " bytes");
+        return refused("the download is larger than " + std::to_string(maxBytes) + " bytes", kVersionRefused);
     std::error_code ec;
     if (!response.ok() || response.status != 200 || fs::file_size(file, ec) == 0 || ec) {
         log("*** AUTO UPDATE PROCESS: Error retrieving package from server. ***");

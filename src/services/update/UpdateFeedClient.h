@@ -52,7 +52,8 @@ public:
     UpdateFeedClient& operator=(const UpdateFeedClient&) = delete;
 
     void getAppVersionData(VersionCompletion completion) override;
-    void downloadNewVersionPackage(std::string packageName, DownloadCompletion completion) override;
+    void downloadNewVersionPackage(std::string packageName, std::string version,
+                                   DownloadCompletion completion) override;
     std::filesystem::path packageFile(std::string_view packageName) const override;
 
     // Ends every transfer at once (their completions report the stop) and waits for the threads.
@@ -64,7 +65,8 @@ private:
     // Runs work on a new thread, or answers false once stopping.
     bool start(std::function<void(std::stop_token)> work);
     VersionData readVersionDocument(const HttpResponse& response) const;
-    std::optional<UpdateError> fetchPackage(const std::string& packageName, std::stop_token stop);
+    std::optional<UpdateError> fetchPackage(const std::string& packageName, const std::string& version,
+                                            std::stop_token stop);
     // Streams url into file (at most maxBytes); the error says why nothing usable arrived.
     std::optional<UpdateError> fetchInto(const std::string& url, const std::filesystem::path& file,
                                          std::uintmax_t maxBytes, std::stop_token stop);

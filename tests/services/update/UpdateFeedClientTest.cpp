@@ -95,15 +95,19 @@ protected:
     }
 
     using Download = std::pair<bool, std::optional<UpdateError>>;
-    std::future<Download> startDownload(UpdateFeedClient& feed, const std::string& name) {
+    // The package of that name, offered as version (the version DebianPackage() makes by default).
+    std::future<Download> startDownload(UpdateFeedClient& feed, const std::string& name,
+                                        const std::string& version = "99.0.0") {
         auto answer = std::make_shared<std::promise<Download>>();
-        feed.downloadNewVersionPackage(name, [answer](bool received, std::optional<UpdateError> error) {
-            answer->set_value({received, std::move(error)});
-        });
+        feed.downloadNewVersionPackage(name, version,
+                                       [answer](bool received, std::optional<UpdateError> error) {
+                                           answer->set_value({received, std::move(error)});
+                                       });
         return answer->get_future();
     }
-    Download download(UpdateFeedClient& feed, const std::string& name) {
-        auto future = startDownload(feed, name);
+    Download download(UpdateFeedClient& feed, const std::string& name,
+                      const std::string& version = "99.0.0") {
+        auto future = startDownload(feed, name, version);
         EXPECT_EQ(future.wait_for(kPatience), std::future_status::ready);
         return future.get();
     }
@@ -142,6 +146,7 @@ protected:
         config.http.connectTo = server.connectTo();
         config.package.keyring = key.keyring();
         config.package.maxPackageBytes = kMaxPackage;
+        config.package.debianPackage = "signalcast";
         return std::make_unique<UpdateFeedClient>(config, debugLog, systemLog);
     }
 
@@ -278,6 +283,8 @@ TEST_F(UpdateFeedClientTest, ASignedPackageArrivesOwnerOnlyWithItsSignatureAndRe
     EXPECT_TRUE(download(*feed, "y.deb").first);
 }
 
+// Each refusal says why, and whether it is a verdict on the offered version (which the update check
+// remembers and does not fetch again) or one the next check may find otherwise.
 TEST_F(UpdateFeedClientTest, EveryBadDownloadIsRefusedWithItsReasonAndLeavesTheOlderPackage) {
     const std::string deb = DebianPackage();
     const std::string html = "<!DOCTYPE html><html><body>Server error</body></html>\n";
@@ -287,6 +294,14 @@ TEST_F(UpdateFeedClientTest, EveryBadDownloadIsRefusedWithItsReasonAndLeavesTheO
     TestSigningKey stranger(temp / "stranger", "Someone Else");
     ASSERT_TRUE(stranger.valid()) << stranger.error();
     const std::string big = DebianPackage(std::string(kMaxPackage, 'x'));
+    const std::string otherProgram = DebianPackage("bytes", "debian-binary", "otherprogram");
+    const std::string otherVersion = DebianPackage("bytes", "debian-binary", "signalcast", "99.0.1-1");
+    const std::string olderBuild = DebianPackage("bytes", "debian-binary", "signalcast", "4.1.0-1");
+    const std::string older = DebianPackage("bytes", "debian-binary", "signalcast", "4.1.8-1");
+    std::string damagedControl = deb;
+    damagedControl[damagedControl.find("ustar") - 257 + 148] ^= 1;  // the control archive's checksum
+    const std::string remembered(UpdateFeed::kVersionRefused);
+    const std::string retried(UpdateFeedClient::kPackageCheckDomain);
     const struct {
         const char* what;
         std::string name;
@@ -294,32 +309,47 @@ TEST_F(UpdateFeedClientTest, EveryBadDownloadIsRefusedWithItsReasonAndLeavesTheO
         std::optional<MockResponse> signature;  // none: not served (404)
         std::string domain;                     // of the error
         std::string reason;                     // in its text
+        std::string offered = "99.0.0";
     } cases[] = {
-        {"an HTML page", "x.deb", Bytes(html), Bytes(key.signatureOf(html)), "package check",
+        {"an HTML page", "x.deb", Bytes(html), Bytes(key.signatureOf(html)), remembered,
          "not a Debian package (no ar archive)"},
-        {"a .desktop file by name", "x.desktop", Bytes(desktop), Bytes(key.signatureOf(desktop)),
-         "package check", "not that of a Debian package"},
-        {"a .desktop file as a package", "x.deb", Bytes(desktop), Bytes(key.signatureOf(desktop)),
-         "package check", "not a Debian package"},
+        {"a .desktop file by name", "x.desktop", Bytes(desktop), Bytes(key.signatureOf(desktop)), remembered,
+         "not that of a Debian package"},
+        {"a .desktop file as a package", "x.deb", Bytes(desktop), Bytes(key.signatureOf(desktop)), remembered,
+         "not a Debian package"},
         {"a redirect to another host", "x.deb",
          MockResponse{302, {{"Location", "https://elsewhere.test/x.deb"}}, "", "text/plain"},
          Bytes(key.signatureOf(deb)), "refused redirect: an update comes only from the feed's host",
          "Error retrieving package from server"},
         {"a cut-off body", "x.deb", MockResponse{200, {}, deb, "application/octet-stream", deb.size() / 2},
          Bytes(key.signatureOf(deb)), "transfer closed", "Error retrieving package from server"},
-        {"an over-size package", "x.deb", Bytes(big), Bytes(key.signatureOf(big)), "package check",
+        {"an over-size package", "x.deb", Bytes(big), Bytes(key.signatureOf(big)), remembered,
          "larger than 65536 bytes"},
         {"an over-size package without a length", "x.deb",
          MockResponse{200, {}, big, "application/octet-stream", std::nullopt, true},
-         Bytes(key.signatureOf(big)), "package check", "larger than 65536 bytes"},
-        {"no signature", "x.deb", Bytes(deb), std::nullopt, "package check",
+         Bytes(key.signatureOf(big)), remembered, "larger than 65536 bytes"},
+        {"an over-size signature", "x.deb", Bytes(deb), Bytes(std::string(kMaxPackage + 1, 'x')), remembered,
+         "larger than 65536 bytes"},
+        {"no signature", "x.deb", Bytes(deb), std::nullopt, retried,
          "no signature beside it (HTTP status 404)"},
-        {"a signature that is not one", "x.deb", Bytes(deb), Bytes("-----BEGIN NOTHING-----\n"),
-         "package signature", "not a signature"},
-        {"a signature by another key", "x.deb", Bytes(deb), Bytes(stranger.signatureOf(deb)),
-         "package signature", "not signed by a key of the update keyring"},
-        {"a tampered package", "x.deb", Bytes(tampered), Bytes(key.signatureOf(deb)), "package signature",
+        {"a signature that is not one", "x.deb", Bytes(deb), Bytes("-----BEGIN NOTHING-----\n"), remembered,
+         "not a signature"},
+        {"a signature by another key", "x.deb", Bytes(deb), Bytes(stranger.signatureOf(deb)), remembered,
+         "not signed by a key of the update keyring"},
+        {"a tampered package", "x.deb", Bytes(tampered), Bytes(key.signatureOf(deb)), remembered,
          "the signature does not match the package"},
+        // Signed by the update key, but not the package offered.
+        {"another program's package", "x.deb", Bytes(otherProgram), Bytes(key.signatureOf(otherProgram)),
+         remembered, "the package is otherprogram, not signalcast"},
+        {"another version than offered", "x.deb", Bytes(otherVersion), Bytes(key.signatureOf(otherVersion)),
+         remembered, "the package is version 99.0.1-1, not the offered 99.0.0"},
+        {"an older build offered as a newer one", "x.deb", Bytes(olderBuild),
+         Bytes(key.signatureOf(olderBuild)), remembered,
+         "the package is version 4.1.0-1, not the offered 99.0.0"},
+        {"an older version offered", "x.deb", Bytes(older), Bytes(key.signatureOf(older)), remembered,
+         "the package's version 4.1.8 is not newer than this program's 4.1.9", "4.1.8"},
+        {"damaged control fields", "x.deb", Bytes(damagedControl), Bytes(key.signatureOf(damagedControl)),
+         remembered, "the package's control fields cannot be read"},
     };
     ASSERT_TRUE(fs::create_directories(updates));
     std::ofstream(updates / "x.deb") << "older";
@@ -329,7 +359,7 @@ TEST_F(UpdateFeedClientTest, EveryBadDownloadIsRefusedWithItsReasonAndLeavesTheO
         server.reply("GET", kFolder + c.name, c.package.value_or(MockResponse{404, {}, "", "text/plain"}));
         server.reply("GET", kFolder + c.name + ".sig",
                      c.signature.value_or(MockResponse{404, {}, "", "text/plain"}));
-        const auto [received, error] = download(*feed, c.name);
+        const auto [received, error] = download(*feed, c.name, c.offered);
         EXPECT_FALSE(received);
         ASSERT_TRUE(error);
         EXPECT_THAT(error->domain, HasSubstr(c.domain));
@@ -346,7 +376,7 @@ TEST_F(UpdateFeedClientTest, EveryBadDownloadIsRefusedWithItsReasonAndLeavesTheO
 }
 
 // Nothing large is fetched that could not be verified: without the build's keyring nothing is
-// asked for, and without a signature the package is not.
+// asked for, and without a signature the package is not. Neither is a verdict on the version.
 TEST_F(UpdateFeedClientTest, TheKeyringAndTheSignatureAreLookedForBeforeThePackage) {
     serveSigned("x.deb", DebianPackage());
     UpdateFeedClient::Config config;
@@ -360,18 +390,34 @@ TEST_F(UpdateFeedClientTest, TheKeyringAndTheSignatureAreLookedForBeforeThePacka
     const auto [received, error] = download(withoutKeyring, "x.deb");
     EXPECT_FALSE(received);
     ASSERT_TRUE(error);
-    // A refusal the same version would meet again.
-    EXPECT_EQ(error->domain, UpdateFeed::kVersionRefused);
-    EXPECT_THAT(error->errmessage, HasSubstr("missing.gpg is missing"));
+    EXPECT_EQ(error->domain, UpdateFeedClient::kPackageCheckDomain);
+    EXPECT_THAT(error->errmessage, HasSubstr("missing.gpg cannot be read"));
     EXPECT_THAT(server.requests(), IsEmpty());
 
-    server.reply("GET", kFolder + "x.deb.sig", {404, {}, "", "text/plain"});
+    // No signature there (possibly not yet), and a server that cannot answer now: the next check
+    // asks again.
+    const struct {
+        int status;
+        std::string domain;
+        std::string errmessage;
+        std::string reason;
+    } cases[] = {
+        {404, "package check",
+         "The update package was refused: the package has no signature beside it (HTTP status 404)",
+         "the update package was refused: the package has no signature beside it (HTTP status 404)"},
+        {503, "HTTP status", "Error retrieving package from server",
+         "the update server answered with HTTP status 503"},
+    };
     auto feed = client();
-    const auto unsigned_ = download(*feed, "x.deb");
-    ASSERT_TRUE(unsigned_.second);
-    // Possibly not there yet: the next check asks again.
-    EXPECT_EQ(unsigned_.second->domain, "package check");
-    EXPECT_THAT(unsigned_.second->errmessage, HasSubstr("no signature beside it (HTTP status 404)"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        server.reply("GET", kFolder + "x.deb.sig", {c.status, {}, "", "text/plain"});
+        const auto unsigned_ = download(*feed, "x.deb");
+        ASSERT_TRUE(unsigned_.second);
+        EXPECT_EQ(unsigned_.second->domain, c.domain);
+        EXPECT_EQ(unsigned_.second->errmessage, c.errmessage);
+        EXPECT_EQ(unsigned_.second->reason, c.reason);
+    }
     EXPECT_THAT(server.requestsTo(kFolder + "x.deb"), IsEmpty());
 }
 

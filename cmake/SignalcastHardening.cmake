@@ -1,0 +1,40 @@
+# Debian's hardening flags as dpkg-buildflags gives them with hardening=+all, the flags the package
+# is built with (scripts/package): fortify, the stack protector, format-security, full RELRO (relro
+# and bind-now) and position-independent programs. Optimisation and debug information stay the
+# build type's. On by default in the optimised build types (fortify needs optimisation; the
+# sanitizers bring checks of their own), so the tree the install test packs is hardened too.
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$" AND NOT SIGNALCAST_SANITIZE)
+  set(hardening_default ON)
+else()
+  set(hardening_default OFF)
+endif()
+option(SIGNALCAST_HARDEN "Build with Debian's hardening flags (dpkg-buildflags, hardening=+all)" ${hardening_default})
+if(NOT SIGNALCAST_HARDEN)
+  return()
+endif()
+
+find_program(DPKG_BUILDFLAGS dpkg-buildflags)
+if(NOT DPKG_BUILDFLAGS)
+  message(FATAL_ERROR "SIGNALCAST_HARDEN needs dpkg-buildflags (scripts/install-deps installs dpkg-dev)")
+endif()
+function(signalcast_buildflags kind out)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${DPKG_BUILDFLAGS} --get ${kind}
+    OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  list(FILTER flags EXCLUDE REGEX "^-(g|O.*|ffile-prefix-map=.*|fdebug-prefix-map=.*)$")
+  set(${out} ${flags} PARENT_SCOPE)
+endfunction()
+signalcast_buildflags(CPPFLAGS cppflags)
+signalcast_buildflags(CFLAGS cflags)
+signalcast_buildflags(CXXFLAGS cxxflags)
+signalcast_buildflags(LDFLAGS ldflags)
+foreach(flag ${cppflags} ${cflags})
+  add_compile_options($<$<COMPILE_LANGUAGE:C>:${flag}>)
+endforeach()
+foreach(flag ${cppflags} ${cxxflags})
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:${flag}>)
+endforeach()
+add_link_options(${ldflags})
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+include(CheckPIESupported)
+check_pie_supported()
