@@ -10,10 +10,11 @@ HangGuard::HangGuard(std::string what, std::chrono::milliseconds bound, std::sou
           // The test cannot go on, so no gtest failure is recorded: the text and the exit status
           // are what CTest shows.
           std::fflush(stdout);
-          std::fprintf(
-              stderr, "%s:%u: Failure\n%s: still not done after %lld s; the test program ends here\n",
-              where.file_name(), static_cast<unsigned>(where.line()), what.c_str(),
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(bound).count()));
+          const auto ms = bound.count();
+          const std::string after =
+              ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+          std::fprintf(stderr, "%s:%u: Failure\n%s: still not done after %s; the test program ends here\n",
+                       where.file_name(), static_cast<unsigned>(where.line()), what.c_str(), after.c_str());
           std::fflush(stderr);
           std::_Exit(EXIT_FAILURE);
       }) {}

@@ -17,7 +17,7 @@ TEST(HangGuardDeathTest, ACallThatNeverComesBackFailsWithItsTextAndEndsTheProgra
             const HangGuard guard("the stop ends the wait", std::chrono::milliseconds(100));
             for (;;) ::pause();
         },
-        ::testing::ExitedWithCode(EXIT_FAILURE), "the stop ends the wait: still not done after 0 s");
+        ::testing::ExitedWithCode(EXIT_FAILURE), "the stop ends the wait: still not done after 100 ms");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/MemoryBoundedChild.h"
+#include "support/Patience.h"
 
 namespace {
 
@@ -39,25 +40,26 @@ TEST(MemoryBoundedChild, AnEndTheParentCannotSeeOrThatNeverComesIsAFailure) {
         const char* name;
         std::function<std::string()> work;
         bool collectedElsewhere;
+        std::chrono::milliseconds deadline;
         bool finished;
         std::string text;  // how the outcome's text begins
     } cases[] = {
-        {"returns", [] { return std::string("done"); }, false, true, "done"},
+        {"returns", [] { return std::string("done"); }, false, kPatience, true, "done"},
+        // Work that never returns needs no patience: any deadline ends it.
         {"never returns",
          [] {
              for (;;) ::pause();
              return std::string();
          },
-         false, false, "the child did not end within 300 ms and was killed"},
-        {"collected elsewhere", [] { return std::string("done"); }, true, false,
+         false, 300ms, false, "the child did not end within 300 ms and was killed"},
+        {"collected elsewhere", [] { return std::string("done"); }, true, kPatience, false,
          "how the child ended is unknown (waitpid: No child processes)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<ChildrenCollectedElsewhere> collector;
         if (c.collectedElsewhere) collector.emplace();
-        // The work that never returns needs no patience: any deadline ends it.
-        const auto outcome = MemoryBoundedChild::run(16, c.work, 300ms);
+        const auto outcome = MemoryBoundedChild::run(16, c.work, c.deadline);
         EXPECT_EQ(outcome.finished, c.finished) << outcome.text;
         EXPECT_THAT(outcome.text, ::testing::StartsWith(c.text));
     }
