@@ -305,14 +305,10 @@ void OrventConnectMainUi::CleanupAllThreads() {
 }
 
 bool OrventConnectMainUi::WaitForLightWork(std::chrono::milliseconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const Clock::Duration deadline = world_.lightClock.now() + bound;
     bool done = true;
-    for (auto& slot : slots_) {
-        if (!slot) continue;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        done = slot->WaitForLightWork(std::max(left, std::chrono::milliseconds(0))) && done;
-    }
+    for (auto& slot : slots_)
+        if (slot) done = slot->WaitForLightWorkUntil(deadline) && done;
     return done;
 }
 

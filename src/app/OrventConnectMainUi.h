@@ -104,8 +104,8 @@ public:
     // Stops the blinking of all five slot objects and waits, within kLightWorkBound, until the
     // work handed to their lights (the final resets above all) is done.
     void CleanupAllThreads();
-    // Waits until the work handed to every slot's light is done, all five against one deadline;
-    // false when it ran out first.
+    // Waits until the work handed to every slot's light is done, all five against one deadline on
+    // the lights' clock (the one their pauses run on); false when it ran out first.
     bool WaitForLightWork(std::chrono::milliseconds bound);
     // How long the quit and the sleep wait for the lights: a blink cycle in progress, an Identify
     // flash or a tone, then the resets.

@@ -1,5 +1,7 @@
 #include "devices/OrventDevices.h"
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "core/DebugLog.h"
@@ -132,9 +134,25 @@ void OrventDevices::Pause(Clock::Duration d) {
 
 bool OrventDevices::WaitForLightWork(std::chrono::milliseconds bound) {
     if (worker_.flush(bound)) return true;
+    logWorkNotEnded();
+    return false;
+}
+
+bool OrventDevices::WaitForLightWorkUntil(Clock::Duration deadline) {
+    // The worker's flush waits in real time: the clock is asked again after each wait, since a
+    // clock other than the real one may have moved less (or more) meanwhile.
+    for (;;) {
+        const Clock::Duration left = std::max(deadline - clock_.now(), Clock::Duration{0});
+        if (worker_.flush(std::chrono::ceil<std::chrono::milliseconds>(left))) return true;
+        if (clock_.now() >= deadline) break;
+    }
+    logWorkNotEnded();
+    return false;
+}
+
+void OrventDevices::logWorkNotEnded() const {
     sharedDebugLog().WriteToLogFile("OrventDevices: the work of light " + std::to_string(nDeviceIndex_) +
                                     " did not end in time; not waiting for it any longer");
-    return false;
 }
 
 // ---- Colour

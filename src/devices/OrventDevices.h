@@ -101,6 +101,9 @@ public:
     // Waits (real time) until the work handed over so far has reached the light; false when the
     // bound ran out first (the work goes on). For what must be done before its caller goes on.
     bool WaitForLightWork(std::chrono::milliseconds bound);
+    // The same against a deadline on the slot's clock, the one its pauses run on: a wait for a
+    // pause in progress is then measured as the pause itself is.
+    bool WaitForLightWorkUntil(Clock::Duration deadline);
 
     // ---- Colour
     // Shows lightColor, or the custom colour of lightColorRGB; an unknown colour text sends nothing.
@@ -195,6 +198,7 @@ private:
     // Hands a library command for this slot to the worker.
     void toLight(std::function<void(std::uint8_t slot)> command);
     void post(LightWorker::Job job);
+    void logWorkNotEnded() const;
 
     void startBlinkLoopLocked(bool limited);
     void blinkCycle(std::uint64_t loop, bool limited, int cycles);

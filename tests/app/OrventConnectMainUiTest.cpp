@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -351,17 +352,44 @@ TEST_F(MainUiQuitWhileFlashing, QuitDuringALongFlashResetsEveryLightWithinItsBou
     ASSERT_TRUE(sim->show(rgb).flashing);
     ASSERT_TRUE(sim->show(legacy).on);
 
-    // The lights' time runs on while the quit waits for them.
+    // The lights' time moves only once the quit has stopped the blinking (so no new cycle
+    // begins), and only while every light still at work is inside a pause: then it jumps to the
+    // earliest end among them. Time a light spends between its pauses, or the quit between its
+    // steps, never counts, however slow the machine. Once no light is at work the time stands; a
+    // quit still waiting after the patience is given time in steps, so that it shows what it took.
+    const Clock::Duration quitStart = lightClock->now();
+    const Clock::Duration flashEnd = quitStart + std::chrono::milliseconds(2600);
     std::atomic<bool> quitDone{false};
     std::jthread time([&] {
+        auto lastMove = std::chrono::steady_clock::now();
         while (!quitDone) {
-            lightClock->advance(std::chrono::milliseconds(100));
-            std::this_thread::yield();
+            const Clock::Duration now = lightClock->now();
+            // At work: the flashing light until its pause ends, the blinking one until its loop ends.
+            const std::size_t atWork =
+                (now < flashEnd ? 1u : 0u) + (blinking.bBlinkingInProgress() ? 1u : 0u);
+            std::map<std::thread::id, Clock::Duration> lastEnds;
+            for (const VirtualClock::Sleep& s : lightClock->sleeps()) lastEnds[s.thread] = s.start + s.length;
+            std::vector<Clock::Duration> ahead;
+            for (const auto& [thread, end] : lastEnds)
+                if (end > now) ahead.push_back(end);
+            if (blinking.bStopBlinking() && atWork > 0 && lightClock->sleepersNow() == atWork &&
+                ahead.size() == atWork) {
+                lightClock->advance(*std::min_element(ahead.begin(), ahead.end()) - now);
+                lastMove = std::chrono::steady_clock::now();
+            } else {
+                if (std::chrono::steady_clock::now() - lastMove > kPatience)
+                    lightClock->advance(std::chrono::milliseconds(100));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
     });
     delegate->applicationWillTerminate();
+    const Clock::Duration waited = lightClock->now() - quitStart;
     quitDone = true;
 
+    EXPECT_LT(waited, OrventConnectMainUi::kLightWorkBound)
+        << "the quit took " << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()
+        << " ms of the lights' time; the flash had 2600 ms left";
     EXPECT_FALSE(sim->show(rgb).on);
     EXPECT_FALSE(sim->show(rgb).flashing);
     EXPECT_FALSE(sim->show(legacy).on);

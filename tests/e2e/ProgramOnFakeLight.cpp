@@ -28,6 +28,12 @@ std::string Hex(std::uint16_t v) {
     return text;
 }
 
+// Light n's hidraw node in the testbed's /sys, without the /sys.
+std::string LightNodePath(int n) {
+    return "/devices/usb1/0003:" + Hex(kMakerVendorId) + ":" + Hex(kProduct) + "." +
+           Hex(static_cast<std::uint16_t>(n + 1)) + "/hidraw/hidraw" + std::to_string(n);
+}
+
 }  // namespace
 
 hid::sim::LightShow ShownByWrites(const std::vector<FakeHidrawNode::Bytes>& writes) {
@@ -48,19 +54,37 @@ bool ShowsChannels(const std::vector<FakeHidrawNode::Bytes>& writes, bool red, b
 }
 
 void ProgramOnFakeLight::SetUp() {
-    const std::string hid = "/devices/usb1/0003:" + Hex(kMakerVendorId) + ":" + Hex(kProduct) + ".0001";
-    const std::string nodePath = hid + "/hidraw/hidraw0";
-    const std::string record = "P: " + nodePath +
-                               "\nN: hidraw0\nE: DEVNAME=/dev/hidraw0\nE: SUBSYSTEM=hidraw\nA: dev=247:0\n\n"
-                               "P: " +
-                               hid + "\nE: SUBSYSTEM=hid\nE: HID_ID=0003:0000" + Hex(kMakerVendorId) +
-                               ":0000" + Hex(kProduct) + "\nH: report_descriptor=" + kLightDescriptor +
-                               "\n\nP: /devices/usb1\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n";
+    addLight(0, node_, base_);
+    ASSERT_FALSE(HasFatalFailure());
+}
+
+void ProgramOnFakeLight::addLight(int n, FakeHidrawNode& node, UMockdevIoctlBase*& base) {
+    const std::string number = std::to_string(n);
+    const std::string nodePath = LightNodePath(n);
+    const std::string hid = nodePath.substr(0, nodePath.find("/hidraw/"));
+    std::string record = "P: " + nodePath + "\nN: hidraw" + number + "\nE: DEVNAME=/dev/hidraw" + number +
+                         "\nE: SUBSYSTEM=hidraw\nA: dev=247:" + number + "\n\nP: " + hid +
+                         "\nE: SUBSYSTEM=hid\nE: HID_ID=0003:0000" + Hex(kMakerVendorId) + ":0000" +
+                         Hex(kProduct) + "\nH: report_descriptor=" + kLightDescriptor + "\n";
+    // The USB parent comes with the first light.
+    if (n == 0) record += "\nP: /devices/usb1\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n";
+    // The handlers first: a program that lists the devices meanwhile must not open the node
+    // before its writes reach them.
     GError* error = nullptr;
+    base = umockdev_ioctl_base_new();
+    node.attach(base);
+    ASSERT_TRUE(umockdev_testbed_attach_ioctl(testbed_, ("/dev/hidraw" + number).c_str(), base, &error))
+        << error->message;
     ASSERT_TRUE(umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) << error->message;
-    base_ = umockdev_ioctl_base_new();
-    node_.attach(base_);
-    ASSERT_TRUE(umockdev_testbed_attach_ioctl(testbed_, "/dev/hidraw0", base_, &error)) << error->message;
+}
+
+void ProgramOnFakeLight::plugLight(FakeHidrawNode& node) {
+    const int n = static_cast<int>(pluggedBases_.size()) + 1;
+    UMockdevIoctlBase* base = nullptr;
+    addLight(n, node, base);
+    if (base) pluggedBases_.push_back(base);
+    ASSERT_FALSE(HasFatalFailure());
+    umockdev_testbed_uevent(testbed_, ("/sys" + LightNodePath(n)).c_str(), "add");
 }
 
 void ProgramOnFakeLight::TearDown() {
@@ -69,6 +93,7 @@ void ProgramOnFakeLight::TearDown() {
         ::waitpid(child_, nullptr, 0);
     }
     if (base_) g_object_unref(base_);
+    for (UMockdevIoctlBase* base : pluggedBases_) g_object_unref(base);
     g_object_unref(testbed_);
 }
 

@@ -42,6 +42,10 @@ protected:
     // SIGTERM, then the program must end cleanly within the bound.
     void quit();
 
+    // Plugs in one more light of the same kind (hidraw1, then hidraw2, ...) while the program
+    // runs; node records what is written to it and must outlive the test.
+    void plugLight(FakeHidrawNode& node);
+
     std::size_t writeCount() { return node_.writes().size(); }
     std::string debugLog() const;
 
@@ -50,4 +54,10 @@ protected:
     UMockdevIoctlBase* base_ = nullptr;
     FakeHidrawNode node_;  // feature reads (the unique ID) answer zeros
     pid_t child_ = -1;
+
+private:
+    // Adds light n (hidraw<n>) to the testbed with its node's handlers on a new base.
+    void addLight(int n, FakeHidrawNode& node, UMockdevIoctlBase*& base);
+
+    std::vector<UMockdevIoctlBase*> pluggedBases_;
 };

@@ -2,14 +2,20 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -35,14 +41,43 @@ void writeAll(int fd, const std::string& text) {
     }
 }
 
-std::string readAll(int fd) {
-    std::string text;
+using Deadline = std::chrono::steady_clock::time_point;
+
+// Reads until the other end is closed; false when the deadline came first.
+bool readUntilClosed(int fd, std::string& text, Deadline deadline) {
     char buffer[4096];
     for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+        if (ready < 0 && errno != EINTR) return true;  // nothing more can be read
+        if (ready <= 0) continue;
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return text;
+        if (n <= 0) return true;
         text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Waits for the child's end: its pid (status filled), 0 when the deadline came first, -1 when
+// waitpid failed (errno set).
+pid_t waitUntilEnded(pid_t pid, int& status, Deadline deadline) {
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done < 0 && errno == EINTR) continue;
+        if (done != 0 || std::chrono::steady_clock::now() >= deadline) return done;
+        // Only a child that closed its pipe without ending comes here: a rare, short wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Kills the child and collects it, so that no process outlives the test that started it.
+void killAndCollect(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
 }
 
@@ -81,7 +116,8 @@ bool attempt(std::int64_t budgetMiB, const std::function<std::string()>& work, s
 }  // namespace
 
 MemoryBoundedChild::Outcome MemoryBoundedChild::run(std::int64_t budgetMiB,
-                                                    const std::function<std::string()>& work) {
+                                                    const std::function<std::string()>& work,
+                                                    std::chrono::milliseconds deadline) {
     if constexpr (!kBounded) {
         Outcome outcome;
         outcome.finished = attempt(budgetMiB, work, outcome.text);
@@ -102,18 +138,25 @@ MemoryBoundedChild::Outcome MemoryBoundedChild::run(std::int64_t budgetMiB,
         runChild(fds[1], budgetMiB, work);
     }
     ::close(fds[1]);
-    Outcome outcome;
-    outcome.text = readAll(fds[0]);
+    const Deadline until = std::chrono::steady_clock::now() + deadline;
+    std::string text;
+    const bool closed = readUntilClosed(fds[0], text, until);
     ::close(fds[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    const pid_t ended = closed ? waitUntilEnded(pid, status, until) : 0;
+    const std::string said = text.empty() ? "" : ": " + text;
+    if (ended == 0) {
+        killAndCollect(pid);
+        return {false, "the child did not end within " + std::to_string(deadline.count()) +
+                           " ms and was killed" + said};
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        outcome.finished = true;
-        return outcome;
+    if (ended < 0) {
+        // The child is gone (collected elsewhere) or was never ours: its pid is not signalled.
+        const std::string why = std::strerror(errno);
+        return {false, "how the child ended is unknown (waitpid: " + why + ")" + said};
     }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {true, text};
     const std::string how = WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
                                                 : "exited with " + std::to_string(WEXITSTATUS(status));
-    outcome.text = "the child " + how + (outcome.text.empty() ? "" : ": " + outcome.text);
-    return outcome;
+    return {false, "the child " + how + said};
 }

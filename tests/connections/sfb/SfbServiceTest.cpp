@@ -14,6 +14,7 @@
 #include "services/webservices/KelsaHttp.h"
 #include "services/webservices/SfbMockServer.h"
 #include "support/Eventually.h"
+#include "support/HangGuard.h"
 #include "support/RecordingAlerts.h"
 #include "support/RecordingSystemLog.h"
 #include "support/ScopedProcessWide.h"
@@ -243,7 +244,10 @@ TEST_F(SfbServiceTest, QuitJoinsARunningAttempt) {
     ASSERT_TRUE(server.https.waitForHeld(kPatience));
     const std::weak_ptr<SfbService> weak = service;
     // The reset joins the attempt: it returns only when the quit has ended the held request.
-    service.reset();
+    {
+        const HangGuard guard("the quit ends the held request and joins the attempt");
+        service.reset();
+    }
     EXPECT_TRUE(weak.expired()) << "the web-services client must not keep the service alive";
     EXPECT_TRUE(alerts.shown().empty());
 }
@@ -261,7 +265,10 @@ TEST_F(SfbServiceTest, QuitJoinsAnAttemptWhoseAlertWaitsForTheMainThread) {
     ASSERT_TRUE(Eventually([&] { return !server.https.requestsTo("/webticket/oauthtoken").empty(); }));
     // Most often the token reply reaches the alert meanwhile; either way the reset must join.
     std::this_thread::sleep_for(200ms);
-    service.reset();
+    {
+        const HangGuard guard("the quit joins an attempt whose alert waits for the main thread");
+        service.reset();
+    }
     loop->runPending();
     EXPECT_TRUE(mainThreadAlerts.shown().empty()) << "a stopped attempt shows nothing more";
 }

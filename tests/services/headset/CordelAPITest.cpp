@@ -3,12 +3,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <source_location>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "SimCordelSdk.h"
 #include "services/headset/CordelAPI.h"
 #include "services/headset/CordelRuntime.h"
+#include "support/HangGuard.h"
 #include "support/Patience.h"
 #include "support/RecordingSystemLog.h"
 
@@ -49,8 +52,12 @@ protected:
         if (input[1] >= 0) ::close(input[1]);
         input[1] = -1;
     }
-    // Waits for the hub thread to end by itself.
-    void finish() { hub.join(); }
+    // Waits for the hub thread to end (by itself, or after a stop that must wake it).
+    void finish(const std::string& what = "the hub thread ends",
+                std::source_location where = std::source_location::current()) {
+        const HangGuard guard(what, kPatience, where);
+        hub.join();
+    }
     bool hasCalled(const std::string& call) {
         const auto r = sim.record();
         return std::find(r.begin(), r.end(), call) != r.end();
@@ -142,7 +149,7 @@ TEST_F(CordelClient, WhatAMissingPartOfTheSdkLeadsTo) {
             EXPECT_EQ(sim.sinks(1), 1) << c.missing;
             client->stopCordelListener();
         }
-        finish();
+        finish("the hub thread ends (missing part " + std::to_string(c.missing) + ")");
         EXPECT_EQ(reports, c.reports) << c.missing;
         EXPECT_THAT(out.str(), HasSubstr(c.printed)) << c.missing;
         EXPECT_TRUE(hasCalled("ShutDownCordelRuntime")) << c.missing;

@@ -9,6 +9,7 @@
 #include "services/http/FormEncoding.h"
 #include "services/http/HttpClient.h"
 #include "services/http/UrlParts.h"
+#include "support/HangGuard.h"
 #include "support/HttpsMockServer.h"
 #include "support/MemoryBoundedChild.h"
 #include "support/Patience.h"
@@ -255,14 +256,20 @@ TEST_F(HttpClientTest, AStopEndsAHeldRequestAtOnce) {
     HttpResponse response;
     std::thread worker([&] { response = client.perform(request); });
     const bool held = server.waitForHeld(kPatience);
-    stop.request_stop();
-    worker.join();
+    {
+        const HangGuard guard("the stop ends the held request");
+        stop.request_stop();
+        worker.join();
+    }
     ASSERT_TRUE(held);
     EXPECT_EQ(response.result, HttpResponse::kStopped);
 
     // A request whose stop was asked before it started is never sent.
     const auto before = server.requests().size();
-    EXPECT_EQ(client.perform(request).result, HttpResponse::kStopped);
+    {
+        const HangGuard guard("a request stopped before it started returns unsent");
+        EXPECT_EQ(client.perform(request).result, HttpResponse::kStopped);
+    }
     EXPECT_EQ(server.requests().size(), before);
 }
 

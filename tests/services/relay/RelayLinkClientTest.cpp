@@ -8,6 +8,8 @@
 #include "services/relay/RelayFrameReader.h"
 #include "services/relay/RelayLinkClient.h"
 #include "services/relay/RelayLinkRecorder.h"
+#include "support/Eventually.h"
+#include "support/HangGuard.h"
 #include "support/RecordingSystemLog.h"
 #include "support/RelayTestServer.h"
 
@@ -224,7 +226,12 @@ TEST_F(RelayLink, StopEndsAWaitingClientAtOnce) {
                            RelayLinkClient::Options{10 * kPatience, 10 * kPatience, kPatience, kPatience});
     client.setDelegate(&recorder);
     ASSERT_TRUE(client.start());
-    client.stop();
+    // The refused connection is logged just before the client's pause begins.
+    ASSERT_TRUE(Eventually([&] { return !log.lines().empty(); })) << "the client never tried the endpoint";
+    {
+        const HangGuard guard("stop() ends the client's wait and joins its thread");
+        client.stop();
+    }
     EXPECT_TRUE(recorder.lines().empty());
 }
 
