@@ -258,7 +258,11 @@ void TeamsService::connectAndPoll(const std::stop_token& stop) {
         }
         endRedemption();
         // A passing failure (network, time-out, the server busy or failing) keeps the stored token
-        // for the next attempt.
+        // for the next attempt; the user who pressed Connect is told, as when the network is down.
+        if (reply.outcome == TokenReply::Outcome::Failed && !bAutomatic_ && !stop.stop_requested()) {
+            const std::string text = world_.localize(kUnavailableKey);
+            onMain(stop, [this, text] { (void)world_.alerts.display(kAlertTitle, text); });
+        }
         if (!adopted && !signIn) return;
     }
     if (signIn) {

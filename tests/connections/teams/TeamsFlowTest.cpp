@@ -390,7 +390,8 @@ TEST_F(TeamsFlow, ARefusedRefreshTokenIsForgottenAndTheSameAttemptAsksForASignIn
     EXPECT_EQ(mock.requestsTo(kTokenPath).size(), 2u) << "no code, no token request";
     // Window closed: the connection is disconnected and not tried again.
     EXPECT_EQ(manager->triedLastTime(ConnectionId::Teams), "No");
-    EXPECT_TRUE(alertsOnLoop.shown().empty());
+    // Only the server error of the user's Connect was told.
+    EXPECT_EQ(alertsOnLoop.messages(), std::vector<std::string>{"teams-service-unavailable"});
 }
 
 // A refused refresh token asks for one sign-in and is not followed by attempts of the monitor:
@@ -512,8 +513,9 @@ TEST_F(TeamsFlow, ARefreshTickKeepsTheTokenOnlyThroughAPassingError) {
 
 // Every answer of the token endpoint to the stored token, met at start-up or at the user's Connect,
 // then a minute of the reconnect monitor's ticks. A passing failure keeps the token and tries it
-// again at every tick, as without a network; any other answer forgets it and opens one sign-in
-// window, and when that sign-in fails too the connection ends: "Offline", no attempt of its own.
+// again at every tick, as without a network (a Connect by hand is told so once); any other answer
+// forgets it and opens one sign-in window, and when that sign-in fails too the connection ends:
+// "Offline", no attempt of its own.
 // Then the way back: the endpoint answers again.
 struct TokenAnswer {
     const char* name;
@@ -576,8 +578,12 @@ TEST_P(TeamsTokenAnswers, OnlyAPassingFailureIsTriedAgainAnyOtherEndsWithOneSign
 
     EXPECT_EQ(tokenRequests() - before, answer.passing ? 7u : 2u) << "token requests";
     EXPECT_EQ(signIn.requests.size(), answer.passing ? 0u : 1u) << "sign-in windows";
+    // A passing failure of the user's Connect tells the user once, as a network down does; the
+    // monitor's tries after it are silent.
     EXPECT_TRUE(alerts.shown().empty());
-    EXPECT_TRUE(alertsOnLoop.shown().empty());
+    EXPECT_EQ(alertsOnLoop.messages(), answer.passing && byHand
+                                           ? std::vector<std::string>{"teams-service-unavailable"}
+                                           : std::vector<std::string>{});
     EXPECT_EQ(stored(), answer.passing ? std::optional(token) : std::nullopt);
     EXPECT_EQ(manager->triedLastTime(ConnectionId::Teams), std::string(answer.passing ? "Yes" : "No"));
     // Passing failures leave the light as it was, as without a network; the end of the connection
