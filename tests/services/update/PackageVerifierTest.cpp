@@ -222,7 +222,9 @@ TEST_F(PackageVerifierTest, OnlyAGpgvThatRanToItsEndGivesAVerdict) {
         if (c.keyringThere) fs::copy_file(key.keyring(), keyring);
         PackageVerifier::Config config;
         config.keyring = keyring;
-        config.verifyTimeout = std::chrono::milliseconds(300);
+        // Only the stand-in that sleeps meets a short bound: a busy machine must not make the others slow.
+        const bool slow = std::string_view(c.what) == "gpgv too slow";
+        config.verifyTimeout = slow ? std::chrono::milliseconds(300) : kPatience;
         if (c.gpgv) {
             config.gpgv = temp / "gpgv";
             fs::remove(config.gpgv);
