@@ -62,6 +62,12 @@ protected:
         config.package.debianPackage = std::string(BuildInfo::kDebianPackage);
         return config;
     }
+    // A returning user's controller, without windows, whose update checks go through feed.
+    void startCheckingThrough(UpdateFeed& through) {
+        updateFeed = &through;
+        storeReturningUser();
+        installController(MainUiHooks{});
+    }
     // The version document offers version as package.
     void serveOffer(const std::string& version, const std::string& package) {
         server.reply(
@@ -182,9 +188,7 @@ TEST_F(UpdateStartUpTest, AFailedCheckFromTheMenuSaysWhyAndIsNotTheDaysCheck) {
          "the update server answered with HTTP status 404"},
     };
     ChosenFeed chosen;
-    updateFeed = &chosen;
-    storeReturningUser();
-    installController(MainUiHooks{});
+    startCheckingThrough(chosen);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.reply("GET", document, c.versionAnswer);
@@ -271,9 +275,7 @@ TEST_F(UpdateStartUpTest, AVersionRefusedForItsSignatureIsNotFetchedAgainUntilAn
     };
     feed = std::make_unique<UpdateFeedClient>(feedConfig(revoked.keyring()), sharedDebugLog(), systemLog);
     SettlingFeed settling(*feed);
-    updateFeed = &settling;
-    storeReturningUser();
-    installController(MainUiHooks{});
+    startCheckingThrough(settling);
     const auto check = [&](UpdateCheckSender sender) { CheckAndSettle(*ui, settling, *loop, sender); };
 
     const std::string first = offer("99.0.0");
@@ -332,9 +334,7 @@ TEST_F(UpdateStartUpTest, AVersionRefusedForWhatItIsIsFetchedOnceAndAServerError
     };
     ChosenFeed chosen;
     SettlingFeed settling(chosen);
-    updateFeed = &settling;
-    storeReturningUser();
-    installController(MainUiHooks{});
+    startCheckingThrough(settling);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         UpdateFeedClient::Config config = feedConfig(key.keyring());
@@ -390,9 +390,7 @@ TEST_F(UpdateStartUpTest, ASignatureCheckThatCouldNotRunIsNotRemembered) {
     };
     ChosenFeed chosen;
     SettlingFeed settling(chosen);
-    updateFeed = &settling;
-    storeReturningUser();
-    installController(MainUiHooks{});
+    startCheckingThrough(settling);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         UpdateFeedClient::Config config = feedConfig(key.keyring());
