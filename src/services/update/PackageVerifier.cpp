@@ -38,18 +38,22 @@ constexpr std::pair<std::string_view, std::string_view> kRefusingStatuses[] = {
     {"NODATA", "the signature file is not a signature"},
 };
 
-// The status lines ("[GNUPG:] KEYWORD" with or without arguments), their keywords only.
-std::vector<std::string_view> StatusKeywords(std::string_view output) {
-    constexpr std::string_view prefix = "[GNUPG:] ";
-    std::vector<std::string_view> keywords;
+// The text after prefix of each line of output that begins with it.
+std::vector<std::string_view> LinesAfter(std::string_view output, std::string_view prefix) {
+    std::vector<std::string_view> rests;
     for (std::size_t at = 0; at < output.size();) {
         const std::size_t end = std::min(output.find('\n', at), output.size());
-        std::string_view text = output.substr(at, end - at);
+        const std::string_view line = output.substr(at, end - at);
         at = end + 1;
-        if (text.substr(0, prefix.size()) != prefix) continue;
-        text.remove_prefix(prefix.size());
-        keywords.push_back(text.substr(0, text.find(' ')));
+        if (line.substr(0, prefix.size()) == prefix) rests.push_back(line.substr(prefix.size()));
     }
+    return rests;
+}
+
+// The status lines ("[GNUPG:] KEYWORD" with or without arguments), their keywords only.
+std::vector<std::string_view> StatusKeywords(std::string_view output) {
+    std::vector<std::string_view> keywords = LinesAfter(output, "[GNUPG:] ");
+    for (std::string_view& keyword : keywords) keyword = keyword.substr(0, keyword.find(' '));
     return keywords;
 }
 
@@ -75,14 +79,21 @@ bool EverySignatureGoodAndValid(const std::vector<std::string_view>& keywords) {
 
 // The value of a "Field: value" line of dpkg-deb's answer (empty when there is none).
 std::string ControlField(std::string_view output, std::string_view field) {
-    const std::string start = std::string(field) + ": ";
-    for (std::size_t at = 0; at < output.size();) {
-        const std::size_t end = std::min(output.find('\n', at), output.size());
-        const std::string_view line = output.substr(at, end - at);
-        if (line.substr(0, start.size()) == start) return std::string(line.substr(start.size()));
-        at = end + 1;
-    }
-    return {};
+    const auto values = LinesAfter(output, std::string(field) + ": ");
+    return values.empty() ? std::string() : std::string(values.front());
+}
+
+// A run of a checking tool that did not come to its end: why, and no verdict.
+std::optional<PackageVerifier::Refusal> UnfinishedRun(const BoundedCommand::Result& run,
+                                                      std::string_view cannotRun, std::string_view check) {
+    const std::string what(check);
+    if (!run.startError.empty())
+        return PackageVerifier::Refusal{std::string(cannotRun) + run.startError, false};
+    if (run.stopped) return PackageVerifier::Refusal{what + " was stopped", false};
+    if (run.timedOut) return PackageVerifier::Refusal{what + " took too long", false};
+    if (run.signal != 0)
+        return PackageVerifier::Refusal{what + " was ended by signal " + std::to_string(run.signal), false};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -179,11 +190,8 @@ std::optional<PackageVerifier::Refusal> PackageVerifier::checkSignature(const fs
                             {"--status-fd", "1", "--keyring", fs::absolute(config_.keyring, ec).string(),
                              "--", fs::absolute(signature, ec).string(), fs::absolute(package, ec).string()},
                             config_.verifyTimeout, kMaxStatusBytes, stop);
-    if (!run.startError.empty()) return Refusal{"the signature cannot be checked: " + run.startError, false};
-    if (run.stopped) return Refusal{"the signature check was stopped", false};
-    if (run.timedOut) return Refusal{"the signature check took too long", false};
-    if (run.signal != 0)
-        return Refusal{"the signature check was ended by signal " + std::to_string(run.signal), false};
+    if (auto unfinished = UnfinishedRun(run, "the signature cannot be checked: ", "the signature check"))
+        return unfinished;
     const std::vector<std::string_view> keywords = StatusKeywords(run.output);
     const auto said = [&](std::string_view status) {
         return std::find(keywords.begin(), keywords.end(), status) != keywords.end();
@@ -215,12 +223,9 @@ std::optional<PackageVerifier::Refusal> PackageVerifier::checkControl(const fs::
     const BoundedCommand::Result run = BoundedCommand::run(
         config_.dpkgDeb, {"--field", "--", fs::absolute(package, ec).string(), "Package", "Version"},
         config_.verifyTimeout, kMaxStatusBytes, stop);
-    if (!run.startError.empty())
-        return Refusal{"the package's control fields cannot be read: " + run.startError, false};
-    if (run.stopped) return Refusal{"the control check was stopped", false};
-    if (run.timedOut) return Refusal{"the control check took too long", false};
-    if (run.signal != 0)
-        return Refusal{"the control check was ended by signal " + std::to_string(run.signal), false};
+    if (auto unfinished =
+            UnfinishedRun(run, "the package's control fields cannot be read: ", "the control check"))
+        return unfinished;
     if (run.exitCode != 0)
         return Refusal{"the package's control fields cannot be read (dpkg-deb exit " +
                        std::to_string(run.exitCode) + ")"};
