@@ -237,6 +237,13 @@ TEST_P(CjabLostPage, TheSwitchOnAfterwardsReloadsThePageWithoutSigningIn) {
     EXPECT_FALSE(manager.bCjabConnectedNow());
     EXPECT_EQ(alerts.shown().size(), 1u);
     EXPECT_EQ(pagesMade, 1);
+
+    // The way back: the user's Connect signs the reloaded page in.
+    connections->requests().buttonConnect_Clicked(ConnectionId::Cjab, kSignIn);
+    ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }))
+        << "no sign-in by Connect after the reload";
+    EXPECT_EQ(signInCalls(), 1);
+    EXPECT_EQ(alerts.shown().size(), 1u);
 }
 
 std::vector<LostPageRow> AllRows() {
