@@ -34,9 +34,11 @@ fs::path InstanceLock::lockFileIn(const char* runtimeDir, const fs::path& stateF
     // Never a place under the shared tmp: whoever else may make or remove things there could move
     // the lock between two starts. The state folder is under the user's home.
     std::error_code ec;
-    fs::create_directories(stateFolder.parent_path(), ec);
-    if (::mkdir(stateFolder.c_str(), 0700) != 0 && errno != EEXIST) {
-        if (problem) *problem = stateFolder.string() + ": " + std::strerror(errno);
+    if (stateFolder.has_parent_path()) fs::create_directories(stateFolder.parent_path(), ec);
+    if (!ec && ::mkdir(stateFolder.c_str(), 0700) != 0 && errno != EEXIST)
+        ec = std::error_code(errno, std::generic_category());
+    if (ec) {
+        if (problem) *problem = stateFolder.string() + ": " + ec.message();
         return {};
     }
     return stateFolder / kFileName;
@@ -46,9 +48,10 @@ InstanceLock::Result InstanceLock::acquire() {
     if (fd_ >= 0) return Result::Acquired;
     if (file_.empty()) file_ = defaultFile(&problem_);
     if (file_.empty()) return Result::Unavailable;
-    // The folder is opened without following a link, and the file in that very folder.
+    // The folder is the user's own and may be a link, as for the settings and the debug log; the
+    // lock file in it is opened without following a link.
     const fs::path folder = file_.has_parent_path() ? file_.parent_path() : fs::path(".");
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) {
         problem_ = folder.string() + ": " + std::strerror(errno);
         return Result::Unavailable;

@@ -4,8 +4,9 @@
 
 // One running application per user where no session bus can tell: an exclusive flock on
 // $XDG_RUNTIME_DIR/signalcast.lock or, when that is unset, on $XDG_STATE_HOME/signalcast/signalcast.lock
-// (the folder made 0700 when missing). Held from acquire() until this object goes. The kernel drops
-// the lock when the process ends, however it ends, so a crash never leaves a stale lock.
+// (the folder made 0700 when missing; it may be a link, the lock file may not). Held from acquire()
+// until this object goes. The kernel drops the lock when the process ends, however it ends, so a
+// crash never leaves a stale lock.
 class InstanceLock {
 public:
     enum class Result {

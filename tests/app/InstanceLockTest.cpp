@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <iostream>
 
 #include "app/InstanceLock.h"
 #include "support/TempFolder.h"
@@ -26,24 +28,30 @@ TEST(InstanceLockTest, TheSecondHolderFindsTheFirstUntilItGoes) {
     EXPECT_EQ(second.acquire(), InstanceLock::Result::Acquired) << "the lock went with its holder";
 }
 
-// Nothing is made or locked behind a link, whether the link is the lock file or its folder.
-TEST(InstanceLockTest, ALinkOrFolderAtThePathIsNoLock) {
+// The lock file itself is a regular file: a link or a folder at its name is no lock, and nothing is
+// made behind it. The folder is the user's own and may be a link (state kept on another disk): the
+// lock is taken in the folder it leads to, as the settings and the debug log are.
+TEST(InstanceLockTest, ALinkOrFolderAtTheFileIsNoLockALinkedFolderIsFollowed) {
     TempFolder folder;
     fs::create_directory(folder / "elsewhere");
     fs::create_symlink(folder / "elsewhere" / "file", folder / "link.lock");
     fs::create_directory(folder / "folder.lock");
-    fs::create_directory_symlink(folder / "elsewhere", folder / "linked");
-    const struct {
-        fs::path file;
-        const char* named;  // what the problem names
-    } rows[] = {
-        {"link.lock", "link.lock"}, {"folder.lock", "folder.lock"}, {"linked/signalcast.lock", "linked"}};
-    for (const auto& row : rows) {
-        InstanceLock lock(folder / row.file);
-        EXPECT_EQ(lock.acquire(), InstanceLock::Result::Unavailable) << row.file;
-        EXPECT_NE(lock.problem().find(row.named), std::string::npos) << lock.problem();
+    for (const char* file : {"link.lock", "folder.lock"}) {
+        InstanceLock lock(folder / file);
+        EXPECT_EQ(lock.acquire(), InstanceLock::Result::Unavailable) << file;
+        EXPECT_NE(lock.problem().find(file), std::string::npos) << lock.problem();
     }
     EXPECT_TRUE(fs::is_empty(folder / "elsewhere")) << "no link was followed";
+
+    fs::create_directory_symlink(folder / "elsewhere", folder / "linked");
+    auto first = std::make_unique<InstanceLock>(folder / "linked" / "signalcast.lock");
+    ASSERT_EQ(first->acquire(), InstanceLock::Result::Acquired) << first->problem();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "elsewhere" / "signalcast.lock")));
+    EXPECT_EQ(InstanceLock(folder / "elsewhere" / "signalcast.lock").acquire(),
+              InstanceLock::Result::HeldElsewhere)
+        << "the same lock, reached without the link";
+    first.reset();
+    EXPECT_EQ(InstanceLock(folder / "linked" / "signalcast.lock").acquire(), InstanceLock::Result::Acquired);
 }
 
 // Without a runtime folder the lock is always in the state folder: nothing under the shared tmp,
@@ -69,11 +77,28 @@ TEST(InstanceLockTest, TheLockLivesInTheRuntimeFolderElseInTheStateFolder) {
         EXPECT_EQ(second.acquire(), InstanceLock::Result::HeldElsewhere);
     }
 
-    // A state folder that cannot be made: no lock file, and why.
+    // A state folder that cannot be made: no lock file, and the reason of the step that failed.
     std::ofstream(home / "file") << "x";
-    problem.clear();
-    EXPECT_EQ(InstanceLock::lockFileIn(nullptr, home / "file" / "signalcast", &problem), fs::path());
-    EXPECT_NE(problem.find("file/signalcast"), std::string::npos) << problem;
+    fs::create_directory(home / "read-only");
+    ::chmod((home / "read-only").c_str(), 0500);
+    const struct {
+        fs::path folder;
+        const char* reason;
+    } rows[] = {
+        {home / "file" / "signalcast", "Not a directory"},
+        {home / "read-only" / ".local" / "state" / "signalcast", "Permission denied"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.folder);
+        if (std::string(row.reason) == "Permission denied" && ::geteuid() == 0) {
+            std::cout << "root writes into a read-only folder: the read-only row is not run\n";
+            continue;
+        }
+        problem.clear();
+        EXPECT_EQ(InstanceLock::lockFileIn(nullptr, row.folder, &problem), fs::path());
+        EXPECT_NE(problem.find(row.reason), std::string::npos) << problem;
+    }
+    ::chmod((home / "read-only").c_str(), 0700);
 }
 
 }  // namespace

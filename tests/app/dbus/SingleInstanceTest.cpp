@@ -126,38 +126,47 @@ TEST(SingleInstanceTest, RealProgramWithoutASessionBusFindsTheFirstByItsLock) {
 
 // Without a session bus or a runtime folder the lock is always in the user's state folder: a place
 // under tmp that another user made, and may remove again (a sticky tmp lets them), does not move it,
-// so a start after that place went still finds the first.
-TEST(SingleInstanceTest, RealProgramWithoutARuntimeFolderLocksWhereverTmpStands) {
-    TempFolder tmp;
-    const std::filesystem::path place = tmp / ("signalcast-" + std::to_string(::geteuid()));
-    std::filesystem::create_directory(place);
-    // Another user's where this test may give it away, else at least open to others.
-    std::filesystem::permissions(place, std::filesystem::perms(0755));
-    const bool anotherUsers = ::chown(place.c_str(), 65534, 65534) == 0;
-    SCOPED_TRACE(anotherUsers ? "another user's place" : "a place open to others");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(tmp.path().string()));
-    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "DISPLAY"})
-        env.remove(QString::fromLatin1(name));
-    // The state folder is private to this test program (see the tests' main).
-    const std::string file =
-        env.value(QStringLiteral("XDG_STATE_HOME")).toStdString() + "/signalcast/signalcast.lock";
-    QProcess first;
-    first.setProcessEnvironment(env);
-    first.start(QStringLiteral(SIGNALCAST_BINARY), {});
-    ASSERT_TRUE(first.waitForStarted(kPatienceMs));
-    const auto held = [&file] { return InstanceLock(file).acquire() == InstanceLock::Result::HeldElsewhere; };
-    EXPECT_TRUE(PumpUntil(held, kPatience));
+// so a start after that place went still finds the first. A state folder that is a link to a folder
+// of the user's (state kept on another disk) holds the lock as a plain one does.
+TEST(SingleInstanceTest, RealProgramWithoutARuntimeFolderLocksInTheStateFolderWhereverTmpStands) {
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "the state folder is a link" : "the state folder is a folder");
+        TempFolder tmp, state;
+        const std::filesystem::path place = tmp / ("signalcast-" + std::to_string(::geteuid()));
+        std::filesystem::create_directory(place);
+        // Another user's where this test may give it away, else at least open to others.
+        std::filesystem::permissions(place, std::filesystem::perms(0755));
+        const bool anotherUsers = ::chown(place.c_str(), 65534, 65534) == 0;
+        SCOPED_TRACE(anotherUsers ? "another user's place" : "a place open to others");
+        if (linked) {
+            std::filesystem::create_directory(state / "elsewhere");
+            std::filesystem::create_directory_symlink(state / "elsewhere", state / "signalcast");
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(tmp.path().string()));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), QString::fromStdString(state.path().string()));
+        for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+        const std::string file = (state / "signalcast" / "signalcast.lock").string();
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.start(QStringLiteral(SIGNALCAST_BINARY), {});
+        ASSERT_TRUE(first.waitForStarted(kPatienceMs));
+        const auto held = [&file] {
+            return InstanceLock(file).acquire() == InstanceLock::Result::HeldElsewhere;
+        };
+        EXPECT_TRUE(PumpUntil(held, kPatience));
 
-    std::filesystem::remove(place);
-    EXPECT_TRUE(SecondStartEndsWithZero(env).contains("signalcast: Signalcast is already running\n"));
-    EXPECT_EQ(first.state(), QProcess::Running);
-    EXPECT_FALSE(std::filesystem::exists(place)) << "no lock place is made under tmp";
+        std::filesystem::remove(place);
+        EXPECT_TRUE(SecondStartEndsWithZero(env).contains("signalcast: Signalcast is already running\n"));
+        EXPECT_EQ(first.state(), QProcess::Running);
+        EXPECT_FALSE(std::filesystem::exists(place)) << "no lock place is made under tmp";
 
-    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
-    ASSERT_TRUE(first.waitForFinished(kPatienceMs));
-    EXPECT_FALSE(held()) << "the lock went with the first";
+        ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+        ASSERT_TRUE(first.waitForFinished(kPatienceMs));
+        EXPECT_FALSE(held()) << "the lock went with the first";
+    }
 }
 
 }  // namespace
