@@ -12,11 +12,11 @@ function(signalcast_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
 endfunction()
 
-# signalcast_test_dir(name DEPS ... [WRAPPER cmd] [LABELS ...] [TIMEOUT s]): one test program from
+# signalcast_test_dir(name DEPS ... [WRAPPER cmd] [LABELS ...] [TIMEOUT s] [ROOT_TESTS filter]): one test program from
 # every *Test.cpp of the current folder, each GoogleTest case registered with CTest. The time-out
 # is far above what a loaded two-core machine needs: it ends only a test that hangs.
 function(signalcast_test_dir name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS;WRAPPER;LABELS;GLOB" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;ROOT_TESTS" "DEPS;WRAPPER;LABELS;GLOB" ${ARGN})
   if(NOT ARG_GLOB)
     set(ARG_GLOB *Test.cpp)
   endif()
@@ -38,7 +38,17 @@ function(signalcast_test_dir name)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
   else()
     include(GoogleTest)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 600
-      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+    if(ARG_ROOT_TESTS)
+      # The tests of ROOT_TESTS (a gtest filter) need root: they skip, saying why, for anyone else.
+      # They carry the label needs-root, so a run as an ordinary user can be followed by one of
+      # them as root (.ci/run).
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 600 TEST_FILTER "-${ARG_ROOT_TESTS}"
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 600 TEST_FILTER "${ARG_ROOT_TESTS}"
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS};needs-root")
+    else()
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 600
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+    endif()
   endif()
 endfunction()

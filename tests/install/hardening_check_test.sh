@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/check-hardening against small programs built here with the package's hardening flags
 # (dpkg-buildflags, hardening=+all): they pass, and one built without each flag fails naming that
-# flag alone.
+# flag alone. The check runs with an ordinary user's PATH, which has no /sbin or /usr/sbin.
 #   hardening_check_test.sh CHECK_HARDENING
 set -euo pipefail
 check=$1
@@ -26,7 +26,7 @@ while IFS='|' read -r what extra expected; do
   # shellcheck disable=SC2086 # the flags are words
   cc $hardened $extra "$work/p.c" -o "$work/p" 2>"$work/cc.err" || { cat "$work/cc.err"; exit 1; }
   status=0
-  said=$("$check" "$work/p") || status=$?
+  said=$(PATH=/usr/local/bin:/usr/bin:/bin "$check" "$work/p" 2>&1) || status=$?
   if [ -z "$expected" ]; then
     [ "$status" -eq 0 ] || { echo "FAIL $what: refused: $said"; failed=1; }
   elif [ "$status" -eq 0 ] || [ "$said" != "$work/p: $expected" ]; then

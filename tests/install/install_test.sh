@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the build (mode "tree": cmake --install into a temporary prefix; mode "deb": the Debian
 # package made by CPack, unpacked with dpkg-deb -x, its binaries hardened as scripts/package
-# builds them), checks the layout, then starts the installed program under Xvfb with private
-# folders: it must find its resources and its plug-in folder, and quit cleanly on SIGTERM; and the
-# installed web helper must load the installed Cisco Jabber page and end at the end of its input.
-#   install_test.sh BUILD_DIR tree|deb [PLUGIN_FILE_NAME]
+# builds them when the tree was built hardened), checks the layout, then starts the installed
+# program under Xvfb with private folders: it must find its resources and its plug-in folder, and
+# quit cleanly on SIGTERM; and the installed web helper must load the installed Cisco Jabber page
+# and end at the end of its input.
+#   install_test.sh BUILD_DIR tree|deb hardened|unhardened [PLUGIN_FILE_NAME]
 set -euo pipefail
 build=$1
 mode=$2
-plugin=${3:-}
+hardened=$3
+plugin=${4:-}
 source "$(dirname "$0")/../support/program_under_xvfb.sh"
 
 case "$mode" in
@@ -38,9 +40,19 @@ case "$mode" in
       [ ! -e "$work/control/$script" ] || fail "the package has a $script maintainer script"
     done
     dpkg-deb -x "$deb" "$work/root"
-    # Every program and library in the package is hardened as scripts/package builds them.
-    hardening=$("$(dirname "$0")/../../scripts/check-hardening" "$work/root" 2>&1) ||
-      { echo "$hardening"; fail "a packaged binary was built without a hardening flag (configure with SIGNALCAST_HARDEN=ON)"; }
+    # Every program and library of a hardened tree's package is hardened as scripts/package builds them.
+    case "$hardened" in
+      hardened)
+        hardening=$("$(dirname "$0")/../../scripts/check-hardening" "$work/root" 2>&1) ||
+          { echo "$hardening"; fail "a packaged binary was built without a hardening flag"; }
+        echo "the package's hardening was checked: every binary has fortify, RELRO, BIND_NOW and PIE"
+        ;;
+      unhardened)
+        echo "the package's hardening was not checked: this tree is not built hardened" \
+          "(SIGNALCAST_HARDEN off, or a build type without optimisation)"
+        ;;
+      *) fail "hardened or unhardened, not '$hardened'" ;;
+    esac
     root=$work/root/usr
     installed=/usr  # where the package puts its files
     doc=$root/share/doc/signalcast
