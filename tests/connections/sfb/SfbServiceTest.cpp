@@ -11,6 +11,7 @@
 #include "connections/sfb/SfbService.h"
 #include "core/DebugLog.h"
 #include "core/SignInWebData.h"
+#include "core/VirtualClock.h"
 #include "services/webservices/KelsaHttp.h"
 #include "services/webservices/SfbMockServer.h"
 #include "support/Eventually.h"
@@ -109,12 +110,11 @@ protected:
         WebServicesConfig config;
         config.http.caFile = server.https.caFile();
         config.http.connectTo = server.connectTo();
-        config.eventChannelPause = 1ms;
         // Only a stop ends a held request: no time-out comes first, however slow the machine.
         config.http.defaultTimeout = 10 * kPatience;
         config.eventChannelTimeout = 10 * kPatience;
         config.identityHost = SfbMockServer::kIdentityHost;
-        http = std::make_unique<KelsaHttp>(config, std::make_shared<RealClock>());
+        http = std::make_unique<KelsaHttp>(config, httpClock);
         requests.setButtons(&buttons);
         // The mock answers on 127.0.0.1 whatever the machine's own network.
         timers.setReachabilityCheck([this] { return std::optional<bool>(network.load()); });
@@ -183,6 +183,8 @@ protected:
     std::shared_ptr<CountingSignInWebData> webData = std::make_shared<CountingSignInWebData>();
     ScopedProcessWide<SignInWebData> installedWebData{webData};
     SfbMockServer server;
+    // The event channel's pauses; not the main loop's clock, which only the test moves.
+    std::shared_ptr<VirtualClock> httpClock = std::make_shared<VirtualClock>();
     std::unique_ptr<KelsaHttp> http;
     RecordingButtons buttons;
     ConnectionTimers timers{*loop, *manager, *set, selection};
