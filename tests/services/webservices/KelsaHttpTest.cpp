@@ -629,15 +629,15 @@ TEST_F(KelsaHttpTest, UcwaLinksStayOnTheApplicationsServer) {
             }
             EXPECT_EQ(appended->requests().size(), appendedBefore);
             // An unusable link ends its step as a missing one: the set-up without an availability
-            // or presence link fails, without an event link it keeps the presence link, and the
-            // event channel without a next link asks its own URL again.
+            // or presence link fails, and without an event link it keeps the presence link. A next
+            // link that cannot be followed ends the event channel.
             const bool setUp = usable || place.link == Link::Next;
             EXPECT_EQ(!session.UcwaPresenceUrl.empty(), setUp || place.link == Link::Events);
             EXPECT_EQ(!session.UcwaEventChannelUrl.empty(), setUp);
             EXPECT_EQ(presence.has_value(), setUp || place.link == Link::Events);
             if (place.link == Link::Next) {
                 const auto asked = server.https.requestsTo(SfbMockServer::kEventsPath);
-                EXPECT_EQ(asked.size() - eventsBefore, usable ? 1u : 2u);
+                EXPECT_EQ(asked.size() - eventsBefore, 1u);
                 for (auto request = asked.begin() + static_cast<std::ptrdiff_t>(eventsBefore);
                      request != asked.end(); ++request)
                     EXPECT_EQ(request->target, events);
