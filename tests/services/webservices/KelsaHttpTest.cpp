@@ -752,12 +752,22 @@ TEST_F(KelsaHttpTest, EventChannelEndsOnlyWhenTheChannelIsGone) {
         EXPECT_EQ(std::vector<std::string>(calls.begin() + before, calls.end()), lost);
     }
 
-    // A batch without a next link reads no presence and asks the same URL again; a time-out too.
-    server.setEventBatches(
-        {"{\"sender\":[{\"events\":[{\"link\":{\"rel\":\"presence\"},\"type\":\"updated\"}]}]}"});
-    const auto presenceReads = server.https.requestsTo(SfbMockServer::kPresencePath).size();
-    http->httpGet_EventChannels(eventsUrl + "?ack=7", presenceUrl, token, "BearerCwt");
-    EXPECT_EQ(server.https.requestsTo(SfbMockServer::kPresencePath).size(), presenceReads);
+    // A batch without a next link, or with an empty one, reads no presence and asks the same URL
+    // again; a time-out too.
+    const std::string presenceEvent =
+        R"("sender":[{"events":[{"link":{"rel":"presence"},"type":"updated"}]}])";
+    for (const std::string& batch :
+         {"{" + presenceEvent + "}", R"({"_links":{"next":{"href":""}},)" + presenceEvent + "}"}) {
+        server.setEventBatches({batch});
+        const auto presenceReads = server.https.requestsTo(SfbMockServer::kPresencePath).size();
+        const auto eventsAsked = server.https.requestsTo(SfbMockServer::kEventsPath).size();
+        http->httpGet_EventChannels(eventsUrl + "?ack=7", presenceUrl, token, "BearerCwt");
+        EXPECT_EQ(server.https.requestsTo(SfbMockServer::kPresencePath).size(), presenceReads) << batch;
+        const auto events = server.https.requestsTo(SfbMockServer::kEventsPath);
+        ASSERT_EQ(events.size(), eventsAsked + 2) << batch;
+        EXPECT_EQ(events[eventsAsked + 1].target, std::string(SfbMockServer::kEventsPath) + "?ack=7")
+            << batch;
+    }
 
     WebServicesConfig config = http->config();
     config.eventChannelTimeout = 300ms;
