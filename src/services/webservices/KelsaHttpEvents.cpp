@@ -33,6 +33,11 @@ void KelsaHttp::httpGet_EventChannels(const std::string& eventChannelUrl, const 
     const SfbAuthToken auth{token, kind};
     int unusable = 0;
     auto unusableAnswer = [&] { return ++unusable >= config_.maxUnusableEventAnswers; };
+    // A URL that cannot be asked ends the loop at once.
+    auto endEarly = [&](std::string_view which) {
+        debug("\n" + name + " " + std::string(which) + "\n");
+        bEventChannelLoopWasQuit_ = true;
+    };
 
     for (;;) {
         bEventChannelLoopWasQuit_ = false;
@@ -41,16 +46,8 @@ void KelsaHttp::httpGet_EventChannels(const std::string& eventChannelUrl, const 
         if (bQuitEventChannelLoop_ || stopped()) break;
         debug("\n" + name + " Loop start point");
         debug("KelsaHttp Event channel url: " + current);
-        if (!UrlParts::parse(current)) {
-            debug("\n" + name + " Exit1\n");
-            bEventChannelLoopWasQuit_ = true;
-            return;
-        }
-        if (!secretMayGoTo(current, "httpGet_EventChannels")) {
-            debug("\n" + name + " Exit2\n");
-            bEventChannelLoopWasQuit_ = true;
-            return;
-        }
+        if (!UrlParts::parse(current)) return endEarly("Exit1");
+        if (!secretMayGoTo(current, "httpGet_EventChannels")) return endEarly("Exit2");
         HttpRequest request;
         request.url = current;
         request.carriesSecret = true;
@@ -90,18 +87,9 @@ void KelsaHttp::httpGet_EventChannels(const std::string& eventChannelUrl, const 
             continue;
         }
         debug("KelsaHttp Result Data JSON: " + LogExcerpt(response.body));
-        auto next = UcwaText(json, {"_links", "next", "href"});
-        debug("KelsaHttp nextLink: " + next.value_or("(null)"));
-        std::optional<std::string> nextUrl;
-        if (next && !next->empty()) {
-            nextUrl = UcwaAbsoluteLink(eventChannelUrl, *next);
-            // A link that could lead off the channel's server counts as missing.
-            if (!nextUrl) {
-                debug(name + " unusable next link, not a path on the channel's server");
-                next.reset();
-            }
-        }
+        const auto next = UcwaText(json, {"_links", "next", "href"});
         nextLink_ = next.value_or("");
+        debug("KelsaHttp nextLink: " + next.value_or("(null)"));
         const auto senders = json.is_object() ? json.find("sender") : json.end();
         if (!json.is_object() || senders == json.end()) {
             debug(name + " arraySender nil");
@@ -112,7 +100,7 @@ void KelsaHttp::httpGet_EventChannels(const std::string& eventChannelUrl, const 
             continue;
         }
         unusable = 0;
-        if (nextUrl) {
+        if (!nextLink_.empty()) {
             if (senders->is_array()) {
                 for (const auto& sender : *senders) {
                     const auto events = sender.is_object() ? sender.find("events") : sender.end();
@@ -138,6 +126,12 @@ void KelsaHttp::httpGet_EventChannels(const std::string& eventChannelUrl, const 
                         if (stopped()) break;
                     }
                 }
+            }
+            // A link that could lead off the channel's server cannot be made into a URL.
+            const auto nextUrl = UcwaAbsoluteLink(eventChannelUrl, nextLink_);
+            if (!nextUrl) {
+                debug(name + " unusable next link, not a path on the channel's server");
+                return endEarly("Exit1");
             }
             current = *nextUrl;
             debug("KelsaHttp Event channel url: " + current);

@@ -11,6 +11,7 @@
 #include "connections/sfb/SfbService.h"
 #include "core/DebugLog.h"
 #include "core/SignInWebData.h"
+#include "core/VirtualClock.h"
 #include "services/webservices/KelsaHttp.h"
 #include "services/webservices/SfbMockServer.h"
 #include "support/Eventually.h"
@@ -109,12 +110,11 @@ protected:
         WebServicesConfig config;
         config.http.caFile = server.https.caFile();
         config.http.connectTo = server.connectTo();
-        config.eventChannelPause = 1ms;
         // Only a stop ends a held request: no time-out comes first, however slow the machine.
         config.http.defaultTimeout = 10 * kPatience;
         config.eventChannelTimeout = 10 * kPatience;
         config.identityHost = SfbMockServer::kIdentityHost;
-        http = std::make_unique<KelsaHttp>(config, std::make_shared<RealClock>());
+        http = std::make_unique<KelsaHttp>(config, httpClock);
         requests.setButtons(&buttons);
         // The mock answers on 127.0.0.1 whatever the machine's own network.
         timers.setReachabilityCheck([this] { return std::optional<bool>(network.load()); });
@@ -183,6 +183,8 @@ protected:
     std::shared_ptr<CountingSignInWebData> webData = std::make_shared<CountingSignInWebData>();
     ScopedProcessWide<SignInWebData> installedWebData{webData};
     SfbMockServer server;
+    // The event channel's pauses; not the main loop's clock, which only the test moves.
+    std::shared_ptr<VirtualClock> httpClock = std::make_shared<VirtualClock>();
     std::unique_ptr<KelsaHttp> http;
     RecordingButtons buttons;
     ConnectionTimers timers{*loop, *manager, *set, selection};
@@ -653,6 +655,76 @@ TEST_F(SfbReconnectTest, AServerErrorOfTheTokenServiceIsStillRetried) {
     aMinutePasses();
     EXPECT_EQ(sent("/webticket/oauthtoken"), 7u);
     EXPECT_EQ(debugLogText().find("SfbApp automatic sign-in stopped"), std::string::npos);
+}
+
+// A next link that is not a path on the channel's server cannot be followed: it ends the event
+// loop, however often the server sends it again, and nothing reaches the host it names. The
+// monitor then signs in again and the presence it reads reaches the light.
+TEST_F(SfbReconnectTest, AnEventLinkThatCannotBeFollowedEndsTheLoopUntilTheMonitorSignsInAgain) {
+    plugLights({{4, "SFB"}});
+    setLook(set->sfb(), GridStatus::OnCall, 0, "color-red");
+    setLook(set->sfb(), GridStatus::Away, 0, "color-yellow");
+    set->sfb().EnableApplicationConnection();
+    const std::string firstEvents = std::string(SfbMockServer::kEventsPath) + "?ack=1";
+    const struct {
+        const char* what;
+        std::string link;
+    } cases[] = {
+        {"an absolute URL on the same host",
+         std::string("https://webpool.corp.test") + SfbMockServer::kEventsPath + "?ack=2"},
+        {"an absolute URL on another host", "https://evil.test/x"},
+        {"a host after two slashes", "//evil.test/x"},
+        {"a host after a slash and a backslash", "/\\evil.test/x"},
+        {"a host after user information", "@evil.test/x"},
+    };
+    // A loop that follows nothing asks again at once; this many asks tell it will not end.
+    constexpr std::size_t kEndless = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        set->sfb().SetUserStatusOffline(false);
+        server.setPresence(R"({"availability":"Busy","activity":"on-the-phone"})");
+        // Until its next link is followed, the server sends the same batch again.
+        server.https.reply("GET", SfbMockServer::kEventsPath,
+                           {200,
+                            {},
+                            R"({"_links":{"next":{"href":)" + nlohmann::json(c.link).dump() +
+                                R"(}},"sender":[{"rel":"me","events":[{"link":{"rel":"presence"},)"
+                                R"("type":"updated"}]}]})",
+                            "application/json"});
+        const std::size_t before = server.https.requests().size();
+        const std::size_t eventsBefore = sent(SfbMockServer::kEventsPath);
+        auto asked = [&] { return sent(SfbMockServer::kEventsPath) - eventsBefore; };
+        service->setAutomaticConnection(ConnectionId::Sfb, false);
+        service->connectToServer(ConnectionId::Sfb);
+        ASSERT_TRUE(waitUntil([&] { return attemptEnded() || asked() > kEndless; }));
+        ASSERT_TRUE(attemptEnded()) << "the event loop asks " << firstEvents << " again and again";
+        EXPECT_EQ(asked(), 1u);
+        EXPECT_TRUE(http->bEventChannelLoopWasQuit());
+        EXPECT_FALSE(manager->bSfbConnectedNow());
+        EXPECT_EQ(set->sfb().sfbCurrentStatus(), "OnCall");
+
+        // The way back.
+        server.setPresence(R"({"availability":"Away"})");
+        server.setEventBatches({});
+        const std::size_t presenceReads = sent(SfbMockServer::kPresencePath);
+        const std::size_t sessions = sent(SfbMockServer::kApplicationsPath);
+        loop->advance(ConnectionTimers::kMonitorInterval + SfbService::kRefreshPause);
+        ASSERT_TRUE(waitUntil([&] { return attemptEnded(); }));
+        EXPECT_EQ(sent(SfbMockServer::kApplicationsPath), sessions + 2) << "no new sign-in";
+        EXPECT_EQ(sent(SfbMockServer::kPresencePath), presenceReads + 1);
+        EXPECT_EQ(set->sfb().sfbCurrentStatus(), "Away");
+        EXPECT_GT(show(0).green, 0);
+
+        const auto requests = server.https.requests();
+        for (auto request = requests.begin() + static_cast<std::ptrdiff_t>(before); request != requests.end();
+             ++request) {
+            EXPECT_NE(request->header("host"), std::optional<std::string>("evil.test")) << request->target;
+            EXPECT_EQ(request->target.find("evil.test"), std::string::npos) << request->target;
+            if (request->target.starts_with(SfbMockServer::kEventsPath)) {
+                EXPECT_EQ(request->target, firstEvents);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -629,15 +629,15 @@ TEST_F(KelsaHttpTest, UcwaLinksStayOnTheApplicationsServer) {
             }
             EXPECT_EQ(appended->requests().size(), appendedBefore);
             // An unusable link ends its step as a missing one: the set-up without an availability
-            // or presence link fails, without an event link it keeps the presence link, and the
-            // event channel without a next link asks its own URL again.
+            // or presence link fails, and without an event link it keeps the presence link. A next
+            // link that cannot be followed ends the event channel.
             const bool setUp = usable || place.link == Link::Next;
             EXPECT_EQ(!session.UcwaPresenceUrl.empty(), setUp || place.link == Link::Events);
             EXPECT_EQ(!session.UcwaEventChannelUrl.empty(), setUp);
             EXPECT_EQ(presence.has_value(), setUp || place.link == Link::Events);
             if (place.link == Link::Next) {
                 const auto asked = server.https.requestsTo(SfbMockServer::kEventsPath);
-                EXPECT_EQ(asked.size() - eventsBefore, usable ? 1u : 2u);
+                EXPECT_EQ(asked.size() - eventsBefore, 1u);
                 for (auto request = asked.begin() + static_cast<std::ptrdiff_t>(eventsBefore);
                      request != asked.end(); ++request)
                     EXPECT_EQ(request->target, events);
@@ -752,12 +752,22 @@ TEST_F(KelsaHttpTest, EventChannelEndsOnlyWhenTheChannelIsGone) {
         EXPECT_EQ(std::vector<std::string>(calls.begin() + before, calls.end()), lost);
     }
 
-    // A batch without a next link reads no presence and asks the same URL again; a time-out too.
-    server.setEventBatches(
-        {"{\"sender\":[{\"events\":[{\"link\":{\"rel\":\"presence\"},\"type\":\"updated\"}]}]}"});
-    const auto presenceReads = server.https.requestsTo(SfbMockServer::kPresencePath).size();
-    http->httpGet_EventChannels(eventsUrl + "?ack=7", presenceUrl, token, "BearerCwt");
-    EXPECT_EQ(server.https.requestsTo(SfbMockServer::kPresencePath).size(), presenceReads);
+    // A batch without a next link, or with an empty one, reads no presence and asks the same URL
+    // again; a time-out too.
+    const std::string presenceEvent =
+        R"("sender":[{"events":[{"link":{"rel":"presence"},"type":"updated"}]}])";
+    for (const std::string& batch :
+         {"{" + presenceEvent + "}", R"({"_links":{"next":{"href":""}},)" + presenceEvent + "}"}) {
+        server.setEventBatches({batch});
+        const auto presenceReads = server.https.requestsTo(SfbMockServer::kPresencePath).size();
+        const auto eventsAsked = server.https.requestsTo(SfbMockServer::kEventsPath).size();
+        http->httpGet_EventChannels(eventsUrl + "?ack=7", presenceUrl, token, "BearerCwt");
+        EXPECT_EQ(server.https.requestsTo(SfbMockServer::kPresencePath).size(), presenceReads) << batch;
+        const auto events = server.https.requestsTo(SfbMockServer::kEventsPath);
+        ASSERT_EQ(events.size(), eventsAsked + 2) << batch;
+        EXPECT_EQ(events[eventsAsked + 1].target, std::string(SfbMockServer::kEventsPath) + "?ack=7")
+            << batch;
+    }
 
     WebServicesConfig config = http->config();
     config.eventChannelTimeout = 300ms;
