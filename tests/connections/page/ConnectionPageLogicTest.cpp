@@ -646,7 +646,8 @@ TEST_F(PageLogicTest, ManualCustomColourIsCheckedShownAndSaved) {
     set->manual().UpdateKelsaForStatusForAllDevicesConfigured();
     EXPECT_EQ(std::tuple(show(0).red, show(0).green, show(0).blue), std::tuple(10, 20, 30));
 
-    for (const char* bad : {"1,2", "1,2,3,4", "", "a,b,c", "256,0,0", "-1,0,0", "0x1F,0,0", "1e2,0,0"}) {
+    for (const char* bad :
+         {"1,2", "1,2,3,4", "", "a,b,c", "256,0,0", "-1,0,0", "0x1F,0,0", "1e2,0,0", "1.5,0,0"}) {
         SCOPED_TRACE(bad);
         alerts.clear();
         p.choose(E::CustomColour, bad);
@@ -654,6 +655,11 @@ TEST_F(PageLogicTest, ManualCustomColourIsCheckedShownAndSaved) {
         EXPECT_EQ(p.state().editor(E::CustomColour).text, "10,20,30");
     }
     EXPECT_EQ(stored(Key::manualKey(ManualAttribute::LightRGB, 0)), "10,20,30");
+    // Blanks around a number are read past.
+    alerts.clear();
+    p.choose(E::CustomColour, " 0, 150 ,0");
+    EXPECT_TRUE(alerts.messages().empty());
+    EXPECT_EQ(stored(Key::manualKey(ManualAttribute::LightRGB, 0)), " 0, 150 ,0");
 
     p.choose(E::CustomColour, "0,0,0");
     EXPECT_EQ(p.state().editor(E::Light).text, "color-noColor");
