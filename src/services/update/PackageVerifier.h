@@ -36,7 +36,7 @@ public:
         std::string why;
         // A verdict on these files: checking them again answers the same. False when the check did
         // not come to one (a file or tool that cannot be read or run at the moment, a tool
-        // stopped, too slow or ended by a signal).
+        // stopped, too slow or ended by a signal, control fields dpkg-deb did not read).
         bool verdict = true;
     };
 
