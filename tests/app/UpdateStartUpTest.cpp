@@ -343,6 +343,8 @@ TEST_F(UpdateStartUpTest, AVersionRefusedForWhatItIsIsFetchedOnceAndACheckWithou
          built("otherprogram", "99.0.4-1"), std::nullopt, std::nullopt, 1, 1, 0},
         {"an older signed build", "99.0.5", "signalcast_99.0.5_amd64.deb",
          built(std::string(program), "0.0.1-1"), std::nullopt, std::nullopt, 1, 1, 0},
+        {"the whole Debian version offered", "99.0.6-1", "signalcast_99.0.6-1_amd64.deb",
+         built(std::string(program), "99.0.6-1"), std::nullopt, std::nullopt, 2, 2, 1},
         {"a server error for the signature", "99.0.7", "signalcast_99.0.7_amd64.deb",
          built(std::string(program), "99.0.7-1"), 503, std::nullopt, 1, 2, 2},
         {"no temporary folder for dpkg-deb", "99.0.8", "signalcast_99.0.8_amd64.deb",

@@ -237,9 +237,9 @@ std::optional<PackageVerifier::Refusal> PackageVerifier::checkControl(const fs::
     const std::string version = ControlField(run.output, "Version");
     if (name != config_.debianPackage)
         return Refusal{"the package is " + name + ", not " + config_.debianPackage};
-    // The version without its Debian revision.
+    // The version without its Debian revision; the feed may name either.
     const std::string_view upstream = std::string_view(version).substr(0, version.rfind('-'));
-    if (upstream != offeredVersion)
+    if (version != offeredVersion && upstream != offeredVersion)
         return Refusal{"the package is version " + version + ", not the offered " +
                        std::string(offeredVersion)};
     if (!CompareToVersion::isNewerThanVersion(upstream, runningVersion))
