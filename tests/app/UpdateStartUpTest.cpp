@@ -301,67 +301,104 @@ TEST_F(UpdateStartUpTest, AVersionRefusedForItsSignatureIsNotFetchedAgainUntilAn
 }
 
 // A version refused for what it is (its name, size, content or control fields) is fetched once
-// too; a server error is no verdict on it: the next check asks again, and finds the update once
-// the server answers.
-TEST_F(UpdateStartUpTest, AVersionRefusedForWhatItIsIsFetchedOnceAndAServerErrorIsNot) {
+// too. A check that came to no verdict (a server error, a dpkg-deb that could not read the control
+// fields on this machine) is not remembered: the next check, on a sound server and machine, fetches
+// the package again and offers it.
+TEST_F(UpdateStartUpTest, AVersionRefusedForWhatItIsIsFetchedOnceAndACheckWithoutAVerdictIsNot) {
     if (!server.started()) GTEST_SKIP() << "no https mock server here: " << server.error();
     ASSERT_TRUE(key.valid()) << key.error();
     const std::string_view program = BuildInfo::kDebianPackage;
     const auto built = [&](const std::string& name, const std::string& version) {
         return DebianPackage("bytes", "debian-binary", name, version);
     };
+    // The real dpkg-deb, on a machine without its temporary folder or without tar.
+    const std::filesystem::path dpkgDeb = PackageVerifier::Config{}.dpkgDeb;
+    const std::string gone = (keyFolder / "gone").string();
+    const std::string runReal = " exec '" + dpkgDeb.string() + "' \"$@\"\n";
+    const std::string noTmpdir = "TMPDIR='" + gone + "'" + runReal;
+    const std::string noTar = "PATH='" + gone + "'" + runReal;
+    const std::string unread =
+        "Update package refused: the package's control fields cannot be read (dpkg-deb exit 2)";
     const struct {
         const char* what;
         std::string version;
         std::string package;  // the name the feed gives
         std::string bytes;
-        std::optional<int> signatureStatus;  // the .sig's answer when not the signature of bytes
-        std::size_t fetches;                 // of the package, in two checks
-        int downloads;                       // started, in two checks
+        // What the first check meets; the second meets the server's signature and the real
+        // dpkg-deb. The .sig's answer when not the signature of bytes, and a stand-in's script.
+        std::optional<int> signatureStatus;
+        std::optional<std::string> dpkgDebScript;
+        std::size_t fetches;  // of the package, in two checks
+        int downloads;        // started, in two checks
+        int offeredAt;        // the check that offered the update (0: none)
     } cases[] = {
         {"a name that is no Debian package's", "99.0.1", "signalcast_99.0.1.desktop", "[Desktop Entry]\n",
-         std::nullopt, 0, 1},
-        {"an HTML page", "99.0.2", "signalcast_99.0.2_amd64.deb", "<html>Moved</html>", std::nullopt, 1, 1},
+         std::nullopt, std::nullopt, 0, 1, 0},
+        {"an HTML page", "99.0.2", "signalcast_99.0.2_amd64.deb", "<html>Moved</html>", std::nullopt,
+         std::nullopt, 1, 1, 0},
         {"an over-size package", "99.0.3", "signalcast_99.0.3_amd64.deb",
-         DebianPackage(std::string(64 * 1024, 'x'), "debian-binary", program, "99.0.3-1"), std::nullopt, 1,
-         1},
+         DebianPackage(std::string(64 * 1024, 'x'), "debian-binary", program, "99.0.3-1"), std::nullopt,
+         std::nullopt, 1, 1, 0},
         {"another program's package", "99.0.4", "signalcast_99.0.4_amd64.deb",
-         built("otherprogram", "99.0.4-1"), std::nullopt, 1, 1},
+         built("otherprogram", "99.0.4-1"), std::nullopt, std::nullopt, 1, 1, 0},
         {"an older signed build", "99.0.5", "signalcast_99.0.5_amd64.deb",
-         built(std::string(program), "0.0.1-1"), std::nullopt, 1, 1},
-        {"a server error for the signature", "99.0.6", "signalcast_99.0.6_amd64.deb",
-         built(std::string(program), "99.0.6-1"), 503, 0, 2},
+         built(std::string(program), "0.0.1-1"), std::nullopt, std::nullopt, 1, 1, 0},
+        {"the whole Debian version offered", "99.0.6-1", "signalcast_99.0.6-1_amd64.deb",
+         built(std::string(program), "99.0.6-1"), std::nullopt, std::nullopt, 2, 2, 1},
+        {"a server error for the signature", "99.0.7", "signalcast_99.0.7_amd64.deb",
+         built(std::string(program), "99.0.7-1"), 503, std::nullopt, 1, 2, 2},
+        {"no temporary folder for dpkg-deb", "99.0.8", "signalcast_99.0.8_amd64.deb",
+         built(std::string(program), "99.0.8-1"), std::nullopt, noTmpdir, 2, 2, 2},
+        {"no tar for dpkg-deb", "99.0.9", "signalcast_99.0.9_amd64.deb",
+         built(std::string(program), "99.0.9-1"), std::nullopt, noTar, 2, 2, 2},
     };
     ChosenFeed chosen;
     SettlingFeed settling(chosen);
     startCheckingThrough(settling);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    const std::filesystem::path standIn = keyFolder / "dpkg-deb";
+    // The feed the next check goes through, with dpkg-deb at that path.
+    const auto useFeed = [&](const std::filesystem::path& dpkgDebPath) {
         UpdateFeedClient::Config config = feedConfig(key.keyring());
         config.package.maxPackageBytes = 64 * 1024;
+        config.package.dpkgDeb = dpkgDebPath;
         feed = std::make_unique<UpdateFeedClient>(config, sharedDebugLog(), systemLog);
         chosen.current = feed.get();
+    };
+    const auto offered = [&] {
+        return settings->ReadSettings_ConfigureOptionsLastUpdateCheckDate().has_value();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         serveOffer(c.version, c.package);
         servePackage(c.package, c.bytes, key.signatureOf(c.bytes));
         if (c.signatureStatus)
             server.reply("GET", "/orvent/OrventConnect/" + c.package + ".sig",
                          {*c.signatureStatus, {}, "", "text/plain"});
+        if (c.dpkgDebScript) {
+            std::ofstream(standIn) << "#!/bin/sh\n" << *c.dpkgDebScript;
+            std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
+        }
         settings->StoreSettings_RefusedUpdate(std::nullopt);
+        settings->StoreSettings_ConfigureOptionsLastUpdateCheckDate(std::nullopt);
+        systemLog.clear();
         const int before = settling.downloads;
+        useFeed(c.dpkgDebScript ? standIn : dpkgDeb);
         CheckAndSettle(*ui, settling, *loop);
+        EXPECT_EQ(offered(), c.offeredAt == 1);
+        // The real dpkg-deb met the broken machine.
+        if (c.dpkgDebScript) {
+            EXPECT_THAT(systemLog.lines(), ::testing::Contains(unread));
+        }
+        servePackage(c.package, c.bytes, key.signatureOf(c.bytes));
+        useFeed(dpkgDeb);
         CheckAndSettle(*ui, settling, *loop);
+        EXPECT_EQ(offered(), c.offeredAt != 0);
         EXPECT_EQ(server.requestsTo("/orvent/OrventConnect/" + c.package).size(), c.fetches);
         EXPECT_EQ(settling.downloads - before, c.downloads);
-        const bool remembered = c.downloads == 1;
+        const bool remembered = c.offeredAt == 0;
         EXPECT_EQ(settings->ReadSettings_RefusedUpdate(),
                   remembered ? std::optional(c.package + " " + c.version) : std::nullopt);
-        EXPECT_EQ(settings->ReadSettings_ConfigureOptionsLastUpdateCheckDate(), std::nullopt);
     }
-    // The server answers again: the update is there.
-    servePackage(cases[5].package, cases[5].bytes, key.signatureOf(cases[5].bytes));
-    CheckAndSettle(*ui, settling, *loop);
-    EXPECT_EQ(server.requestsTo("/orvent/OrventConnect/" + cases[5].package).size(), 1u);
-    EXPECT_NE(settings->ReadSettings_ConfigureOptionsLastUpdateCheckDate(), std::nullopt);
     feed.reset();  // its threads are done with the chosen feed before it goes
 }
 

@@ -226,16 +226,20 @@ std::optional<PackageVerifier::Refusal> PackageVerifier::checkControl(const fs::
     if (auto unfinished =
             UnfinishedRun(run, "the package's control fields cannot be read: ", "the control check"))
         return unfinished;
+    // dpkg-deb exits 2 alike for a damaged package and for a machine it cannot work on now (no
+    // tar, a missing or full TMPDIR). The package passed its signature, so the machine is the
+    // likelier cause: no verdict.
     if (run.exitCode != 0)
         return Refusal{"the package's control fields cannot be read (dpkg-deb exit " +
-                       std::to_string(run.exitCode) + ")"};
+                           std::to_string(run.exitCode) + ")",
+                       false};
     const std::string name = ControlField(run.output, "Package");
     const std::string version = ControlField(run.output, "Version");
     if (name != config_.debianPackage)
         return Refusal{"the package is " + name + ", not " + config_.debianPackage};
-    // The version without its Debian revision.
+    // The version without its Debian revision; the feed may name either.
     const std::string_view upstream = std::string_view(version).substr(0, version.rfind('-'));
-    if (upstream != offeredVersion)
+    if (version != offeredVersion && upstream != offeredVersion)
         return Refusal{"the package is version " + version + ", not the offered " +
                        std::string(offeredVersion)};
     if (!CompareToVersion::isNewerThanVersion(upstream, runningVersion))

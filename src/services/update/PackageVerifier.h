@@ -36,7 +36,7 @@ public:
         std::string why;
         // A verdict on these files: checking them again answers the same. False when the check did
         // not come to one (a file or tool that cannot be read or run at the moment, a tool
-        // stopped, too slow or ended by a signal).
+        // stopped, too slow or ended by a signal, control fields dpkg-deb did not read).
         bool verdict = true;
     };
 
@@ -61,7 +61,8 @@ public:
                                                 std::stop_token stop = {}) const;
     // The package's control fields (read by dpkg-deb; only of a package whose signature passed)
     // name the Debian package of this program and the offered version, which is newer than the
-    // running one. A Debian revision ("-1") after the version is allowed.
+    // running one. The offered version may be the package's whole version or the part before its
+    // Debian revision ("-1").
     std::optional<Refusal> checkControl(const std::filesystem::path& package, std::string_view offeredVersion,
                                         std::string_view runningVersion, std::stop_token stop = {}) const;
     // Name, content and signature, for a package with its signature beside it.

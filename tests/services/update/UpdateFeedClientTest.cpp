@@ -348,8 +348,11 @@ TEST_F(UpdateFeedClientTest, EveryBadDownloadIsRefusedWithItsReasonAndLeavesTheO
          "the package is version 4.1.0-1, not the offered 99.0.0"},
         {"an older version offered", "x.deb", Bytes(older), Bytes(key.signatureOf(older)), remembered,
          "the package's version 4.1.8 is not newer than this program's 4.1.9", "4.1.8"},
+        {"another Debian revision than offered", "x.deb", Bytes(deb), Bytes(key.signatureOf(deb)), remembered,
+         "the package is version 99.0.0-1, not the offered 99.0.0-2", "99.0.0-2"},
+        // A dpkg-deb that did not read the fields (here or on a machine without tar) is no verdict.
         {"damaged control fields", "x.deb", Bytes(damagedControl), Bytes(key.signatureOf(damagedControl)),
-         remembered, "the package's control fields cannot be read"},
+         retried, "the package's control fields cannot be read"},
     };
     ASSERT_TRUE(fs::create_directories(updates));
     std::ofstream(updates / "x.deb") << "older";
