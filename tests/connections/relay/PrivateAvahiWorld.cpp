@@ -203,8 +203,9 @@ bool World::start(const std::filesystem::path& folder, std::string& problem) {
         return false;
     }
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/run/dbus/system_bus_socket", 1);
-    avahi_ = spawn({"avahi-daemon", "--no-drop-root", "--no-chroot", "--no-rlimits", "--no-proc-title", "-f",
-                    avahiConfig.string()});
+    // A daemon of the administrator's folder, named by its path: PATH need not hold /usr/sbin.
+    avahi_ = spawn({"/usr/sbin/avahi-daemon", "--no-drop-root", "--no-chroot", "--no-rlimits",
+                    "--no-proc-title", "-f", avahiConfig.string()});
     if (!waitForPath(kAvahiSocket, avahi_) || !waitForDaemonOnBus()) {
         problem = "avahi-daemon did not start";
         return false;
