@@ -236,6 +236,10 @@ void CjabApp::CjabWebViewCallDisConnectFromServer(bool wait) {
 }
 
 void CjabApp::PageLost() {
+    // The session went with the page, as at a sign-out: what it reported, and any report of it
+    // still queued, no longer holds.
+    reports_.clear();
+    SetUserStatusOffline(false);
     if (!context_.manager.bCjabConnectedNow()) {
         log("the page's renderer ended; not signed in");
         return;

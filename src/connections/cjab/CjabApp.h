@@ -81,8 +81,9 @@ public:
     void DisconnectFromServer();
     // The same at quit, waiting (at most kQuitSignOutBound) until the page has run its sign-out.
     void DisconnectFromServerAtQuit();
-    // The page's renderer died: a signed-in connection is lost (the alert of an unreachable
-    // service, Connect on, Cancel off, connected-now NO).
+    // The page's renderer died: its session ends as at a sign-out (reports still queued dropped,
+    // busy off, user status "Offline", applied), and a signed-in connection is lost (the alert of
+    // an unreachable service, Connect on, Cancel off, connected-now NO).
     void PageLost();
     // A connection error reported by the page: "service-unavailable" and "not-authorized" show their
     // alert and set Connect on, Cancel off, connected-now NO; other words do nothing.

@@ -16,8 +16,10 @@
 #include "app/wiring/ConnectionsWiring.h"
 #include "connections/page/ConnectionPageLogic.h"
 #include "connections/window/ConnectionSelection.h"
+#include "connections/window/ConnectionsWindowLogic.h"
 #include "core/DebugLog.h"
 #include "core/Localizer.h"
+#include "core/SettingsKey.h"
 #include "core/VirtualClock.h"
 #include "lightcontrol/KelsaLightControl.h"
 #include "lightcontrol/LightControlLibrary.h"
@@ -31,7 +33,8 @@ namespace {
 // Longer than the page is kept after a switch-off.
 constexpr std::chrono::milliseconds kSlowSignOut = 2 * CjabPageWiring::kPageDropDelay;
 
-// The page's three functions; its sign-out keeps the page busy for kSlowSignOut.
+// The page's three functions, and report(), which sends a report as the page does (its query, such
+// as "jabberpresence=dnd;null"); its sign-out keeps the page busy for kSlowSignOut.
 std::string ScriptedPage() {
     return R"(<!DOCTYPE html><html><head><script>
 var calls = [];
@@ -42,6 +45,7 @@ function DisconnectFromServer() {
     for (var end = Date.now() + )" +
            std::to_string(kSlowSignOut.count()) + R"(; Date.now() < end;) {}
 }
+function report(query) { location.href = "https://signalcast.invalid/jabber?" + query; }
 </script></head><body></body></html>)";
 }
 
@@ -133,6 +137,20 @@ protected:
         return probe.eval("calls.filter(function (c) { return c === 'ConnectToServer'; }).length").toInt();
     }
 
+    // Before the launch: the light carries Cisco Jabber alone, purple for DoNotDisturb and green for
+    // Online.
+    void lightCarriesCjab() {
+        settings.store(PlainKey::ApplicationDevice0, "CJAB");
+        for (GridStatus status : {GridStatus::DND, GridStatus::Available})
+            settings.store(*Key::grid(GridConnection::Cjab, status, GridAttribute::Enabled, 0), "Yes");
+    }
+
+    // The page reports a presence and the connection shows it.
+    bool pageReports(const std::string& query, const std::string& status) {
+        probe.eval(QString::fromStdString("report('" + query + "')"));
+        return PumpUntil([&] { return cjab().cjabCurrentStatus() == status; });
+    }
+
     TempFolder folder;
     QtMainLoop loop;
     std::shared_ptr<VirtualClock> libraryClock = std::make_shared<VirtualClock>();
@@ -161,7 +179,7 @@ protected:
 
 enum class Made { AtStartUp, AtSwitchOn };
 enum class Lost { Renderer, Helper };
-enum class SwitchedOn { ActiveBoxOffAndOn, ManualModeOnAndOff, ConnectionsOk };
+enum class SwitchedOn { Never, ActiveBoxOffAndOn, ManualModeOnAndOff, ConnectionsOk };
 
 struct LostPageRow {
     Made made;
@@ -174,6 +192,8 @@ std::string RowName(const ::testing::TestParamInfo<LostPageRow>& info) {
     std::string name = row.made == Made::AtStartUp ? "MadeAtStartUp" : "MadeAtSwitchOn";
     name += row.lost == Lost::Renderer ? "_RendererKilled_" : "_HelperKilled_";
     switch (row.way) {
+        case SwitchedOn::Never:
+            return name + "NotSwitchedOffAndOn";
         case SwitchedOn::ActiveBoxOffAndOn:
             return name + "ActiveBoxOffAndOn";
         case SwitchedOn::ManualModeOnAndOff:
@@ -190,10 +210,13 @@ void PrintTo(const LostPageRow& row, std::ostream* out) {
 
 class CjabLostPage : public CjabInTheApplication, public ::testing::WithParamInterface<LostPageRow> {};
 
-// A signed-in page that is lost tells the lost connection; the next switch-on loads it again in
-// the place it had, and the reloaded page is not signed in until the user connects.
-TEST_P(CjabLostPage, TheSwitchOnAfterwardsReloadsThePageWithoutSigningIn) {
+// A signed-in page that is lost takes its session with it, as a sign-out does: the status it
+// reported goes "Offline" and the light dark, with one alert of the loss. A switch-on afterwards
+// loads it again in the place it had, still signed out; only the user's Connect signs it in, and
+// its next presence is shown again.
+TEST_P(CjabLostPage, ItsSessionEndsAsAtASignOutUntilTheUsersConnect) {
     const LostPageRow row = GetParam();
+    lightCarriesCjab();
     if (row.made == Made::AtStartUp) {
         launch(true, true);
         ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); })) << "no sign-in at start-up";
@@ -207,14 +230,29 @@ TEST_P(CjabLostPage, TheSwitchOnAfterwardsReloadsThePageWithoutSigningIn) {
     ASSERT_EQ(pagesMade, 1);
     ASSERT_EQ(signInCalls(), 1);
     ASSERT_TRUE(alerts.shown().empty()) << alerts.messages().front();
+    ASSERT_TRUE(pageReports("jabberpresence=dnd;null", "DoNotDisturb"));
+    ASSERT_TRUE(cjab().bCjabStatusBusy());
+    ASSERT_TRUE(sim->show(light).on);
+    ASSERT_GT(sim->show(light).blue, 0) << "the light is not purple";
 
     const qint64 victim = row.lost == Lost::Renderer ? probe.rendererPid() : helper.processId();
     ASSERT_GT(victim, 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(victim), SIGKILL), 0);
     ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }));
-    EXPECT_FALSE(manager.bCjabConnectedNow());
+    const auto expectSignedOut = [&](const char* when) {
+        EXPECT_EQ(cjab().cjabCurrentStatus(), "Offline") << when;
+        EXPECT_FALSE(cjab().bCjabStatusBusy()) << when;
+        EXPECT_FALSE(sim->show(light).on) << when;
+        EXPECT_FALSE(manager.bCjabConnectedNow()) << when;
+        EXPECT_TRUE(connections->logic().pane().connectEnabled) << when;
+        EXPECT_FALSE(connections->logic().pane().cancelEnabled) << when;
+        EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"}) << when;
+    };
+    expectSignedOut("after the loss");
 
     switch (row.way) {
+        case SwitchedOn::Never:
+            break;
         case SwitchedOn::ActiveBoxOffAndOn:
             page(ConnectionId::Cjab).clickActive(false);
             page(ConnectionId::Cjab).clickActive(true);
@@ -230,19 +268,27 @@ TEST_P(CjabLostPage, TheSwitchOnAfterwardsReloadsThePageWithoutSigningIn) {
             break;
     }
     ASSERT_TRUE(cjab().bAppConnectionEnabled());
-    ASSERT_TRUE(pageLoads());
-    // Whatever the load set off has ended.
-    ASSERT_TRUE(PumpUntil([&] { return !cjab().isConnectionPassRunning(); }));
-    EXPECT_EQ(signInCalls(), 0) << "the reloaded page was signed in";
-    EXPECT_FALSE(manager.bCjabConnectedNow());
-    EXPECT_EQ(alerts.shown().size(), 1u);
-    EXPECT_EQ(pagesMade, 1);
+    if (row.way != SwitchedOn::Never) {
+        ASSERT_TRUE(pageLoads());
+        // Whatever the load set off has ended.
+        ASSERT_TRUE(PumpUntil([&] { return !cjab().isConnectionPassRunning(); }));
+        EXPECT_EQ(signInCalls(), 0) << "the reloaded page was signed in";
+        EXPECT_EQ(pagesMade, 1);
+        expectSignedOut("after the switch-on");
+    }
 
-    // The way back: the user's Connect signs the reloaded page in.
+    // The way back: the user's Connect signs the page (loaded again now, if not yet) in, and the
+    // presence it reports is shown.
     connections->requests().buttonConnect_Clicked(ConnectionId::Cjab, kSignIn);
     ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }))
-        << "no sign-in by Connect after the reload";
+        << "no sign-in by Connect after the loss";
     EXPECT_EQ(signInCalls(), 1);
+    EXPECT_EQ(pagesMade, 1);
+    ASSERT_TRUE(pageReports("jabberpresence=available;null", "Online"));
+    EXPECT_FALSE(cjab().bCjabStatusBusy());
+    EXPECT_TRUE(sim->show(light).on);
+    EXPECT_GT(sim->show(light).green, 0);
+    EXPECT_EQ(sim->show(light).blue, 0) << "the light is still purple";
     EXPECT_EQ(alerts.shown().size(), 1u);
 }
 
@@ -250,8 +296,8 @@ std::vector<LostPageRow> AllRows() {
     std::vector<LostPageRow> rows;
     for (Made made : {Made::AtStartUp, Made::AtSwitchOn})
         for (Lost lost : {Lost::Renderer, Lost::Helper})
-            for (SwitchedOn way :
-                 {SwitchedOn::ActiveBoxOffAndOn, SwitchedOn::ManualModeOnAndOff, SwitchedOn::ConnectionsOk})
+            for (SwitchedOn way : {SwitchedOn::Never, SwitchedOn::ActiveBoxOffAndOn,
+                                   SwitchedOn::ManualModeOnAndOff, SwitchedOn::ConnectionsOk})
                 rows.push_back({made, lost, way});
     return rows;
 }

@@ -278,17 +278,32 @@ TEST_F(CjabSignIn, TheQuitWaitsForThePageToSignOutWithinItsBound) {
     EXPECT_EQ(cjab().cjabCurrentStatus(), "Offline");
 }
 
-TEST_F(CjabSignIn, ALostPageIsAConnectionErrorOnlyWhileSignedIn) {
+// A lost page takes its session with it, as a sign-out does: the status goes "Offline" and the
+// light dark, and a presence still on its way is dropped. Only a signed-in connection is told the
+// loss.
+TEST_F(CjabSignIn, ALostPageShowsOfflineAndIsAConnectionErrorOnlyWhileSignedIn) {
+    plugLights({{DeviceTypeCode(4), "CJAB"}});
+    setLook(cjab(), GridStatus::DND, 0, "color-purple");
+    cjab().EnableApplicationConnection();
     for (const bool signedIn : {false, true}) {
         alerts.clear();
+        cjab().queuePageReport(CjabPresenceReport{"dnd", "busy"});
+        loop->runPending();
+        ASSERT_EQ(cjab().cjabCurrentStatus(), "DoNotDisturb");
+        ASSERT_TRUE(show(0).on);
         manager->SetbCjabConnectedNow(signedIn);
         buttons.connect = !signedIn;
         buttons.cancel = signedIn;
+        cjab().queuePageReport(CjabPresenceReport{"dnd", "busy"});
         cjab().PageLost();
         loop->runPending();
         EXPECT_EQ(alerts.messages(), signedIn ? std::vector<std::string>{"cjab-service-unavailable"}
                                               : std::vector<std::string>{})
             << signedIn;
+        EXPECT_EQ(cjab().cjabCurrentStatus(), "Offline") << signedIn;
+        EXPECT_EQ(cjab().cjabUserStatus(), "Offline") << signedIn;
+        EXPECT_FALSE(cjab().bCjabStatusBusy()) << signedIn;
+        EXPECT_FALSE(show(0).on) << signedIn;
         EXPECT_FALSE(manager->bCjabConnectedNow()) << signedIn;
         EXPECT_EQ(buttons.connect, true) << signedIn;
         EXPECT_EQ(buttons.cancel, false) << signedIn;
