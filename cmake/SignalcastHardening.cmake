@@ -3,14 +3,19 @@
 # and bind-now) and position-independent programs. Optimisation and debug information stay the
 # build type's. On by default in the optimised build types (fortify needs optimisation; the
 # sanitizers bring checks of their own), so the tree the install test packs is hardened too.
-if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$" AND NOT SIGNALCAST_SANITIZE)
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  set(signalcast_optimised ON)
+else()
+  set(signalcast_optimised OFF)
+endif()
+if(signalcast_optimised AND NOT SIGNALCAST_SANITIZE)
   set(hardening_default ON)
 else()
   set(hardening_default OFF)
 endif()
 option(SIGNALCAST_HARDEN "Build with Debian's hardening flags (dpkg-buildflags, hardening=+all)" ${hardening_default})
 # Hardened as the package is: the flags, and the optimisation without which fortify adds nothing.
-if(SIGNALCAST_HARDEN AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+if(SIGNALCAST_HARDEN AND signalcast_optimised)
   set(SIGNALCAST_HARDENED_TREE ON)
 else()
   set(SIGNALCAST_HARDENED_TREE OFF)

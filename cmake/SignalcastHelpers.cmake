@@ -12,9 +12,10 @@ function(signalcast_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
 endfunction()
 
-# signalcast_test_dir(name DEPS ... [WRAPPER cmd] [LABELS ...] [TIMEOUT s] [ROOT_TESTS filter]): one test program from
-# every *Test.cpp of the current folder, each GoogleTest case registered with CTest. The time-out
-# is far above what a loaded two-core machine needs: it ends only a test that hangs.
+# signalcast_test_dir(name DEPS ... [WRAPPER cmd] [LABELS ...] [TIMEOUT s] [ROOT_TESTS filter]): one
+# test program from every *Test.cpp of the current folder, each GoogleTest case registered with
+# CTest. The time-out is far above what a loaded two-core machine needs: it ends only a test that
+# hangs.
 function(signalcast_test_dir name)
   cmake_parse_arguments(ARG "" "TIMEOUT;ROOT_TESTS" "DEPS;WRAPPER;LABELS;GLOB" ${ARGN})
   if(NOT ARG_GLOB)
@@ -38,17 +39,16 @@ function(signalcast_test_dir name)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
   else()
     include(GoogleTest)
+    # The tests of ROOT_TESTS (a gtest filter) need root: they skip, saying why, for anyone else.
+    # They carry the label needs-root, so a run as an ordinary user can be followed by one of them
+    # as root (.ci/run).
+    set(others)
     if(ARG_ROOT_TESTS)
-      # The tests of ROOT_TESTS (a gtest filter) need root: they skip, saying why, for anyone else.
-      # They carry the label needs-root, so a run as an ordinary user can be followed by one of
-      # them as root (.ci/run).
-      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 600 TEST_FILTER "-${ARG_ROOT_TESTS}"
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+      set(others TEST_FILTER "-${ARG_ROOT_TESTS}")
       gtest_discover_tests(${name} DISCOVERY_TIMEOUT 600 TEST_FILTER "${ARG_ROOT_TESTS}"
         PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS};needs-root")
-    else()
-      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 600
-        PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
     endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 600 ${others}
+      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
   endif()
 endfunction()
