@@ -47,11 +47,12 @@ bool HasArgument(const std::string& cmdline, const std::string& argument) {
 std::vector<ProcessEntry> ReadProcesses() {
     std::vector<ProcessEntry> processes;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
+    for (std::filesystem::directory_iterator entry("/proc", ec), end; !ec && entry != end;
+         entry.increment(ec)) {
+        const std::string name = entry->path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
         processes.push_back(
-            {std::stoll(name), ReadAll(entry.path() / "stat"), ReadAll(entry.path() / "cmdline")});
+            {std::stoll(name), ReadAll(entry->path() / "stat"), ReadAll(entry->path() / "cmdline")});
     }
     return processes;
 }
