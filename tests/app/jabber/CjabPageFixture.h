@@ -6,13 +6,12 @@
 #include <QVariant>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 
 #include "QtTestApplication.h"
+#include "WebEngineProcesses.h"
 #include "app/QtMainLoop.h"
 #include "app/wiring/CjabPageWiring.h"
 #include "connections/ConnectionsFixture.h"
@@ -54,8 +53,9 @@ public:
         return result->value_or(QVariant());
     }
 
-    // The process id of the page's renderer (a process the helper started), or 0.
-    qint64 rendererPid() const;
+    // The process id of the page's renderer (a process the helper started), or 0 (see
+    // PageRendererAmong).
+    qint64 rendererPid() const { return PageRendererAmong(ReadProcesses(), helper_.processId()); }
 
 private:
     static constexpr const char* kUser = "test";
@@ -122,40 +122,3 @@ protected:
     std::unique_ptr<CjabPageWiring> wiring;
     int pagesMade = 0;
 };
-
-namespace cjabtest {
-
-inline std::string ReadProc(qint64 pid, const char* file) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline qint64 ParentOf(qint64 pid) {
-    const std::string stat = ReadProc(pid, "stat");
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream rest(stat.substr(close + 2));
-    char state = 0;
-    qint64 parent = 0;
-    rest >> state >> parent;
-    return parent;
-}
-
-}  // namespace cjabtest
-
-// The web engine forks its renderers from its zygote, a child of the helper; the other zygote
-// (--no-zygote-sandbox) starts its utility processes.
-inline qint64 HelperPageProbe::rendererPid() const {
-    const qint64 root = helper_.processId();
-    if (root <= 0) return 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const qint64 pid = std::stoll(name);
-        const qint64 zygote = cjabtest::ParentOf(pid);
-        if (zygote <= 1 || cjabtest::ParentOf(zygote) != root) continue;
-        if (cjabtest::ReadProc(zygote, "cmdline").find("--no-zygote-sandbox") == std::string::npos)
-            return pid;
-    }
-    return 0;
-}

@@ -1,0 +1,91 @@
+#include "WebEngineProcesses.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The fields of a stat text the choice needs. The command name stands in parentheses and may
+// hold blanks and parentheses itself, so the fields are read after the last ')'.
+struct Stat {
+    char state = 0;
+    long long parent = 0;
+    unsigned long long startTicks = 0;  // since boot
+};
+
+std::optional<Stat> ParseStat(const std::string& text) {
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(text.substr(close + 1));
+    Stat stat;
+    fields >> stat.state >> stat.parent;
+    std::string skipped;
+    for (int field = 5; field < 22 && fields; ++field) fields >> skipped;  // pgrp .. itrealvalue
+    fields >> stat.startTicks;
+    if (!fields) return std::nullopt;
+    return stat;
+}
+
+bool HasArgument(const std::string& cmdline, const std::string& argument) {
+    std::istringstream arguments(cmdline);
+    for (std::string each; std::getline(arguments, each, '\0');)
+        if (each == argument) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<ProcessEntry> ReadProcesses() {
+    std::vector<ProcessEntry> processes;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator entry("/proc", ec), end; !ec && entry != end;
+         entry.increment(ec)) {
+        const std::string name = entry->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        processes.push_back(
+            {std::stoll(name), ReadAll(entry->path() / "stat"), ReadAll(entry->path() / "cmdline")});
+    }
+    return processes;
+}
+
+long long PageRendererAmong(const std::vector<ProcessEntry>& processes, long long helperPid) {
+    if (helperPid <= 0) return 0;
+    struct Living {
+        Stat stat;
+        const ProcessEntry* process;
+    };
+    std::map<long long, Living> living;
+    for (const ProcessEntry& process : processes) {
+        const auto stat = ParseStat(process.stat);
+        if (stat && stat->state != 'Z' && stat->state != 'X') living[process.pid] = {*stat, &process};
+    }
+    const auto isRendererZygote = [&](long long pid) {
+        const auto found = living.find(pid);
+        if (found == living.end() || found->second.stat.parent != helperPid) return false;
+        const std::string& cmdline = found->second.process->cmdline;
+        return HasArgument(cmdline, "--type=zygote") && !HasArgument(cmdline, "--no-zygote-sandbox");
+    };
+    long long chosen = 0;
+    std::optional<unsigned long long> chosenStart;
+    bool tied = false;
+    for (const auto& [pid, each] : living) {
+        if (!isRendererZygote(each.stat.parent)) continue;
+        if (!chosenStart || each.stat.startTicks < *chosenStart) {
+            chosen = pid;
+            chosenStart = each.stat.startTicks;
+            tied = false;
+        } else if (each.stat.startTicks == *chosenStart) {
+            tied = true;
+        }
+    }
+    return tied ? 0 : chosen;
+}
