@@ -1,6 +1,5 @@
 #pragma once
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <QJsonArray>
