@@ -24,6 +24,7 @@ TEST(SignalIfStillTest, TheSignalGoesToTheProcessMeantOrToNone) {
         SCOPED_TRACE(c.name);
         const pid_t child = ::fork();
         if (child == 0) {
+            ::alarm(60);  // ends by itself should the test not get that far
             for (;;) ::pause();
         }
         ASSERT_GT(child, 0);

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
+#include <fstream>
 #include <string>
 
 #include "support/TempFolder.h"
@@ -14,10 +14,12 @@
 
 namespace {
 
-// A child that waits to be killed.
+// A child that waits to be killed (and ends by itself after a minute, should the test not get
+// that far).
 pid_t StartWaitingChild() {
     const pid_t child = ::fork();
     if (child == 0) {
+        ::alarm(60);
         for (;;) ::pause();
     }
     return child;
@@ -25,45 +27,35 @@ pid_t StartWaitingChild() {
 
 std::filesystem::path StatOf(pid_t pid) { return "/proc/" + std::to_string(pid) + "/stat"; }
 
-TEST(VanishingFileTest, AFileThatCannotBeOpenedOrReadGivesAnEmptyText) {
+TEST(VanishingFileTest, AFileGivesItsWholeTextOrNoneWhenItCannotBeOpenedOrRead) {
     TempFolder folder;
-    pid_t child = -1;
+    const std::string long_text(10000, 'x');  // more than one read takes
+    std::ofstream(folder / "long") << long_text << "\nend";
     const struct {
         const char* name;
-        std::function<std::filesystem::path()> path;
-        std::function<void()> afterTheOpen;
+        std::filesystem::path path;
+        std::string text;
     } cases[] = {
-        {"a folder (it opens, and every read fails with EISDIR)", [&] { return folder.path(); }, [] {}},
-        {"a path with nothing there", [&] { return folder.path() / "none"; }, [] {}},
-        {"the stat of a child killed and reaped after the open (reads fail with ESRCH)",
-         [&] {
-             child = StartWaitingChild();
-             return StatOf(child);
-         },
-         [&] {
-             ::kill(child, SIGKILL);
-             ::waitpid(child, nullptr, 0);
-         }},
+        {"a file longer than one read", folder / "long", long_text + "\nend"},
+        {"a folder (it opens, and every read fails with EISDIR)", folder.path(), ""},
+        {"a path with nothing there", folder / "none", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::filesystem::path path = c.path();
-        ASSERT_FALSE(path.empty());
-        VanishingFile file(path);
-        c.afterTheOpen();
-        EXPECT_EQ(file.text(), "");
-        EXPECT_EQ(VanishingFile::TextOf(path), "");
+        EXPECT_EQ(VanishingFile::TextOf(c.path), c.text);
     }
 }
 
-TEST(VanishingFileTest, ALivingProcessesFileGivesItsWholeText) {
+TEST(VanishingFileTest, AProcessReapedAfterTheOpenGivesAnEmptyTextAndALivingOneItsStat) {
     const pid_t child = StartWaitingChild();
     ASSERT_GT(child, 0);
-    const std::string stat = VanishingFile::TextOf(StatOf(child));
+    const std::string living = VanishingFile::TextOf(StatOf(child));
+    VanishingFile file(StatOf(child));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    EXPECT_EQ(stat.rfind(std::to_string(child) + " (", 0), 0u) << stat;
-    EXPECT_EQ(stat.back(), '\n') << stat;
+    EXPECT_EQ(file.text(), "") << "every read fails with ESRCH now";
+    EXPECT_EQ(living.rfind(std::to_string(child) + " (", 0), 0u) << living;
+    EXPECT_TRUE(living.ends_with('\n')) << living;
 }
 
 }  // namespace
