@@ -235,7 +235,7 @@ TEST_P(CjabLostPage, ItsSessionEndsAsAtASignOutUntilTheUsersConnect) {
     ASSERT_GT(sim->show(light).blue, 0) << "the light is not purple";
 
     if (row.lost == Lost::Renderer) {
-        ASSERT_TRUE(probe.killRenderer());
+        ASSERT_TRUE(probe.killRenderer()) << "no renderer, or it ended before the kill";
     } else {
         ASSERT_TRUE(probe.killHelper());
     }

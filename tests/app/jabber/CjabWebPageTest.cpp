@@ -174,7 +174,7 @@ TEST_F(CjabWebPage, SwitchedOffThePageGoesOnlyOnceItHoldsNoSession) {
         if (disconnect) {
             requests.DisconnectCjab();
         } else {
-            ASSERT_TRUE(killRenderer());
+            ASSERT_TRUE(killRenderer()) << "no renderer, or it ended before the kill";
         }
         ASSERT_TRUE(
             PumpUntil([&] { return !helper.isRunning(); }, CjabPageWiring::kPageDropDelay + kPatience));
@@ -352,7 +352,7 @@ TEST_F(CjabWebPage, AKilledRendererOrHelperIsALostConnectionAndConnectLoadsThePa
         if (wholeHelper) {
             ASSERT_TRUE(killHelper());
         } else {
-            ASSERT_TRUE(killRenderer());
+            ASSERT_TRUE(killRenderer()) << "no renderer, or it ended before the kill";
         }
         ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }));
         EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"});
