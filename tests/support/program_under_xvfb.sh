@@ -1,8 +1,9 @@
-# Sourced by the scripts that start the real program: a work folder removed at exit with every
-# background job still running, fail(), signal_job, and start_display, which starts Xvfb and makes
-# the private folders the program runs with; `run_private CMD... &` runs a command in them (it
-# replaces the background shell, so $! is the command's own pid). Waits poll every 0.1 s for at
-# most $patience_polls polls (120 s): far above what a loaded two-core machine needs.
+# Sourced by the scripts that start the real program: a work folder (at exit the background jobs
+# still running are killed and the folder removed), fail(), signal_job, and start_display, which
+# starts Xvfb and makes the private folders the program runs with; `run_private CMD... &` runs a
+# command in them (it replaces the background shell, so $! is the command's own pid). Waits poll
+# every 0.1 s for at most $patience_polls polls (120 s): far above what a loaded two-core machine
+# needs.
 # Once bash has reaped a job that ended, its id is free and may soon be another process's, so a
 # job is signalled only while bash still counts it running.
 work=$(mktemp -d)
