@@ -19,6 +19,8 @@
 #include "ProgramOnFakeLight.h"
 #include "core/ConfigurationSettings.h"
 #include "support/HttpsMockServer.h"
+#include "support/ProcessStat.h"
+#include "support/SignalIfStill.h"
 
 namespace {
 
@@ -138,7 +140,12 @@ TEST_F(SignalcastUmockdev, FirstRunKeepsTheMainThreadAwakeAndTheLightGetsItsStar
     const std::vector<Bytes> writes = node_.writes();
     const MainThreadSleeps sleeps = MainThreadSleepsIn(trace, 1e9);
     if (!sleeps.traced) GTEST_SKIP() << "strace cannot trace the program here (ptrace is not permitted)";
-    ASSERT_EQ(::kill(sleeps.pid, SIGTERM), 0);
+    // The program is strace's child, and strace, not this test, reaps it: the signal goes only to
+    // the process that is still strace's living child under that id.
+    ASSERT_TRUE(SignalIfStill(sleeps.pid, SIGTERM, [&] {
+        const auto stat = ProcessStat::Of(sleeps.pid);
+        return stat && !stat->ended() && stat->parent == child_;
+    })) << "the program had ended before it was told to quit";
     EXPECT_EQ(waitForExit(kQuitBound), 0);
 
     const MainThreadSleeps window = MainThreadSleepsIn(trace, static_cast<double>(kWindow.count()));

@@ -89,11 +89,10 @@ fi
 start_display
 run_private "$root/bin/signalcast" >"$work/out" 2>&1 &
 app=$!
-pids+=($app)
 for _ in $(seq "$patience_polls"); do grep -q 'OrventConnectMainUi' "$log" 2>/dev/null && break; sleep 0.1; done
 grep -q 'OrventConnectMainUi' "$log" 2>/dev/null || { cat "$work/out"; fail "the program did not start up"; }
 sleep 2  # the rest of start-up
-kill -TERM "$app"
+signal_job TERM "$app" || fail "the program ended before it was told to quit"
 status=0
 wait "$app" || status=$?
 echo "--- debug log"; cat "$log"
@@ -108,7 +107,6 @@ page=$root/share/signalcast/JabberSdk/CiscoJabber_WebAPI.html
 coproc WEB { QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking" \
   run_private "$root/lib/signalcast/signalcast-web" --parent $$ 2>"$work/web.err"; }
 web=$WEB_PID
-pids+=($web)
 printf '{"op":"cjab-load","path":"%s"}\n' "$page" >&"${WEB[1]}"
 loaded=no
 while read -t 120 -r line <&"${WEB[0]}"; do

@@ -2,15 +2,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "support/Patience.h"
+#include "support/ProcessStat.h"
 
 extern char** environ;
 
@@ -20,10 +21,8 @@ using namespace std::chrono_literals;
 
 // Gone, or a zombie nobody has reaped yet.
 bool Ended(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    return close == std::string::npos || text.substr(close + 2, 1) == "Z";
+    const auto stat = ProcessStat::Of(pid);
+    return !stat || stat->ended();
 }
 
 bool EndsWithin(pid_t pid, std::chrono::seconds bound) {
@@ -34,10 +33,35 @@ bool EndsWithin(pid_t pid, std::chrono::seconds bound) {
     return Ended(pid);
 }
 
+// While it lives, this process is the parent of its orphaned descendants (it reaps only those it
+// waits for).
+class ScopedSubreaper {
+public:
+    ScopedSubreaper() {
+        ::prctl(PR_GET_CHILD_SUBREAPER, &before_);
+        set_ = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    }
+    ~ScopedSubreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, before_); }
+    ScopedSubreaper(const ScopedSubreaper&) = delete;
+    ScopedSubreaper& operator=(const ScopedSubreaper&) = delete;
+
+    bool set() const { return set_; }
+
+private:
+    int before_ = 0;
+    bool set_ = false;
+};
+
 // A stand-in for the program: a shell that starts the helper naming itself (or another process)
 // as the parent, reports the helper's pid and waits. This test keeps the helper's stdin open, so
 // only the parent's end can end it.
+// The helper's id stays its own until the test reaps the helper: the stand-in waits as `sleep`,
+// which reaps no child, and its helper starts only once it is that `sleep` (or gone); once the
+// stand-in is killed, this process, a subreaper, is the helper's parent. So the id goes to no
+// other process while the test reads the helper's stat or kills it.
 TEST(HelperLifeTest, TheHelperEndsWithItsParentAndRefusesAParentThatIsGone) {
+    const ScopedSubreaper subreaper;
+    ASSERT_TRUE(subreaper.set());
     const struct {
         const char* name;
         const char* parentArgument;  // what the stand-in passes as --parent
@@ -54,9 +78,11 @@ TEST(HelperLifeTest, TheHelperEndsWithItsParentAndRefusesAParentThatIsGone) {
         ASSERT_EQ(::pipe(input), 0);
         // The stand-in gets the helper's input on fd 10 and the report pipe on fd 11 (above any
         // pipe end, so the two moves cannot overwrite each other).
-        const std::string script = std::string("\"") + SIGNALCAST_WEB_HELPER + "\" --parent " +
-                                   c.parentArgument +
-                                   " <&10 10<&- 11>&- & echo $! >&11; exec 11>&- 10<&-; sleep 60";
+        const std::string script =
+            std::string(
+                "{ while [ \"$(cat /proc/$$/comm 2>/dev/null)\" = bash ]; do sleep 0.01; done; exec \"") +
+            SIGNALCAST_WEB_HELPER + "\" --parent " + c.parentArgument +
+            "; } <&10 10<&- 11>&- & echo $! >&11; exec sleep 60 11>&- 10<&-";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, input[0], 10);
@@ -81,9 +107,10 @@ TEST(HelperLifeTest, TheHelperEndsWithItsParentAndRefusesAParentThatIsGone) {
             ::kill(parent, SIGKILL);
         }
         EXPECT_TRUE(EndsWithin(helper, kPatience));
-        if (!Ended(helper)) ::kill(helper, SIGKILL);
+        ::kill(helper, SIGKILL);
         ::kill(parent, SIGKILL);
         ::waitpid(parent, nullptr, 0);
+        EXPECT_EQ(::waitpid(helper, nullptr, 0), helper) << "the helper was reaped by another process";
         ::close(input[1]);
     }
 }

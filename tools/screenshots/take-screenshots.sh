@@ -13,7 +13,6 @@ source "$here/../../tests/support/program_under_xvfb.sh"
 start_display
 export DISPLAY=":$(cat "$work/display")"
 run_private umockdev-wrapper "$build/tools/screenshots/fake-light-run" "$build/bin/signalcast" >"$work/out" 2>&1 &
-pids+=($!)
 
 # Without a window manager every window opens at 0,0 and the menu bar is the main window's top line.
 window() { xdotool search --sync --onlyvisible --name "^$1" | head -n 1; }

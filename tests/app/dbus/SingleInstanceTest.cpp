@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <QDBusConnection>
@@ -88,7 +87,7 @@ TEST(SingleInstanceTest, RealProgramHandsOverAndQuitsCleanlyOnSignal) {
     SecondStartEndsWithZero(env);
     EXPECT_EQ(first.state(), QProcess::Running);
 
-    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    first.terminate();  // SIGTERM; it signals nothing once Qt has reaped the process
     ASSERT_TRUE(first.waitForFinished(kPatienceMs));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
@@ -119,7 +118,7 @@ TEST(SingleInstanceTest, RealProgramWithoutASessionBusFindsTheFirstByItsLock) {
 
     // However the first ends (this may come before its own signal handling is set up), the
     // kernel drops its lock.
-    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    first.kill();  // SIGKILL
     ASSERT_TRUE(first.waitForFinished(kPatienceMs));
     EXPECT_FALSE(held()) << "the lock went with the first";
 }
@@ -163,7 +162,7 @@ TEST(SingleInstanceTest, RealProgramWithoutARuntimeFolderLocksInTheStateFolderWh
         EXPECT_EQ(first.state(), QProcess::Running);
         EXPECT_FALSE(std::filesystem::exists(place)) << "no lock place is made under tmp";
 
-        ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+        first.kill();  // SIGKILL
         ASSERT_TRUE(first.waitForFinished(kPatienceMs));
         EXPECT_FALSE(held()) << "the lock went with the first";
     }

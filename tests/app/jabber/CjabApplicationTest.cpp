@@ -3,7 +3,6 @@
 // over the Qt main loop with a simulated light, the page hosted by the real web helper of this
 // build, started and quit through the application delegate.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QThread>
 #include <map>
@@ -235,9 +234,11 @@ TEST_P(CjabLostPage, ItsSessionEndsAsAtASignOutUntilTheUsersConnect) {
     ASSERT_TRUE(sim->show(light).on);
     ASSERT_GT(sim->show(light).blue, 0) << "the light is not purple";
 
-    const qint64 victim = row.lost == Lost::Renderer ? probe.rendererPid() : helper.processId();
-    ASSERT_GT(victim, 0);
-    ASSERT_EQ(::kill(static_cast<pid_t>(victim), SIGKILL), 0);
+    if (row.lost == Lost::Renderer) {
+        ASSERT_TRUE(probe.killRenderer()) << "no renderer, or it ended before the kill";
+    } else {
+        ASSERT_TRUE(probe.killHelper());
+    }
     ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }));
     const auto expectSignedOut = [&](const char* when) {
         EXPECT_EQ(cjab().cjabCurrentStatus(), "Offline") << when;

@@ -1,5 +1,6 @@
 #pragma once
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,6 +24,7 @@
 #include "core/ConfigurationSettings.h"
 #include "support/RecordingAlerts.h"
 #include "support/RecordingSystemLog.h"
+#include "support/SignalIfStill.h"
 #include "support/TempFolder.h"
 #include "ui/CjabHelperPage.h"
 #include "ui/WebHelper.h"
@@ -56,6 +58,20 @@ public:
     // The process id of the page's renderer (a process the helper started), or 0 (see
     // PageRendererAmong).
     qint64 rendererPid() const { return PageRendererAmong(ReadProcesses(), helper_.processId()); }
+
+    // Kills the page's renderer; false when there is none, or it ended before the kill. The web
+    // engine, not this test, reaps it, so the kill goes only to the process that is still the
+    // page's renderer (see SignalIfStill).
+    bool killRenderer() const {
+        const qint64 renderer = rendererPid();
+        return renderer > 0 && SignalIfStill(renderer, SIGKILL, [&] { return rendererPid() == renderer; });
+    }
+    // Kills the whole helper; false when none runs. It is this process's child, reaped only by
+    // the Qt main loop, so its id is its own until the loop runs again.
+    bool killHelper() const {
+        const qint64 pid = helper_.processId();
+        return pid > 0 && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
+    }
 
 private:
     static constexpr const char* kUser = "test";
@@ -102,6 +118,8 @@ protected:
     // The page's URL as it is now.
     std::string currentUrl() { return eval("location.href").toString().toStdString(); }
     qint64 rendererPid() const { return probe.rendererPid(); }
+    bool killRenderer() const { return probe.killRenderer(); }
+    bool killHelper() const { return probe.killHelper(); }
 
     static void writeFile(const std::filesystem::path& path, const std::string& text) {
         std::filesystem::create_directories(path.parent_path());

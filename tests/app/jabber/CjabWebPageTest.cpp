@@ -1,5 +1,4 @@
 #include <gmock/gmock.h>
-#include <signal.h>
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -175,9 +174,7 @@ TEST_F(CjabWebPage, SwitchedOffThePageGoesOnlyOnceItHoldsNoSession) {
         if (disconnect) {
             requests.DisconnectCjab();
         } else {
-            const qint64 renderer = rendererPid();
-            ASSERT_GT(renderer, 0);
-            ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+            ASSERT_TRUE(killRenderer()) << "no renderer, or it ended before the kill";
         }
         ASSERT_TRUE(
             PumpUntil([&] { return !helper.isRunning(); }, CjabPageWiring::kPageDropDelay + kPatience));
@@ -351,10 +348,12 @@ TEST_F(CjabWebPage, AKilledRendererOrHelperIsALostConnectionAndConnectLoadsThePa
         SCOPED_TRACE(wholeHelper ? "helper" : "renderer");
         alerts.clear();
         buttons = {};
-        const qint64 helperPid = helper.processId();
-        const qint64 victim = wholeHelper ? helperPid : rendererPid();
-        ASSERT_GT(victim, 0);
-        ASSERT_EQ(::kill(static_cast<pid_t>(victim), SIGKILL), 0);
+        const int helperRun = helper.runNumber();
+        if (wholeHelper) {
+            ASSERT_TRUE(killHelper());
+        } else {
+            ASSERT_TRUE(killRenderer()) << "no renderer, or it ended before the kill";
+        }
         ASSERT_TRUE(PumpUntil([&] { return !alerts.shown().empty(); }));
         EXPECT_EQ(alerts.messages(), std::vector<std::string>{"cjab-service-unavailable"});
         EXPECT_FALSE(manager.bCjabConnectedNow());
@@ -366,7 +365,7 @@ TEST_F(CjabWebPage, AKilledRendererOrHelperIsALostConnectionAndConnectLoadsThePa
             ConnectionId::Cjab, SignInTexts{"corp.test", "alice", "pw", "https://xmpp.corp.test/http-bind"});
         ASSERT_TRUE(PumpUntil([&] { return manager.bCjabConnectedNow(); }));
         EXPECT_NE(rendererPid(), 0);
-        EXPECT_EQ(helper.processId() != helperPid, wholeHelper);
+        EXPECT_EQ(helper.runNumber() != helperRun, wholeHelper);
         EXPECT_EQ(signInCalls(), 1) << "the page, loaded again, was signed in once";
         EXPECT_EQ(pagesMade, 1);
         EXPECT_EQ(alerts.shown().size(), 1u);

@@ -1,39 +1,14 @@
 #include "WebEngineProcesses.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
 
+#include "support/ProcessStat.h"
+#include "support/VanishingFile.h"
+
 namespace {
-
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The fields of a stat text the choice needs. The command name stands in parentheses and may
-// hold blanks and parentheses itself, so the fields are read after the last ')'.
-struct Stat {
-    char state = 0;
-    long long parent = 0;
-    unsigned long long startTicks = 0;  // since boot
-};
-
-std::optional<Stat> ParseStat(const std::string& text) {
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(text.substr(close + 1));
-    Stat stat;
-    fields >> stat.state >> stat.parent;
-    std::string skipped;
-    for (int field = 5; field < 22 && fields; ++field) fields >> skipped;  // pgrp .. itrealvalue
-    fields >> stat.startTicks;
-    if (!fields) return std::nullopt;
-    return stat;
-}
 
 bool HasArgument(const std::string& cmdline, const std::string& argument) {
     std::istringstream arguments(cmdline);
@@ -51,8 +26,8 @@ std::vector<ProcessEntry> ReadProcesses() {
          entry.increment(ec)) {
         const std::string name = entry->path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-        processes.push_back(
-            {std::stoll(name), ReadAll(entry->path() / "stat"), ReadAll(entry->path() / "cmdline")});
+        processes.push_back({std::stoll(name), VanishingFile::TextOf(entry->path() / "stat"),
+                             VanishingFile::TextOf(entry->path() / "cmdline")});
     }
     return processes;
 }
@@ -60,13 +35,13 @@ std::vector<ProcessEntry> ReadProcesses() {
 long long PageRendererAmong(const std::vector<ProcessEntry>& processes, long long helperPid) {
     if (helperPid <= 0) return 0;
     struct Living {
-        Stat stat;
+        ProcessStat stat;
         const ProcessEntry* process;
     };
     std::map<long long, Living> living;
     for (const ProcessEntry& process : processes) {
-        const auto stat = ParseStat(process.stat);
-        if (stat && stat->state != 'Z' && stat->state != 'X') living[process.pid] = {*stat, &process};
+        const auto stat = ProcessStat::Parse(process.stat);
+        if (stat && !stat->ended()) living[process.pid] = {*stat, &process};
     }
     const auto isRendererZygote = [&](long long pid) {
         const auto found = living.find(pid);

@@ -3,7 +3,7 @@
 #include <vector>
 
 // A process as /proc shows it: its id and the texts of its stat and cmdline files (a text is
-// empty when the process ended before it was read).
+// empty when the process had been reaped by the time it was read; a zombie's cmdline is empty).
 struct ProcessEntry {
     long long pid = 0;
     std::string stat;

@@ -9,7 +9,12 @@ program=$1
 source "$(dirname "$0")/../../support/program_under_xvfb.sh"
 start_display
 
-rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
+# A process that has gone, or a zombie (no VmRSS line), counts 0.
+rss_kb() {
+  local kb
+  kb=$(awk '/^VmRSS/ {print $2}' "/proc/$1/status" 2>/dev/null) || true
+  echo "${kb:-0}"
+}
 descendants() {
   local p
   for p in $(ps -o pid= --ppid "$1"); do echo "$p"; descendants "$p"; done
@@ -22,7 +27,6 @@ start() {
   QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking" \
     run_private "$program" >"$work/out.$label" 2>&1 &
   app=$!
-  pids+=($app)
   for _ in $(seq "$patience_polls"); do grep -q 'OrventConnectMainUi' "$log" 2>/dev/null && break; sleep 0.1; done
   grep -q 'OrventConnectMainUi' "$log" 2>/dev/null || { cat "$work/out.$label"; fail "$label: no start-up"; }
   count_helpers() {
@@ -40,7 +44,7 @@ start() {
   for p in $(descendants "$app"); do total=$((total + $(rss_kb "$p"))); done
   echo "$label: program $(rss_kb "$app") kB resident, with its helpers $total kB;" \
        "web helper processes: $helpers; web engine or GL driver mapped by the program: $((engine > 0))"
-  kill -TERM "$app"
+  signal_job TERM "$app" || fail "$label: the program ended before it was told to quit"
   wait "$app" || fail "$label: the program did not quit cleanly"
 }
 

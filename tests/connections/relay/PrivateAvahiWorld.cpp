@@ -53,12 +53,18 @@ void finish(pid_t& pid) {
     pid = -1;
 }
 
-bool waitForPath(const char* path, pid_t owner) {
+// False when the path did not come in time, or its owner ended first; an owner reaped here is
+// forgotten (-1), so its freed id is signalled no more.
+bool waitForPath(const char* path, pid_t& owner) {
+    if (owner <= 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
         if (std::filesystem::exists(path)) return true;
         int status = 0;
-        if (::waitpid(owner, &status, WNOHANG) == owner) return false;
+        if (::waitpid(owner, &status, WNOHANG) == owner) {
+            owner = -1;
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;

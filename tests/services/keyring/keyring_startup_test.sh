@@ -50,20 +50,17 @@ start() {
   dbus-daemon --config-file="$config" --nofork --address="unix:path=$work/runtime/bus" \
     --print-address=3 3>"$work/bus" 2>/dev/null &
   bus=$!
-  pids+=($bus)
   for _ in $(seq "$patience_polls"); do [ -s "$work/bus" ] && break; sleep 0.1; done
   [ -s "$work/bus" ] || fail "$label: the private session bus did not start"
   if [ "$with_silent" = yes ]; then
     rm -f "$work/silent"
     DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus") "$silent" >"$work/silent" &
-    pids+=($!)
     for _ in $(seq "$patience_polls"); do grep -q ready "$work/silent" 2>/dev/null && break; sleep 0.1; done
     grep -q ready "$work/silent" || fail "$label: the silent Secret Service did not take the name"
   fi
   started=$(date +%s%N)
   run_private "$program" >"$work/out.$label" 2>&1 &
   app=$!
-  pids+=($app)
   local shown=0
   for _ in $(seq "$patience_polls"); do
     shown=$(viewable)
@@ -74,9 +71,9 @@ start() {
   [ "$shown" -ge 1 ] || { cat "$work/out.$label"; fail "$label: no window"; }
   shown_alerts=$(settled_alerts)
   echo "$label: a window showed after $shown_ms ms; alerts: $shown_alerts"
-  kill -TERM "$app"
+  signal_job TERM "$app" || fail "$label: the program ended before it was told to quit"
   wait "$app" || fail "$label: the program did not quit cleanly"
-  kill "$bus" 2>/dev/null || true
+  signal_job TERM "$bus" || true
 }
 
 start no-keyring no
