@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -11,6 +10,7 @@
 #include "core/ManualLightBlock.h"
 #include "core/SharedLocks.h"
 #include "core/StatusLightBlock.h"
+#include "support/ProcessStat.h"
 
 namespace {
 
@@ -30,13 +30,9 @@ void storeKeyNames(ConfigurationSettings& s, const StatusLightBlockDescriptor& d
 
 // Returns once the thread sleeps (inside a save, that is: waits for a lock).
 void WaitUntilSleeping(pid_t thread) {
-    const std::string path = "/proc/self/task/" + std::to_string(thread) + "/stat";
     for (;;) {
-        std::ifstream in(path);
-        std::string stat;
-        std::getline(in, stat);
-        const std::size_t name = stat.rfind(')');
-        if (name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'S') return;
+        const auto stat = ProcessStat::Of(thread);  // a thread's id names its stat as a process's does
+        if (stat && stat->state == 'S') return;
         std::this_thread::yield();
     }
 }

@@ -6,6 +6,7 @@
 
 #include "support/ProcessStat.h"
 #include "support/SignalIfStill.h"
+#include "support/WaitingChild.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ TEST(SignalIfStillTest, TheSignalGoesToTheProcessMeantOrToNone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::alarm(60);  // ends by itself should the test not get that far
-            for (;;) ::pause();
-        }
+        const pid_t child = StartWaitingChild();
         ASSERT_GT(child, 0);
         const auto stat = ProcessStat::Of(child);
         ASSERT_TRUE(stat.has_value());

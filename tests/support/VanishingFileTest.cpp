@@ -11,19 +11,9 @@
 
 #include "support/TempFolder.h"
 #include "support/VanishingFile.h"
+#include "support/WaitingChild.h"
 
 namespace {
-
-// A child that waits to be killed (and ends by itself after a minute, should the test not get
-// that far).
-pid_t StartWaitingChild() {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(60);
-        for (;;) ::pause();
-    }
-    return child;
-}
 
 std::filesystem::path StatOf(pid_t pid) { return "/proc/" + std::to_string(pid) + "/stat"; }
 
